@@ -1,0 +1,34 @@
+// CRC-16/ARC and CRC-32/ISO-HDLC: table-driven, reflected, one byte at a time.
+#include "IdHashCRC.h"
+
+#include <typeinfo>
+
+#include "IdHashCRCTables.h"
+
+void TIdHashCRC16::HashStart(std::uint16_t& VRunningHash) { VRunningHash = 0x0000; }
+
+void TIdHashCRC16::HashByte(std::uint16_t& VRunningHash, std::uint8_t AByte) {
+  VRunningHash = crc_tables::Step(CRC16LookupTable, VRunningHash, AByte);
+}
+
+void TIdHashCRC16::HashBytesRun(std::uint16_t& VRunningHash, std::span<const std::uint8_t> ABytes) {
+  if (typeid(*this) != typeid(TIdHashCRC16)) return TIdHash16::HashBytesRun(VRunningHash, ABytes);
+  std::uint16_t value = VRunningHash;
+  for (const std::uint8_t b : ABytes) value = crc_tables::Step(CRC16LookupTable, value, b);
+  VRunningHash = value;
+}
+
+void TIdHashCRC32::HashStart(std::uint32_t& VRunningHash) { VRunningHash = 0xFFFFFFFFu; }
+
+void TIdHashCRC32::HashEnd(std::uint32_t& VRunningHash) { VRunningHash ^= 0xFFFFFFFFu; }
+
+void TIdHashCRC32::HashByte(std::uint32_t& VRunningHash, std::uint8_t AByte) {
+  VRunningHash = crc_tables::Step(CRC32LookupTable, VRunningHash, AByte);
+}
+
+void TIdHashCRC32::HashBytesRun(std::uint32_t& VRunningHash, std::span<const std::uint8_t> ABytes) {
+  if (typeid(*this) != typeid(TIdHashCRC32)) return TIdHash32::HashBytesRun(VRunningHash, ABytes);
+  std::uint32_t value = VRunningHash;
+  for (const std::uint8_t b : ABytes) value = crc_tables::Step(CRC32LookupTable, value, b);
+  VRunningHash = value;
+}

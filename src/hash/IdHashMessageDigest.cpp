@@ -1,0 +1,121 @@
+// The message-digest family: its block-buffer base, MD2 (RFC 1319), MD4 (RFC 1320) and MD5
+// (RFC 1321).
+#include "IdHashMessageDigest.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#include "IdHashBlocks.h"
+#include "IdHashMessageDigestSteps.h"
+
+// --- TIdHashMessageDigest ---
+
+void TIdHashMessageDigest::ResetState() { FillBytes(FCBuffer, FCBuffer.size(), 0); }
+
+void TIdHashMessageDigest::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
+  for (std::size_t i = 0; i < ACount; ++i) {
+    const std::uint8_t* block = ABlocks + i * FCBuffer.size();
+    if (block != FCBuffer.data()) std::memcpy(FCBuffer.data(), block, FCBuffer.size());
+    TransformBlock();
+  }
+}
+
+namespace {
+
+// The in-place block steps below run only for the exact class: a descendant may have replaced
+// TransformBlock, and then its own step must see every block.
+template <class TClass>
+bool IsExactly(const TIdHashMessageDigest& AHash) {
+  return typeid(AHash) == typeid(TClass);
+}
+
+}  // namespace
+
+// --- MD2 ---
+
+TIdHashMessageDigest2::TIdHashMessageDigest2() { FCBuffer.resize(16); }
+
+std::u16string TIdHashMessageDigest2::RenderHex(const TByteBuffer& AHash) const { return WordsToHex(AHash, 4); }
+
+void TIdHashMessageDigest2::ResetState() {
+  TIdHashMessageDigest::ResetState();
+  FCheckSum.fill(0);
+  FX.fill(0);
+}
+
+void TIdHashMessageDigest2::TransformBlock() { md_steps::MD2Blocks(FX, FCheckSum, FCBuffer.data(), 1); }
+
+void TIdHashMessageDigest2::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
+  if (!IsExactly<TIdHashMessageDigest2>(*this)) return TIdHashMessageDigest::TransformBlocks(ABlocks, ACount);
+  md_steps::MD2Blocks(FX, FCheckSum, ABlocks, ACount);
+}
+
+TByteBuffer TIdHashMessageDigest2::ComputeNative(TStream& AStream, std::int64_t ASize) {
+  ResetState();
+  const TBlockFeed feed =
+      FeedBlocks(AStream, ASize, FCBuffer, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
+  // Padding is always added: 16 - n bytes of the value 16 - n, a whole block when n is 0.
+  const auto pad = static_cast<std::uint8_t>(16 - feed.FTail);
+  std::memset(FCBuffer.data() + feed.FTail, pad, pad);
+  TransformBlock();
+  std::memcpy(FCBuffer.data(), FCheckSum.data(), FCheckSum.size());
+  TransformBlock();
+
+  TByteBuffer result(16);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint32_t word =
+        static_cast<std::uint32_t>(FX[4 * i]) | (static_cast<std::uint32_t>(FX[4 * i + 1]) << 8) |
+        (static_cast<std::uint32_t>(FX[4 * i + 2]) << 16) | (static_cast<std::uint32_t>(FX[4 * i + 3]) << 24);
+    BytesOfLongWord(word, result, 4 * i);
+  }
+  return result;
+}
+
+// --- MD4 and MD5 ---
+
+namespace {
+
+constexpr T4x4LongWordRecord kInitialState = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
+
+}  // namespace
+
+TIdHashMessageDigest4::TIdHashMessageDigest4() { FCBuffer.resize(64); }
+
+std::u16string TIdHashMessageDigest4::RenderHex(const TByteBuffer& AHash) const { return WordsToHex(AHash, 4); }
+
+void TIdHashMessageDigest4::TransformBlock() { md_steps::MD4Blocks(FState, FCBuffer.data(), 1); }
+
+void TIdHashMessageDigest4::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
+  if (!IsExactly<TIdHashMessageDigest4>(*this)) return TIdHashMessageDigest::TransformBlocks(ABlocks, ACount);
+  md_steps::MD4Blocks(FState, ABlocks, ACount);
+}
+
+TByteBuffer TIdHashMessageDigest4::ComputeNative(TStream& AStream, std::int64_t ASize) {
+  FState = kInitialState;
+  const TBlockFeed feed =
+      FeedBlocks(AStream, ASize, FCBuffer, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
+  // The marker byte 0x80, zeros, and the length in bits in the last 8 bytes, low byte first;
+  // when the length no longer fits behind the marker it goes into a block of its own.
+  std::size_t p = feed.FTail;
+  FCBuffer[p++] = 0x80;
+  if (p > 56) {
+    std::memset(FCBuffer.data() + p, 0, 64 - p);
+    TransformBlock();
+    p = 0;
+  }
+  std::memset(FCBuffer.data() + p, 0, 56 - p);
+  const std::uint64_t bits = static_cast<std::uint64_t>(feed.FDelivered) * 8u;
+  for (std::size_t i = 0; i < 8; ++i) FCBuffer[56 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  TransformBlock();
+
+  TByteBuffer result(16);
+  for (std::size_t i = 0; i < 4; ++i) BytesOfLongWord(FState[i], result, 4 * i);
+  return result;
+}
+
+void TIdHashMessageDigest5::TransformBlock() { md_steps::MD5Blocks(FState, FCBuffer.data(), 1); }
+
+void TIdHashMessageDigest5::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
+  if (!IsExactly<TIdHashMessageDigest5>(*this)) return TIdHashMessageDigest::TransformBlocks(ABlocks, ACount);
+  md_steps::MD5Blocks(FState, ABlocks, ACount);
+}

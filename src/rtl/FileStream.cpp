@@ -1,0 +1,135 @@
+// TFileStream: a file opened by name for reading.
+#include "FileStream.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Why a file of this kind is refused. A hash reads its input several times from the start and
+// needs its length first, which pipes, sockets and character devices cannot give.
+std::u16string RefusalText(mode_t AMode) {
+  if (S_ISDIR(AMode)) return SysErrorMessage(EISDIR);
+  if (S_ISFIFO(AMode)) return u"Is a named pipe (FIFO), not a regular file";
+  if (S_ISSOCK(AMode)) return u"Is a socket, not a regular file";
+  if (S_ISCHR(AMode)) return u"Is a character device, not a regular file";
+  return u"Is not a regular file";
+}
+
+bool IsReadable(mode_t AMode) { return S_ISREG(AMode) || S_ISBLK(AMode); }
+
+}  // namespace
+
+TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName), FFullName(ExpandFileName(AFileName)) {
+  const auto fail = [this](const std::u16string& AReason) -> void {
+    throw EFOpenError(u"Cannot open file \"" + FFullName + u"\". " + AReason);
+  };
+  const std::string path = StringToUTF8(AFileName);
+  if (path.find('\0') != std::string::npos) fail(SysErrorMessage(EINVAL));
+
+  // Look before opening, so that opening a device never has side effects; then check the opened
+  // descriptor again, in case the name was replaced in between. O_NONBLOCK keeps a FIFO that took
+  // the place of a file from blocking the open.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) fail(SysErrorMessage(errno));
+  if (!IsReadable(st.st_mode)) fail(RefusalText(st.st_mode));
+  do {
+    FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (FHandle < 0 && errno == EINTR);
+  if (FHandle < 0) fail(SysErrorMessage(errno));
+  if (::fstat(FHandle, &st) != 0 || !IsReadable(st.st_mode)) {
+    const std::u16string reason = IsReadable(st.st_mode) ? SysErrorMessage(errno) : RefusalText(st.st_mode);
+    ::close(FHandle);
+    FHandle = -1;
+    fail(reason);
+  }
+  ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+  FIsBlockDevice = S_ISBLK(st.st_mode);
+  ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+void TFileStream::RaiseReadError(int AErrorCode) const {
+  throw EReadError(u"Cannot read file \"" + FFullName + u"\". " + SysErrorMessage(AErrorCode));
+}
+
+std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount) {
+  std::int64_t done = 0;
+  while (done < ACount) {
+    const ssize_t n = ::pread(FHandle, ABuffer + done, static_cast<std::size_t>(ACount - done), AOffset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseReadError(errno);
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+bool TFileStream::FillReadAhead() {
+  if (FReadAhead.empty()) FReadAhead.resize(static_cast<std::size_t>(kReadAheadSize));
+  FReadAheadStart = FPosition;
+  FReadAheadLength = 0;  // left empty should the read raise
+  FReadAheadLength = ReadAt(FPosition, FReadAhead.data(), kReadAheadSize);
+  return FReadAheadLength > 0;
+}
+
+std::span<const std::uint8_t> TFileStream::Lend(std::int64_t AMaxCount) {
+  if (AMaxCount <= 0) return {};
+  const bool inside = FPosition >= FReadAheadStart && FPosition < FReadAheadStart + FReadAheadLength;
+  if (!inside && !FillReadAhead()) return {};
+  const std::int64_t offset = FPosition - FReadAheadStart;
+  const std::int64_t count = std::min(AMaxCount, FReadAheadLength - offset);
+  FPosition += count;
+  return {FReadAhead.data() + offset, static_cast<std::size_t>(count)};
+}
+
+std::int64_t TFileStream::Read(void* ABuffer, std::int64_t ACount) {
+  auto* out = static_cast<std::uint8_t*>(ABuffer);
+  std::int64_t done = 0;
+  while (done < ACount) {
+    const bool inside = FPosition >= FReadAheadStart && FPosition < FReadAheadStart + FReadAheadLength;
+    if (!inside && ACount - done >= kReadAheadSize) {
+      // A large read goes straight into the caller's buffer.
+      const std::int64_t n = ReadAt(FPosition, out + done, ACount - done);
+      FPosition += n;
+      done += n;
+      break;
+    }
+    const auto view = Lend(ACount - done);
+    if (view.empty()) break;
+    std::memcpy(out + done, view.data(), view.size());
+    done += static_cast<std::int64_t>(view.size());
+  }
+  return done;
+}
+
+std::int64_t TFileStream::Write(const void* /*ABuffer*/, std::int64_t /*ACount*/) { return 0; }
+
+std::int64_t TFileStream::Seek(std::int64_t AOffset, TSeekOrigin AOrigin) {
+  const std::int64_t size = AOrigin == TSeekOrigin::soEnd ? Size() : 0;
+  FPosition = SeekTarget(AOffset, AOrigin, FPosition, size);
+  return FPosition;
+}
+
+std::int64_t TFileStream::Size() {
+  if (FIsBlockDevice) {
+    std::uint64_t bytes = 0;
+    if (::ioctl(FHandle, BLKGETSIZE64, &bytes) != 0) RaiseReadError(errno);
+    return static_cast<std::int64_t>(bytes);
+  }
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0) RaiseReadError(errno);
+  return st.st_size;
+}

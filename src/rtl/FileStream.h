@@ -1,0 +1,49 @@
+// TFileStream: a file opened by name for reading.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+
+// Opens a regular file or a block device for reading. Everything else that has a name (a folder,
+// a FIFO, a socket, a character device) is refused with EFOpenError, and opening never blocks.
+// Reads go through a 256 KiB read-ahead buffer, so the many small reads of a hash cost one system
+// call per buffer; the stream lends that buffer to callers that can use it in place.
+class TFileStream : public TStream {
+public:
+  static constexpr std::int64_t kReadAheadSize = 256 * 1024;
+
+  explicit TFileStream(const std::u16string& AFileName);
+  ~TFileStream() override;
+
+  std::int64_t Read(void* ABuffer, std::int64_t ACount) override;
+  // The stream is read-only: it accepts no bytes.
+  std::int64_t Write(const void* ABuffer, std::int64_t ACount) override;
+  std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override;
+  // The length as the file system reports it now (for a block device, its capacity).
+  std::int64_t Size() override;
+  bool CanLend() const override { return true; }
+  std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
+
+  const std::u16string& FileName() const { return FFileName; }
+  // The name expanded to a full path, as error messages show it.
+  const std::u16string& FullName() const { return FFullName; }
+  int Handle() const { return FHandle; }
+
+private:
+  // Reads at the position straight into ABuffer, looping over short reads; 0 only at the end.
+  std::int64_t ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount);
+  [[noreturn]] void RaiseReadError(int AErrorCode) const;
+  bool FillReadAhead();
+
+  std::u16string FFileName;
+  std::u16string FFullName;
+  int FHandle = -1;
+  bool FIsBlockDevice = false;
+  std::int64_t FPosition = 0;
+  std::vector<std::uint8_t> FReadAhead;  // bytes of the file from FReadAheadStart on
+  std::int64_t FReadAheadStart = 0;
+  std::int64_t FReadAheadLength = 0;
+};

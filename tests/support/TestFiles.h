@@ -1,0 +1,22 @@
+// A temporary folder for file tests, removed with everything in it.
+#pragma once
+
+#include <string>
+
+#include "support/Vectors.h"
+
+class TTempDir {
+public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  std::string File(const std::string& AName) const { return FPath + "/" + AName; }
+  // Writes AData to the named file and returns its full path.
+  std::string Write(const std::string& AName, const TBytes& AData) const;
+
+private:
+  std::string FPath;
+};

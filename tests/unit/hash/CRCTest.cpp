@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "hash/IdHashCRC.h"
+#include "rtl/Classes.h"
+#include "support/Oracles.h"
+#include "support/TestStreams.h"
+#include "support/Vectors.h"
+
+namespace {
+
+std::string Crc16Hex(std::uint16_t AValue) { return Narrow(HexOfLongWord(AValue)).substr(4); }
+std::string Crc32Hex(std::uint32_t AValue) { return Narrow(HexOfLongWord(AValue)); }
+
+}  // namespace
+
+TEST(CRC, KnownAnswersFromTheVectorFile) {
+  TIdHashCRC16 crc16;
+  TIdHashCRC32 crc32;
+  for (const auto& v : LoadCrcTable(1)) EXPECT_EQ(Narrow(crc16.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
+  for (const auto& v : LoadCrcTable(2)) EXPECT_EQ(Narrow(crc32.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
+  for (const auto& v : LoadVecFile("crc32.vec"))
+    EXPECT_EQ(Narrow(crc32.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
+}
+
+TEST(CRC, CheckValuesAsNumbersAndAsLowByteFirstResults) {
+  TIdHashCRC16 crc16;
+  TIdHashCRC32 crc32;
+  EXPECT_EQ(crc16.HashValue(u"123456789"), 0xBB3D);
+  EXPECT_EQ(crc32.HashValue(u"123456789"), 0xCBF43926u);
+  EXPECT_EQ(crc16.HashString(u"123456789"), FromHex("3DBB"));
+  EXPECT_EQ(crc32.HashString(u"123456789"), FromHex("2639F4CB"));
+  EXPECT_EQ(crc16.HashStringAsHex(u"abc"), u"9738");
+  EXPECT_EQ(crc32.HashStringAsHex(u"abc"), u"352441C2");
+  EXPECT_EQ(crc16.HashBytesAsHex({}), u"0000");
+  EXPECT_EQ(crc32.HashBytesAsHex({}), u"00000000");
+  EXPECT_EQ(crc32.HashBytesAsHex(FromHex("FF")), u"FF000000");
+}
+
+TEST(CRC, AgreesWithIndependentImplementationsWhateverTheReadSizes) {
+  TIdHashCRC16 crc16;
+  TIdHashCRC32 crc32;
+  std::uint64_t seed = 0;
+  for (std::size_t length = 0; length <= 5000; length += 1 + length / 16) {
+    const TBytes data = RandomBytes(length, ++seed);
+    const std::string want16 = Crc16Hex(oracle::Crc16Arc(data));
+    const std::string want32 = Crc32Hex(oracle::Crc32(data));
+    for (const bool lend : {false, true}) {
+      TChoppyStream s16(data, seed, 1 + static_cast<std::int64_t>(seed % 700), lend);
+      EXPECT_EQ(Narrow(crc16.HashStreamAsHex(s16)), want16) << length;
+      TChoppyStream s32(data, seed, 1 + static_cast<std::int64_t>(seed % 700), lend);
+      EXPECT_EQ(Narrow(crc32.HashStreamAsHex(s32)), want32) << length;
+    }
+    EXPECT_EQ(Narrow(crc32.HashBytesAsHex(data)), want32);
+  }
+}
+
+TEST(CRC, ARangeCoversExactlyItsBytes) {
+  const TBytes data = RandomBytes(3000, 11);
+  TMemoryStream stream;
+  stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
+  const TBytes range(data.begin() + 1000, data.begin() + 2100);
+  EXPECT_EQ(TIdHashCRC32().HashValue(stream, 1000, 1100), oracle::Crc32(range));
+  EXPECT_EQ(stream.Position(), 2100);
+  EXPECT_EQ(TIdHashCRC16().HashValue(stream, 1000, 1100), oracle::Crc16Arc(range));
+}
+
+TEST(CRC, AReadErrorPassesThroughInsteadOfEndingTheData) {
+  TChoppyStream stream(RandomBytes(5000, 1), 2, 300);
+  stream.FailAfter(2500);
+  EXPECT_THROW(TIdHashCRC32().HashStream(stream), EReadError);
+}
+
+TEST(CRC, ADescendantThatReplacesHashByteSeesEveryByte) {
+  class TCountingCRC32 : public TIdHashCRC32 {
+  public:
+    void HashByte(std::uint32_t& VRunningHash, std::uint8_t AByte) override {
+      ++FCount;
+      TIdHashCRC32::HashByte(VRunningHash, AByte);
+    }
+    std::size_t FCount = 0;
+  };
+  TCountingCRC32 crc;
+  const TBytes data = RandomBytes(4321, 9);
+  EXPECT_EQ(crc.HashValue(data), oracle::Crc32(data));
+  EXPECT_EQ(crc.FCount, data.size());
+}

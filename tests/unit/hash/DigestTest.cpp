@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "hash/IdHashMessageDigest.h"
+#include "hash/IdHashSHA.h"
+#include "rtl/Classes.h"
+#include "support/Oracles.h"
+#include "support/TestStreams.h"
+#include "support/Vectors.h"
+
+namespace {
+
+struct TAlgorithm {
+  const char* FName;
+  const char* FOracle;  // OpenSSL's name, or nullptr where OpenSSL has none
+  std::function<std::unique_ptr<TIdHash>()> FCreate;
+  const char* FVecFile;
+  int FDigestColumn;  // column in digests.txt
+  std::size_t FHexLength;
+};
+
+const TAlgorithm kAlgorithms[] = {
+    {"MD2", nullptr, [] { return std::make_unique<TIdHashMessageDigest2>(); }, "md2.vec", 1, 32},
+    {"MD4", "MD4", [] { return std::make_unique<TIdHashMessageDigest4>(); }, "md4.vec", 2, 32},
+    {"MD5", "MD5", [] { return std::make_unique<TIdHashMessageDigest5>(); }, "md5.vec", 3, 32},
+    {"SHA1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }, "sha1.vec", 4, 40},
+};
+
+void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }
+
+class Digest : public ::testing::TestWithParam<TAlgorithm> {
+protected:
+  std::string Hex(const TBytes& AData) const { return Narrow(GetParam().FCreate()->HashBytesAsHex(AData)); }
+  // The expected digest: OpenSSL's where it has the algorithm, else the one-shot HashBytes, which
+  // the vector files pin down.
+  std::string Expected(const TBytes& AData) const {
+    return GetParam().FOracle != nullptr ? oracle::Digest(GetParam().FOracle, AData) : Hex(AData);
+  }
+};
+
+void Fill(TMemoryStream& VStream, const TBytes& AData) {
+  VStream.Write(AData.data(), static_cast<std::int64_t>(AData.size()));
+  VStream.SetPosition(0);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(All, Digest, ::testing::ValuesIn(kAlgorithms),
+                         [](const auto& AInfo) { return std::string(AInfo.param.FName); });
+
+TEST_P(Digest, KnownAnswers) {
+  std::vector<TVector> vectors = LoadVecFile(GetParam().FVecFile);
+  for (auto& v : LoadDigestTable(GetParam().FDigestColumn)) vectors.push_back(std::move(v));
+  for (auto& v : LoadRfcSuites(GetParam().FName)) vectors.push_back(std::move(v));
+  if (std::string(GetParam().FName) == "SHA1") {
+    for (auto& v : LoadRspFile("SHA1ShortMsg.rsp")) vectors.push_back(std::move(v));
+    for (auto& v : LoadRspFile("SHA1LongMsg.rsp")) vectors.push_back(std::move(v));
+  }
+  ASSERT_GT(vectors.size(), 300u);
+  for (const auto& v : vectors) {
+    const std::string hex = Hex(v.FInput);
+    EXPECT_EQ(hex, v.FExpected) << v.FSource;
+    EXPECT_EQ(hex.size(), GetParam().FHexLength);
+  }
+}
+
+TEST_P(Digest, AgreesWithOpenSSLAcrossBlockEdgesWhateverTheReadSizes) {
+  if (GetParam().FOracle == nullptr) GTEST_SKIP() << "OpenSSL has no " << GetParam().FName;
+  const auto hash = GetParam().FCreate();
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (const std::size_t edge : {1024u, 4096u, 65536u, 262144u}) {
+    for (std::size_t n = edge - 65; n <= edge + 65; n += 8) lengths.push_back(n);
+  }
+  std::uint64_t seed = 100;
+  for (const std::size_t length : lengths) {
+    const TBytes data = RandomBytes(length, ++seed);
+    const std::string want = oracle::Digest(GetParam().FOracle, data);
+    for (const bool lend : {false, true}) {
+      TChoppyStream stream(data, seed, 1 + static_cast<std::int64_t>(seed % 150), lend);
+      EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), want) << length << " lend " << lend;
+      EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(length));
+    }
+  }
+}
+
+TEST_P(Digest, ARangeHashesExactlyItsBytes) {
+  const TBytes data = RandomBytes(5000, 21);
+  TMemoryStream stream;
+  Fill(stream, data);
+  const auto hash = GetParam().FCreate();
+  struct TCase {
+    std::int64_t FStart, FSize;
+    std::size_t FFrom, FTo;
+  };
+  const TCase cases[] = {
+      {10, 5, 10, 15}, {0, 64, 0, 64}, {100, 1000, 100, 1100}, {4000, 99999, 4000, 5000}, {7, 0, 7, 7}};
+  for (const auto& c : cases) {
+    const TBytes range(data.begin() + static_cast<std::ptrdiff_t>(c.FFrom),
+                       data.begin() + static_cast<std::ptrdiff_t>(c.FTo));
+    EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream, c.FStart, c.FSize)), Expected(range)) << c.FStart << "," << c.FSize;
+    EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(c.FTo));
+    TChoppyStream choppy(data, 3, 40, false);  // the same through a stream that cannot lend
+    EXPECT_EQ(Narrow(hash->HashStreamAsHex(choppy, c.FStart, c.FSize)), Expected(range));
+  }
+}
+
+TEST_P(Digest, OneObjectGivesTheSameDigestEveryTime) {
+  const TBytes data = RandomBytes(1000, 5);
+  TMemoryStream stream;
+  Fill(stream, data);
+  const auto hash = GetParam().FCreate();
+  const std::u16string first = hash->HashStreamAsHex(stream);
+  hash->HashBytes(RandomBytes(77, 6));  // something else in between
+  stream.SetPosition(0);
+  EXPECT_EQ(hash->HashStreamAsHex(stream), first);
+  EXPECT_EQ(Narrow(first), Expected(data));
+}
+
+TEST_P(Digest, APositionBeyondTheEndGivesTheDigestOfTheEmptyInput) {
+  TMemoryStream stream;
+  Fill(stream, RandomBytes(50, 8));
+  const auto hash = GetParam().FCreate();
+  stream.SetPosition(80);
+  EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), Hex({}));
+  EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream, 90, -1)), Hex({}));
+}
+
+TEST_P(Digest, AStreamThatEndsEarlyEndsTheMessageThere) {
+  // The stream promises 1000 bytes but delivers 700 (a file that shrank): the digest is that of
+  // the 700 bytes, with their length, and no stale buffer content takes the place of the rest.
+  const TBytes data = RandomBytes(700, 31);
+  for (const bool lend : {false, true}) {
+    TChoppyStream stream(data, 4, 90, lend);
+    stream.ClaimSize(1000);
+    EXPECT_EQ(Narrow(GetParam().FCreate()->HashStreamAsHex(stream)), Expected(data)) << "lend " << lend;
+  }
+}
+
+TEST_P(Digest, AReadErrorPassesThrough) {
+  for (const bool lend : {false, true}) {
+    TChoppyStream stream(RandomBytes(3000, 2), 2, 200, lend);
+    stream.FailAfter(1500);
+    EXPECT_THROW(GetParam().FCreate()->HashStream(stream), EReadError);
+  }
+}
+
+TEST(SHA1, MonteCarloCheckpoints) {
+  const TMonteCarlo monte = LoadMonteCarlo("SHA1Monte.rsp");
+  ASSERT_EQ(monte.FCheckpoints.size(), 100u);
+  TIdHashSHA1 sha;
+  TBytes seed = monte.FSeed;
+  for (const auto& checkpoint : monte.FCheckpoints) {
+    TBytes md[3] = {seed, seed, seed};
+    for (int i = 3; i < 1003; ++i) {
+      TBytes message = md[0];
+      message.insert(message.end(), md[1].begin(), md[1].end());
+      message.insert(message.end(), md[2].begin(), md[2].end());
+      md[0] = std::move(md[1]);
+      md[1] = std::move(md[2]);
+      md[2] = sha.HashBytes(message);
+    }
+    seed = md[2];
+    ASSERT_EQ(ToHex(seed), checkpoint);
+  }
+}
+
+namespace {
+
+// Descendants that replace only the block step, counting the blocks: the shared computation must
+// still reach their step for every block.
+template <class TBase>
+class TCountingDigest : public TBase {
+public:
+  std::size_t FBlocks = 0;
+  std::size_t BufferSize() const { return this->FCBuffer.size(); }
+
+protected:
+  void TransformBlock() override {
+    ++FBlocks;
+    TBase::TransformBlock();
+  }
+};
+
+}  // namespace
+
+TEST(MessageDigest, BlockCountsAtThePaddingEdges) {
+  struct TCase {
+    std::size_t FLength, FMd2Blocks, FMd5Blocks;
+  };
+  // MD2 always pads and then adds the checksum block; MD4/MD5 need a second block from 56 bytes on.
+  const TCase cases[] = {{0, 2, 1},  {15, 2, 1}, {16, 3, 1}, {55, 5, 1},
+                         {56, 5, 2}, {63, 5, 2}, {64, 6, 2}, {120, 9, 3}};
+  for (const auto& c : cases) {
+    const TBytes data = RandomBytes(c.FLength, c.FLength);
+    TCountingDigest<TIdHashMessageDigest2> md2;
+    EXPECT_EQ(md2.HashBytesAsHex(data), TIdHashMessageDigest2().HashBytesAsHex(data));
+    EXPECT_EQ(md2.FBlocks, c.FMd2Blocks) << c.FLength;
+    TCountingDigest<TIdHashMessageDigest5> md5;
+    EXPECT_EQ(Narrow(md5.HashBytesAsHex(data)), oracle::Digest("MD5", data));
+    EXPECT_EQ(md5.FBlocks, c.FMd5Blocks) << c.FLength;
+  }
+}
+
+TEST(MessageDigest, AnMD5ObjectHasA64ByteBufferAndComputesMD5NotMD4) {
+  TCountingDigest<TIdHashMessageDigest5> md5;
+  EXPECT_EQ(md5.BufferSize(), 64u);
+  EXPECT_EQ(TCountingDigest<TIdHashMessageDigest2>().BufferSize(), 16u);
+  EXPECT_EQ(TIdHashMessageDigest5().HashStringAsHex(u"abc"), u"900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(TIdHashMessageDigest4().HashStringAsHex(u"abc"), u"A448017AAF21D8525FC10AE87AA6729D");
+}

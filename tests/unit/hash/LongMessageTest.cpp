@@ -1,0 +1,46 @@
+// Messages past 4 GiB: the 64-bit length fields of MD4, MD5 and SHA-1, and the CRCs, compared with
+// OpenSSL and zlib fed the same zeros. Labelled "large"; the release run of CI includes it.
+#include <gtest/gtest.h>
+
+#include "hash/IdHashCRC.h"
+#include "hash/IdHashMessageDigest.h"
+#include "hash/IdHashSHA.h"
+#include "support/Oracles.h"
+#include "support/TestStreams.h"
+#include "support/Vectors.h"
+
+namespace {
+
+// Just past 4 GiB, and not a whole number of blocks, so the length's high word and the padding
+// both matter.
+constexpr std::int64_t kLength = (std::int64_t{1} << 32) + 1000003;
+
+}  // namespace
+
+TEST(LongMessage, DigestsPastFourGiB) {
+  struct TCase {
+    const char* FOracle;
+    std::unique_ptr<TIdHash> FHash;
+  };
+  TCase cases[] = {{"MD4", std::make_unique<TIdHashMessageDigest4>()},
+                   {"MD5", std::make_unique<TIdHashMessageDigest5>()},
+                   {"SHA1", std::make_unique<TIdHashSHA1>()}};
+  for (auto& c : cases) {
+    TZeroStream stream(kLength);
+    EXPECT_EQ(Narrow(c.FHash->HashStreamAsHex(stream)), oracle::DigestOfZeros(c.FOracle, kLength)) << c.FOracle;
+    EXPECT_EQ(stream.Position(), kLength);
+  }
+}
+
+TEST(LongMessage, CRC32PastFourGiB) {
+  TZeroStream stream(kLength);
+  // zlib fed the same zeros in 1 MiB pieces.
+  const TBytes zeros(1 << 20);
+  std::uint32_t crc = 0;
+  for (std::int64_t left = kLength; left > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(zeros.size())));
+    crc = oracle::Crc32(std::span(zeros.data(), n), crc);
+    left -= static_cast<std::int64_t>(n);
+  }
+  EXPECT_EQ(TIdHashCRC32().HashValue(stream), crc);
+}

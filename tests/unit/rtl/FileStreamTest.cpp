@@ -1,0 +1,169 @@
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "rtl/FileStream.h"
+#include "support/TestFiles.h"
+#include "support/Vectors.h"
+
+namespace {
+
+std::u16string U(const std::string& AText) { return UTF8ToString(AText); }
+
+// The message of the EFOpenError that opening AName raises, or "opened" when it opens.
+std::string OpenError(const std::string& AName) {
+  try {
+    TFileStream stream(U(AName));
+    return "opened";
+  } catch (const EFOpenError& e) {
+    return Narrow(e.Message());
+  }
+}
+
+std::string Quoted(const std::string& APath, const std::string& AReason) {
+  return "Cannot open file \"" + APath + "\". " + AReason;
+}
+
+}  // namespace
+
+TEST(FileStream, ReadsTheWholeFileThroughReadsOfAnySize) {
+  TTempDir dir;
+  const TBytes data = RandomBytes(3 * TFileStream::kReadAheadSize + 12345, 7);
+  TFileStream stream(U(dir.Write("data.bin", data)));
+  EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(data.size()));
+
+  std::mt19937 rng(1);
+  TBytes back;
+  for (;;) {
+    // Small reads, reads larger than the read-ahead buffer, and lent views, mixed.
+    const std::int64_t want = std::uniform_int_distribution<std::int64_t>(1, 2 * TFileStream::kReadAheadSize)(rng);
+    if (rng() % 3 == 0) {
+      const auto view = stream.Lend(want);
+      if (view.empty()) break;
+      back.insert(back.end(), view.begin(), view.end());
+    } else {
+      TBytes chunk(static_cast<std::size_t>(want));
+      const std::int64_t got = stream.Read(chunk.data(), want);
+      if (got == 0) break;
+      ASSERT_TRUE(got == want || stream.Position() == stream.Size());
+      back.insert(back.end(), chunk.begin(), chunk.begin() + got);
+    }
+  }
+  EXPECT_EQ(back, data);
+
+  stream.SetPosition(5);
+  std::uint8_t b = 0;
+  EXPECT_EQ(stream.Read(&b, 1), 1);
+  EXPECT_EQ(b, data[5]);
+  EXPECT_EQ(stream.Write("x", 1), 0);
+}
+
+TEST(FileStream, SizeIsSixtyFourBitPastFourGiB) {
+  TTempDir dir;
+  const std::string path = dir.File("sparse.bin");
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  const off_t size = 5LL << 30;
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ASSERT_EQ(::pwrite(fd, "end", 3, size - 3), 3);
+  ::close(fd);
+
+  TFileStream stream(U(path));
+  EXPECT_EQ(stream.Size(), 5368709120);
+  stream.Seek(-4, TSeekOrigin::soEnd);
+  char tail[8] = {};
+  EXPECT_EQ(stream.Read(tail, 8), 4);
+  EXPECT_EQ(std::string(tail, 4), std::string("\0end", 4));
+}
+
+TEST(FileStream, RefusesWhatIsNotARegularFileOrBlockDeviceWithTheSystemsText) {
+  TTempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = dir.File("sock");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  socketPath.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::symlink(dir.File("nowhere").c_str(), dir.File("dangling").c_str()), 0);
+
+  struct TCase {
+    std::string FName, FMessage;
+  };
+  const TCase cases[] = {
+      {dir.File("missing.txt"), Quoted(dir.File("missing.txt"), "No such file or directory")},
+      {"", Quoted("", "No such file or directory")},
+      {dir.Path(), Quoted(dir.Path(), "Is a directory")},
+      {fifo, Quoted(fifo, "Is a named pipe (FIFO), not a regular file")},  // and does not block
+      {socketPath, Quoted(socketPath, "Is a socket, not a regular file")},
+      {"/dev/null", Quoted("/dev/null", "Is a character device, not a regular file")},
+      {"/dev/zero", Quoted("/dev/zero", "Is a character device, not a regular file")},
+      {dir.File("dangling"), Quoted(dir.File("dangling"), "No such file or directory")},
+      {dir.File("missing.txt") + "/x", Quoted(dir.File("missing.txt") + "/x", "No such file or directory")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenError(c.FName), c.FMessage) << c.FName;
+  ::close(sock);
+}
+
+TEST(FileStream, ARelativeNameIsShownAsAFullPath) {
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(OpenError("no/./such/../file .txt"),
+            Quoted(std::string(cwd) + "/no/file .txt", "No such file or directory"));
+}
+
+TEST(FileStream, OpensNamesWithBlanksQuotesAndBytesThatAreNotUTF8) {
+  TTempDir dir;
+  for (const std::string name : {" leading blank", "\"quoted\"", "caf\xC3\xA9", "latin1 \xE9\xFF"}) {
+    const std::string path = dir.Write(name, Bytes("abc"));
+    TFileStream stream(U(path));
+    EXPECT_EQ(stream.Size(), 3) << name;
+    EXPECT_EQ(StringToUTF8(stream.FileName()), path);
+  }
+}
+
+TEST(FileStream, AFailedReadRaisesEReadErrorInsteadOfEndingTheData) {
+  // /proc/self/mem is a regular file whose reads fail with EIO where nothing is mapped, such as
+  // at address 0: a real descriptor on which read() fails.
+  TFileStream stream(u"/proc/self/mem");
+  char buffer[16];
+  try {
+    stream.Read(buffer, sizeof buffer);
+    FAIL() << "the read did not fail";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(Narrow(e.Message()), "Cannot read file \"/proc/self/mem\". Input/output error");
+  }
+  EXPECT_THROW(stream.Lend(16), EReadError);
+}
+
+TEST(FileStream, OpensABlockDeviceWithItsCapacityAsSize) {
+  // A loop device over a file of ours; needs root and losetup, so it is skipped elsewhere.
+  if (::geteuid() != 0 || ::access("/usr/sbin/losetup", X_OK) != 0) GTEST_SKIP() << "needs root and losetup";
+  TTempDir dir;
+  const TBytes data = RandomBytes(1 << 20, 3);
+  const std::string image = dir.Write("disk.img", data);
+  FILE* pipe = ::popen(("/usr/sbin/losetup --find --show --read-only " + image + " 2>/dev/null").c_str(), "r");
+  char device[64] = {};
+  const bool attached = pipe != nullptr && std::fgets(device, sizeof device, pipe) != nullptr;
+  if (pipe != nullptr) ::pclose(pipe);
+  if (!attached) GTEST_SKIP() << "no free loop device";
+  std::string name(device);
+  name.erase(name.find_last_not_of('\n') + 1);
+  {
+    TFileStream stream(U(name));
+    EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(data.size()));
+    TBytes back(data.size());
+    EXPECT_EQ(stream.Read(back.data(), static_cast<std::int64_t>(back.size())), static_cast<std::int64_t>(data.size()));
+    EXPECT_EQ(back, data);
+  }
+  EXPECT_EQ(std::system(("/usr/sbin/losetup -d " + name).c_str()), 0);
+}
