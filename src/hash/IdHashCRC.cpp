@@ -3,6 +3,7 @@
 
 #include <typeinfo>
 
+#include "IdHashCRCPaths.h"
 #include "IdHashCRCTables.h"
 
 void TIdHashCRC16::HashStart(std::uint16_t& VRunningHash) { VRunningHash = 0x0000; }
@@ -13,9 +14,7 @@ void TIdHashCRC16::HashByte(std::uint16_t& VRunningHash, std::uint8_t AByte) {
 
 void TIdHashCRC16::HashBytesRun(std::uint16_t& VRunningHash, std::span<const std::uint8_t> ABytes) {
   if (typeid(*this) != typeid(TIdHashCRC16)) return TIdHash16::HashBytesRun(VRunningHash, ABytes);
-  std::uint16_t value = VRunningHash;
-  for (const std::uint8_t b : ABytes) value = crc_tables::Step(CRC16LookupTable, value, b);
-  VRunningHash = value;
+  VRunningHash = CRC16Paths().Function()(VRunningHash, ABytes.data(), ABytes.size());
 }
 
 void TIdHashCRC32::HashStart(std::uint32_t& VRunningHash) { VRunningHash = 0xFFFFFFFFu; }
@@ -28,7 +27,5 @@ void TIdHashCRC32::HashByte(std::uint32_t& VRunningHash, std::uint8_t AByte) {
 
 void TIdHashCRC32::HashBytesRun(std::uint32_t& VRunningHash, std::span<const std::uint8_t> ABytes) {
   if (typeid(*this) != typeid(TIdHashCRC32)) return TIdHash32::HashBytesRun(VRunningHash, ABytes);
-  std::uint32_t value = VRunningHash;
-  for (const std::uint8_t b : ABytes) value = crc_tables::Step(CRC32LookupTable, value, b);
-  VRunningHash = value;
+  VRunningHash = CRC32Paths().Function()(VRunningHash, ABytes.data(), ABytes.size());
 }

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "IdHashBlocks.h"
-#include "IdHashMessageDigestSteps.h"
+#include "IdHashMessageDigestPaths.h"
 
 // --- TIdHashMessageDigest ---
 
@@ -43,11 +43,11 @@ void TIdHashMessageDigest2::ResetState() {
   FX.fill(0);
 }
 
-void TIdHashMessageDigest2::TransformBlock() { md_steps::MD2Blocks(FX, FCheckSum, FCBuffer.data(), 1); }
+void TIdHashMessageDigest2::TransformBlock() { MD2Paths().Function()(FX, FCheckSum, FCBuffer.data(), 1); }
 
 void TIdHashMessageDigest2::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
   if (!IsExactly<TIdHashMessageDigest2>(*this)) return TIdHashMessageDigest::TransformBlocks(ABlocks, ACount);
-  md_steps::MD2Blocks(FX, FCheckSum, ABlocks, ACount);
+  MD2Paths().Function()(FX, FCheckSum, ABlocks, ACount);
 }
 
 TByteBuffer TIdHashMessageDigest2::ComputeNative(TStream& AStream, std::int64_t ASize) {
@@ -83,11 +83,11 @@ TIdHashMessageDigest4::TIdHashMessageDigest4() { FCBuffer.resize(64); }
 
 std::u16string TIdHashMessageDigest4::RenderHex(const TByteBuffer& AHash) const { return WordsToHex(AHash, 4); }
 
-void TIdHashMessageDigest4::TransformBlock() { md_steps::MD4Blocks(FState, FCBuffer.data(), 1); }
+void TIdHashMessageDigest4::TransformBlock() { MD4Paths().Function()(FState, FCBuffer.data(), 1); }
 
 void TIdHashMessageDigest4::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
   if (!IsExactly<TIdHashMessageDigest4>(*this)) return TIdHashMessageDigest::TransformBlocks(ABlocks, ACount);
-  md_steps::MD4Blocks(FState, ABlocks, ACount);
+  MD4Paths().Function()(FState, ABlocks, ACount);
 }
 
 TByteBuffer TIdHashMessageDigest4::ComputeNative(TStream& AStream, std::int64_t ASize) {
@@ -113,9 +113,9 @@ TByteBuffer TIdHashMessageDigest4::ComputeNative(TStream& AStream, std::int64_t 
   return result;
 }
 
-void TIdHashMessageDigest5::TransformBlock() { md_steps::MD5Blocks(FState, FCBuffer.data(), 1); }
+void TIdHashMessageDigest5::TransformBlock() { MD5Paths().Function()(FState, FCBuffer.data(), 1); }
 
 void TIdHashMessageDigest5::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
   if (!IsExactly<TIdHashMessageDigest5>(*this)) return TIdHashMessageDigest::TransformBlocks(ABlocks, ACount);
-  md_steps::MD5Blocks(FState, ABlocks, ACount);
+  MD5Paths().Function()(FState, ABlocks, ACount);
 }

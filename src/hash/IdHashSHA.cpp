@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "IdHashBlocks.h"
-#include "IdHashSHASteps.h"
+#include "IdHashSHAPaths.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ TIdHashSHA1::TIdHashSHA1() { FCBuffer.resize(64); }
 
 std::u16string TIdHashSHA1::RenderHex(const TByteBuffer& AHash) const { return WordsToHex(AHash, 5); }
 
-void TIdHashSHA1::TransformBlock() { sha_steps::SHA1Blocks(FCheckSum, FCBuffer.data(), 1); }
+void TIdHashSHA1::TransformBlock() { SHA1Paths().Function()(FCheckSum, FCBuffer.data(), 1); }
 
 void TIdHashSHA1::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
-  sha_steps::SHA1Blocks(FCheckSum, ABlocks, ACount);
+  SHA1Paths().Function()(FCheckSum, ABlocks, ACount);
 }
 
 TByteBuffer TIdHashSHA1::ComputeNative(TStream& AStream, std::int64_t ASize) {

@@ -3,6 +3,7 @@
 #include "hash/IdHashCRC.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
+#include "support/Paths.h"
 #include "support/TestStreams.h"
 #include "support/Vectors.h"
 
@@ -36,7 +37,9 @@ TEST(CRC, CheckValuesAsNumbersAndAsLowByteFirstResults) {
   EXPECT_EQ(crc32.HashBytesAsHex(FromHex("FF")), u"FF000000");
 }
 
-TEST(CRC, AgreesWithIndependentImplementationsWhateverTheReadSizes) {
+namespace {
+
+void CompareWithIndependentImplementations() {
   TIdHashCRC16 crc16;
   TIdHashCRC32 crc32;
   std::uint64_t seed = 0;
@@ -50,7 +53,22 @@ TEST(CRC, AgreesWithIndependentImplementationsWhateverTheReadSizes) {
       TChoppyStream s32(data, seed, 1 + static_cast<std::int64_t>(seed % 700), lend);
       EXPECT_EQ(Narrow(crc32.HashStreamAsHex(s32)), want32) << length;
     }
+    EXPECT_EQ(Narrow(crc16.HashBytesAsHex(data)), want16);
     EXPECT_EQ(Narrow(crc32.HashBytesAsHex(data)), want32);
+  }
+}
+
+}  // namespace
+
+TEST(CRC, AgreesWithIndependentImplementationsOnEveryPathWhateverTheReadSizes) {
+  const auto paths16 = SupportedPaths("crc16");
+  const auto paths32 = SupportedPaths("crc32");
+  for (std::size_t i = 0; i < std::max(paths16.size(), paths32.size()); ++i) {
+    const TScopedPath scoped16(paths16[std::min(i, paths16.size() - 1)]);
+    const TScopedPath scoped32(paths32[std::min(i, paths32.size() - 1)]);
+    SCOPED_TRACE(paths16[std::min(i, paths16.size() - 1)].FName + " / " +
+                 paths32[std::min(i, paths32.size() - 1)].FName);
+    CompareWithIndependentImplementations();
   }
 }
 

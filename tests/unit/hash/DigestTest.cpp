@@ -7,6 +7,7 @@
 #include "hash/IdHashSHA.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
+#include "support/Paths.h"
 #include "support/TestStreams.h"
 #include "support/Vectors.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 struct TAlgorithm {
   const char* FName;
+  const char* FStep;    // the engine step whose paths it runs on
   const char* FOracle;  // OpenSSL's name, or nullptr where OpenSSL has none
   std::function<std::unique_ptr<TIdHash>()> FCreate;
   const char* FVecFile;
@@ -22,10 +24,10 @@ struct TAlgorithm {
 };
 
 const TAlgorithm kAlgorithms[] = {
-    {"MD2", nullptr, [] { return std::make_unique<TIdHashMessageDigest2>(); }, "md2.vec", 1, 32},
-    {"MD4", "MD4", [] { return std::make_unique<TIdHashMessageDigest4>(); }, "md4.vec", 2, 32},
-    {"MD5", "MD5", [] { return std::make_unique<TIdHashMessageDigest5>(); }, "md5.vec", 3, 32},
-    {"SHA1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }, "sha1.vec", 4, 40},
+    {"MD2", "md2", nullptr, [] { return std::make_unique<TIdHashMessageDigest2>(); }, "md2.vec", 1, 32},
+    {"MD4", "md4", "MD4", [] { return std::make_unique<TIdHashMessageDigest4>(); }, "md4.vec", 2, 32},
+    {"MD5", "md5", "MD5", [] { return std::make_unique<TIdHashMessageDigest5>(); }, "md5.vec", 3, 32},
+    {"SHA1", "sha1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }, "sha1.vec", 4, 40},
 };
 
 void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }
@@ -50,7 +52,7 @@ void Fill(TMemoryStream& VStream, const TBytes& AData) {
 INSTANTIATE_TEST_SUITE_P(All, Digest, ::testing::ValuesIn(kAlgorithms),
                          [](const auto& AInfo) { return std::string(AInfo.param.FName); });
 
-TEST_P(Digest, KnownAnswers) {
+TEST_P(Digest, KnownAnswersOnEveryPath) {
   std::vector<TVector> vectors = LoadVecFile(GetParam().FVecFile);
   for (auto& v : LoadDigestTable(GetParam().FDigestColumn)) vectors.push_back(std::move(v));
   for (auto& v : LoadRfcSuites(GetParam().FName)) vectors.push_back(std::move(v));
@@ -59,29 +61,42 @@ TEST_P(Digest, KnownAnswers) {
     for (auto& v : LoadRspFile("SHA1LongMsg.rsp")) vectors.push_back(std::move(v));
   }
   ASSERT_GT(vectors.size(), 300u);
-  for (const auto& v : vectors) {
-    const std::string hex = Hex(v.FInput);
-    EXPECT_EQ(hex, v.FExpected) << v.FSource;
-    EXPECT_EQ(hex.size(), GetParam().FHexLength);
+  for (const auto& path : SupportedPaths(GetParam().FStep)) {
+    const TScopedPath scoped(path);
+    for (const auto& v : vectors) {
+      const std::string hex = Hex(v.FInput);
+      EXPECT_EQ(hex, v.FExpected) << v.FSource << " " << path.FName;
+      EXPECT_EQ(hex.size(), GetParam().FHexLength);
+    }
   }
 }
 
-TEST_P(Digest, AgreesWithOpenSSLAcrossBlockEdgesWhateverTheReadSizes) {
-  if (GetParam().FOracle == nullptr) GTEST_SKIP() << "OpenSSL has no " << GetParam().FName;
+// Every path against OpenSSL; MD2, which OpenSSL lacks, against its portable path, which the
+// vector files pin down.
+TEST_P(Digest, AgreesWithAnIndependentResultAcrossBlockEdgesOnEveryPathWhateverTheReadSizes) {
   const auto hash = GetParam().FCreate();
-  std::vector<std::size_t> lengths;
-  for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  std::vector<TBytes> inputs;
+  for (std::size_t n = 0; n <= 300; ++n) inputs.push_back(RandomBytes(n, 100 + n));
   for (const std::size_t edge : {1024u, 4096u, 65536u, 262144u}) {
-    for (std::size_t n = edge - 65; n <= edge + 65; n += 8) lengths.push_back(n);
+    for (std::size_t n = edge - 65; n <= edge + 65; n += 8) inputs.push_back(RandomBytes(n, n));
   }
-  std::uint64_t seed = 100;
-  for (const std::size_t length : lengths) {
-    const TBytes data = RandomBytes(length, ++seed);
-    const std::string want = oracle::Digest(GetParam().FOracle, data);
-    for (const bool lend : {false, true}) {
-      TChoppyStream stream(data, seed, 1 + static_cast<std::int64_t>(seed % 150), lend);
-      EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), want) << length << " lend " << lend;
-      EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(length));
+  std::vector<std::string> wants;
+  const auto paths = SupportedPaths(GetParam().FStep);
+  {
+    const TScopedPath portable(paths.back());
+    for (const auto& data : inputs) wants.push_back(Expected(data));
+  }
+  for (const auto& path : paths) {
+    const TScopedPath scoped(path);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const TBytes& data = inputs[i];
+      for (const bool lend : {false, true}) {
+        TChoppyStream stream(data, i, 1 + static_cast<std::int64_t>(i % 150), lend);
+        EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), wants[i])
+            << data.size() << " lend " << lend << " " << path.FName;
+        EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(data.size()));
+      }
+      EXPECT_EQ(Narrow(hash->HashBytesAsHex(data)), wants[i]) << data.size() << " " << path.FName;
     }
   }
 }

@@ -1,8 +1,8 @@
-// The SHA-1 compression function over whole blocks that lie in memory.
-#include "IdHashSHASteps.h"
-
+// The portable SHA-1 compression function (FIPS 180-1).
 #include <bit>
 #include <utility>
+
+#include "IdHashSHAPaths.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ inline void AllRounds(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std:
 
 }  // namespace
 
-namespace sha_steps {
+namespace sha_portable {
 
 void SHA1Blocks(T5x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
   for (std::size_t block = 0; block < ACount; ++block) {
@@ -81,4 +81,4 @@ void SHA1Blocks(T5x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::si
   }
 }
 
-}  // namespace sha_steps
+}  // namespace sha_portable

@@ -1,8 +1,8 @@
-// The block steps of MD2, MD4 and MD5 over whole blocks that lie in memory.
-#include "IdHashMessageDigestSteps.h"
-
+// The portable block steps of MD2, MD4 and MD5 (RFC 1319, 1320, 1321).
 #include <array>
 #include <bit>
+
+#include "IdHashMessageDigestPaths.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ inline std::uint32_t LoadLE32(const std::uint8_t* p) {
 
 }  // namespace
 
-namespace md_steps {
+namespace md_portable {
 
 void MD2Blocks(T384BitRecord& VX, T128BitRecord& VCheckSum, const std::uint8_t* ABlocks, std::size_t ACount) {
   for (std::size_t block = 0; block < ACount; ++block) {
@@ -202,4 +202,4 @@ void MD5Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::siz
   }
 }
 
-}  // namespace md_steps
+}  // namespace md_portable

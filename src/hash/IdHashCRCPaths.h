@@ -1,0 +1,19 @@
+// The CRC update over a run of bytes, and the choice among its implementations. The value passed
+// and returned is the running value as the byte-at-a-time step keeps it (no final inversion).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "IdHashDispatch.h"
+
+using TCRC16Update = std::uint16_t(std::uint16_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+using TCRC32Update = std::uint32_t(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+
+TDispatcher<TCRC16Update>& CRC16Paths();
+TDispatcher<TCRC32Update>& CRC32Paths();
+
+namespace crc_portable {
+std::uint16_t CRC16Update(std::uint16_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+}  // namespace crc_portable

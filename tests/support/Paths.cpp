@@ -1,0 +1,38 @@
+// The implementations of each engine step that this processor supports.
+#include "support/Paths.h"
+
+#include <stdexcept>
+
+#include "hash/IdHashCRCPaths.h"
+#include "hash/IdHashMessageDigestPaths.h"
+#include "hash/IdHashSHAPaths.h"
+
+namespace {
+
+template <class TFunction>
+std::vector<TPath> PathsOf(const std::string& AStep, TDispatcher<TFunction>& ADispatcher) {
+  std::vector<TPath> paths;
+  for (const auto& impl : ADispatcher.Implementations()) {
+    if (!impl.FSupported(DetectedCpuFeatures())) continue;
+    const std::string name(impl.FName);
+    paths.push_back({AStep, name, [&ADispatcher, name] { return ADispatcher.Select(name); },
+                     [&ADispatcher] { ADispatcher.SelectBest(); }});
+  }
+  return paths;
+}
+
+}  // namespace
+
+std::vector<TPath> SupportedPaths(const std::string& AStep) {
+  if (AStep == "crc16") return PathsOf(AStep, CRC16Paths());
+  if (AStep == "crc32") return PathsOf(AStep, CRC32Paths());
+  if (AStep == "md2") return PathsOf(AStep, MD2Paths());
+  if (AStep == "md4") return PathsOf(AStep, MD4Paths());
+  if (AStep == "md5") return PathsOf(AStep, MD5Paths());
+  if (AStep == "sha1") return PathsOf(AStep, SHA1Paths());
+  throw std::invalid_argument("no such step: " + AStep);
+}
+
+TScopedPath::TScopedPath(const TPath& APath) : FPath(APath) {
+  if (!FPath.FSelect()) throw std::runtime_error("cannot select " + FPath.FStep + "/" + FPath.FName);
+}
