@@ -29,7 +29,7 @@ TCpuFeatures Detect() {
   }
   const bool avxState = (xcr0 & 0x6) == 0x6;       // SSE and AVX registers saved by the system
   const bool avx512State = (xcr0 & 0xE6) == 0xE6;  // and the AVX-512 mask and upper registers
-  unsigned max = __get_cpuid_max(0, nullptr);
+  const auto max = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
   if (max >= 7) {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     f.FAvx2 = avx && avxState && (ebx & (1u << 5)) != 0;

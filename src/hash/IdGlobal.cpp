@@ -56,13 +56,13 @@ std::uint32_t LongWordFromBytes(const TByteBuffer& ABuffer, std::size_t AIndex) 
 
 void BytesOfWord(std::uint16_t AValue, TByteBuffer& VBuffer, std::size_t AIndex) {
   assert(AIndex + 2 <= VBuffer.size());
-  VBuffer.data()[AIndex] = static_cast<std::uint8_t>(AValue);
-  VBuffer.data()[AIndex + 1] = static_cast<std::uint8_t>(AValue >> 8);
+  VBuffer[AIndex] = static_cast<std::uint8_t>(AValue);
+  VBuffer[AIndex + 1] = static_cast<std::uint8_t>(AValue >> 8);
 }
 
 void BytesOfLongWord(std::uint32_t AValue, TByteBuffer& VBuffer, std::size_t AIndex) {
   assert(AIndex + 4 <= VBuffer.size());
-  for (std::size_t i = 0; i < 4; ++i) VBuffer.data()[AIndex + i] = static_cast<std::uint8_t>(AValue >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) VBuffer[AIndex + i] = static_cast<std::uint8_t>(AValue >> (8 * i));
 }
 
 void FillBytes(TByteBuffer& VBuffer, std::size_t ACount, std::uint8_t AValue) {

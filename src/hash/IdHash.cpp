@@ -10,7 +10,7 @@
 namespace {
 
 // Streams that cannot lend their memory are read through a buffer of this size.
-constexpr std::int64_t kReadBufferSize = 64 * 1024;
+constexpr std::int64_t kReadBufferSize = std::int64_t{64} * 1024;
 
 // The loop of both running-value families: HashStart, every byte of the next ASize bytes in
 // order, HashEnd. A stream that ends early ends the loop; a failing read raises and passes through.

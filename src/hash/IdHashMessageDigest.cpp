@@ -116,6 +116,9 @@ TByteBuffer TIdHashMessageDigest4::ComputeNative(TStream& AStream, std::int64_t 
 void TIdHashMessageDigest5::TransformBlock() { MD5Paths().Function()(FState, FCBuffer.data(), 1); }
 
 void TIdHashMessageDigest5::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
-  if (!IsExactly<TIdHashMessageDigest5>(*this)) return TIdHashMessageDigest::TransformBlocks(ABlocks, ACount);
+  // Not MD4's in-place step: the base's copies each block for the descendant's TransformBlock.
+  if (!IsExactly<TIdHashMessageDigest5>(*this)) {
+    return TIdHashMessageDigest::TransformBlocks(ABlocks, ACount);  // NOLINT(bugprone-parent-virtual-call)
+  }
   MD5Paths().Function()(FState, ABlocks, ACount);
 }

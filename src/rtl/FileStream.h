@@ -13,7 +13,7 @@
 // call per buffer; the stream lends that buffer to callers that can use it in place.
 class TFileStream : public TStream {
 public:
-  static constexpr std::int64_t kReadAheadSize = 256 * 1024;
+  static constexpr std::int64_t kReadAheadSize = std::int64_t{256} * 1024;
 
   explicit TFileStream(const std::u16string& AFileName);
   ~TFileStream() override;

@@ -16,11 +16,21 @@ namespace oracle {
 namespace {
 
 // MD4 lives in OpenSSL 3's legacy provider; the default provider must then be loaded explicitly.
+// Both are unloaded at exit, so that the leak checker sees nothing of them.
+struct TProviders {
+  TProviders() : FLegacy(OSSL_PROVIDER_load(nullptr, "legacy")), FDefault(OSSL_PROVIDER_load(nullptr, "default")) {}
+  ~TProviders() {
+    if (FLegacy != nullptr) OSSL_PROVIDER_unload(FLegacy);
+    if (FDefault != nullptr) OSSL_PROVIDER_unload(FDefault);
+  }
+  TProviders(const TProviders&) = delete;
+  TProviders& operator=(const TProviders&) = delete;
+  OSSL_PROVIDER* FLegacy;
+  OSSL_PROVIDER* FDefault;
+};
+
 const EVP_MD* Fetch(const char* AAlgorithm) {
-  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-  static OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
-  (void)legacy;
-  (void)standard;
+  static const TProviders providers;
   EVP_MD* md = EVP_MD_fetch(nullptr, AAlgorithm, nullptr);
   if (md == nullptr) throw std::runtime_error(std::string("OpenSSL lacks ") + AAlgorithm);
   return md;
