@@ -1,0 +1,137 @@
+// A preloaded library that makes reads of one file fail part way, for testing that a read error
+// is reported as an error and never taken for the end of the data:
+//
+//   LD_PRELOAD=libquorvel_readfault.so QUORVEL_FAULT_FILE=name QUORVEL_FAULT_AFTER=N program ...
+//
+// Every descriptor opened on a path that ends with QUORVEL_FAULT_FILE delivers its bytes before
+// offset N as usual; a read that reaches offset N fails with EIO (QUORVEL_FAULT_ERRNO overrides
+// the error number).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxDescriptors = 4096;
+std::atomic<bool> gFaulty[kMaxDescriptors];
+
+bool Matches(const char* APath) {
+  const char* suffix = std::getenv("QUORVEL_FAULT_FILE");
+  if (APath == nullptr || suffix == nullptr || suffix[0] == '\0') return false;
+  const std::size_t n = std::strlen(APath);
+  const std::size_t m = std::strlen(suffix);
+  return n >= m && std::strcmp(APath + n - m, suffix) == 0;
+}
+
+off_t FaultOffset() {
+  const char* after = std::getenv("QUORVEL_FAULT_AFTER");
+  return after != nullptr ? static_cast<off_t>(std::strtoll(after, nullptr, 10)) : 0;
+}
+
+int FaultErrno() {
+  const char* code = std::getenv("QUORVEL_FAULT_ERRNO");
+  return code != nullptr ? std::atoi(code) : EIO;
+}
+
+int Track(int AFd, const char* APath) {
+  if (AFd >= 0 && AFd < kMaxDescriptors) gFaulty[AFd] = Matches(APath);
+  return AFd;
+}
+
+bool IsFaulty(int AFd) { return AFd >= 0 && AFd < kMaxDescriptors && gFaulty[AFd]; }
+
+// How many of ACount bytes at AOffset may be delivered; -1 with errno set when none may.
+ssize_t Allowed(std::size_t ACount, off_t AOffset) {
+  const off_t limit = FaultOffset();
+  if (AOffset >= limit) {
+    errno = FaultErrno();
+    return -1;
+  }
+  const auto room = static_cast<std::size_t>(limit - AOffset);
+  return static_cast<ssize_t>(ACount < room ? ACount : room);
+}
+
+template <class TFunction>
+TFunction* Next(const char* AName) {
+  return reinterpret_cast<TFunction*>(dlsym(RTLD_NEXT, AName));
+}
+
+mode_t ModeArgument(int AFlags, va_list AArgs) {
+  return (AFlags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(AArgs, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* APath, int AFlags, ...) {
+  va_list args;
+  va_start(args, AFlags);
+  const mode_t mode = ModeArgument(AFlags, args);
+  va_end(args);
+  return Track(Next<int(const char*, int, ...)>("open")(APath, AFlags, mode), APath);
+}
+
+int open64(const char* APath, int AFlags, ...) {
+  va_list args;
+  va_start(args, AFlags);
+  const mode_t mode = ModeArgument(AFlags, args);
+  va_end(args);
+  return Track(Next<int(const char*, int, ...)>("open64")(APath, AFlags, mode), APath);
+}
+
+int openat(int ADir, const char* APath, int AFlags, ...) {
+  va_list args;
+  va_start(args, AFlags);
+  const mode_t mode = ModeArgument(AFlags, args);
+  va_end(args);
+  return Track(Next<int(int, const char*, int, ...)>("openat")(ADir, APath, AFlags, mode), APath);
+}
+
+int openat64(int ADir, const char* APath, int AFlags, ...) {
+  va_list args;
+  va_start(args, AFlags);
+  const mode_t mode = ModeArgument(AFlags, args);
+  va_end(args);
+  return Track(Next<int(int, const char*, int, ...)>("openat64")(ADir, APath, AFlags, mode), APath);
+}
+
+int close(int AFd) {
+  if (AFd >= 0 && AFd < kMaxDescriptors) gFaulty[AFd] = false;
+  return Next<int(int)>("close")(AFd);
+}
+
+ssize_t pread(int AFd, void* ABuffer, std::size_t ACount, off_t AOffset) {
+  if (IsFaulty(AFd)) {
+    const ssize_t allowed = Allowed(ACount, AOffset);
+    if (allowed < 0) return -1;
+    ACount = static_cast<std::size_t>(allowed);
+  }
+  return Next<ssize_t(int, void*, std::size_t, off_t)>("pread")(AFd, ABuffer, ACount, AOffset);
+}
+
+ssize_t pread64(int AFd, void* ABuffer, std::size_t ACount, off_t AOffset) {
+  if (IsFaulty(AFd)) {
+    const ssize_t allowed = Allowed(ACount, AOffset);
+    if (allowed < 0) return -1;
+    ACount = static_cast<std::size_t>(allowed);
+  }
+  return Next<ssize_t(int, void*, std::size_t, off_t)>("pread64")(AFd, ABuffer, ACount, AOffset);
+}
+
+ssize_t read(int AFd, void* ABuffer, std::size_t ACount) {
+  if (IsFaulty(AFd)) {
+    const ssize_t allowed = Allowed(ACount, lseek(AFd, 0, SEEK_CUR));
+    if (allowed < 0) return -1;
+    ACount = static_cast<std::size_t>(allowed);
+  }
+  return Next<ssize_t(int, void*, std::size_t)>("read")(AFd, ABuffer, ACount);
+}
+
+}  // extern "C"
