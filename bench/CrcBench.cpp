@@ -112,17 +112,18 @@ void RegisterPaths(const char* AName, TDispatcher<TFunction>& APaths) {
 }
 
 // The console output, and at the end the ratios of this run's times: the median of the
-// repetitions where there are some, else the mean.
+// repetitions where there are some, else the mean. CPU time, as in the throughput column: on a
+// machine shared with other work the wall time also counts the time the benchmark was not running.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& ARuns) override {
     for (const auto& run : ARuns) {
       const std::string key = run.run_name.function_name + "/" + run.run_name.args;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        FMedians[key] = run.GetAdjustedRealTime();
+        FMedians[key] = run.GetAdjustedCPUTime();
       } else if (run.run_type == Run::RT_Iteration) {
         auto& [sum, count] = FMeans[key];
-        sum += run.GetAdjustedRealTime();
+        sum += run.GetAdjustedCPUTime();
         ++count;
       }
     }
