@@ -1,4 +1,5 @@
-// CRC-16/ARC and CRC-32/ISO-HDLC: table-driven, reflected, one byte at a time.
+// CRC-16/ARC and CRC-32/ISO-HDLC, reflected. The per-byte step is one table lookup; runs of bytes go
+// to the fastest update the processor has (IdHashCRCPaths: carry-less-multiply folding or slicing).
 #include "IdHashCRC.h"
 
 #include <typeinfo>

@@ -13,7 +13,22 @@ using TCRC32Update = std::uint32_t(std::uint32_t ACrc, const std::uint8_t* AData
 TDispatcher<TCRC16Update>& CRC16Paths();
 TDispatcher<TCRC32Update>& CRC32Paths();
 
+// Slicing by 16: any processor.
 namespace crc_portable {
 std::uint16_t CRC16Update(std::uint16_t ACrc, const std::uint8_t* AData, std::size_t ALength);
 std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
 }  // namespace crc_portable
+
+#if defined(__x86_64__) || defined(__i386__)
+// Folding 128-bit blocks: PCLMULQDQ and SSE4.1.
+namespace crc_pclmul {
+std::uint16_t CRC16Update(std::uint16_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+}  // namespace crc_pclmul
+
+// Folding 512-bit blocks: VPCLMULQDQ with AVX-512 F, VL and BW.
+namespace crc_vpclmul {
+std::uint16_t CRC16Update(std::uint16_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+}  // namespace crc_vpclmul
+#endif

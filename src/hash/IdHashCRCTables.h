@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,19 @@ constexpr std::array<T, 256> MakeReflectedTable(T APolynomial) {
 template <class T>
 constexpr T Step(const std::array<T, 256>& ATable, T AValue, std::uint8_t AByte) {
   return static_cast<T>(ATable[(AValue ^ AByte) & 0xFFu] ^ (AValue >> 8));
+}
+
+// Slicing tables: ATables[k][b] is the running value, from zero, after the byte b and k zero bytes.
+// A block of n bytes then folds in with one lookup per byte, all independent: the byte i places
+// from the end (0 for the last) is looked up in table i.
+template <class T, std::size_t N>
+constexpr std::array<std::array<T, 256>, N> MakeSlicingTables(const std::array<T, 256>& ATable) {
+  std::array<std::array<T, 256>, N> tables{};
+  tables[0] = ATable;
+  for (std::size_t k = 1; k < N; ++k) {
+    for (std::size_t b = 0; b < 256; ++b) tables[k][b] = Step(ATable, tables[k - 1][b], 0);
+  }
+  return tables;
 }
 
 template <class T>

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "hash/IdHashCRC.h"
+#include "hash/IdHashCRCPaths.h"
+#include "hash/IdHashCRCTables.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
@@ -101,4 +105,35 @@ TEST(CRC, ADescendantThatReplacesHashByteSeesEveryByte) {
   const TBytes data = RandomBytes(4321, 9);
   EXPECT_EQ(crc.HashValue(data), oracle::Crc32(data));
   EXPECT_EQ(crc.FCount, data.size());
+}
+
+namespace {
+
+// Every implementation of one update against the byte table: at every length up to several times
+// the widest fold block, so that every tail after every loop is reached, then at lengths that reach
+// the loops that read ahead, each from a random start at a random running value. Each run sits at
+// the very end of its own allocation, so that a read past the data is caught by the address
+// sanitizer.
+template <class T, class TFunction>
+void CompareEveryLengthWithTheByteTable(const TDispatcher<TFunction>& APaths, const std::array<T, 256>& ATable) {
+  std::mt19937_64 rng(5);
+  for (const auto& impl : APaths.Implementations()) {
+    if (!impl.FSupported(DetectedCpuFeatures())) continue;
+    SCOPED_TRACE(std::string(impl.FName));
+    for (std::size_t length = 0; length <= 20000; length += length < 2200 ? 1 : 97) {
+      const std::size_t offset = rng() % 64;
+      const TBytes buffer = RandomBytes(offset + length, rng());
+      const auto start = static_cast<T>(rng());
+      T want = start;
+      for (std::size_t i = offset; i < buffer.size(); ++i) want = crc_tables::Step(ATable, want, buffer[i]);
+      ASSERT_EQ(impl.FFunction(start, buffer.data() + offset, length), want) << "length " << length;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(CRC, EveryImplementationMatchesTheByteTableAtEveryLengthAndAlignment) {
+  CompareEveryLengthWithTheByteTable(CRC16Paths(), CRC16LookupTable);
+  CompareEveryLengthWithTheByteTable(CRC32Paths(), CRC32LookupTable);
 }
