@@ -55,10 +55,12 @@ void TForm1::buHashClick() {
   for (const auto& line : lines) Memo1->Lines.Add(QString::fromStdU16String(line));
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the edit
 void TForm1::BitBtn1Click() {
   if (OpenDialog1->Execute()) eFileName->setText(OpenDialog1->FileName());
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TForm1::buCopyClipClick() { Clipboard().SetAsText(Memo1->Lines.Text()); }
 
 std::u16string TForm1::GetCRC16(TStream& AStream) { return HashCRC16(AStream); }

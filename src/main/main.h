@@ -35,7 +35,7 @@ public:
   TButton* buCopyClip;
   TOpenDialog* OpenDialog1;
 
-public slots:
+public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   // Bound to the buttons by name in the form description.
   void buHashClick();
   void BitBtn1Click();

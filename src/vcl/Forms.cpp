@@ -148,7 +148,7 @@ void ShowErrorMessage(const QString& AMessage) {
     ErrorDisplay()(text, caption);
     return;
   }
-  QWidget* owner = Application != nullptr ? Application->activeWindow() : nullptr;
+  QWidget* owner = QApplication::activeWindow();
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
   box.exec();
 }

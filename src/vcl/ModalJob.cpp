@@ -62,10 +62,8 @@ protected:
       AEvent->ignore();
       return true;
     }
-    if (AWatched->isWidgetType() && IsUserInput(AEvent->type()) && static_cast<QWidget*>(AWatched)->window() == FForm) {
-      return true;
-    }
-    return false;
+    return AWatched->isWidgetType() && IsUserInput(AEvent->type()) &&
+           static_cast<QWidget*>(AWatched)->window() == FForm;
   }
 
 private:
@@ -90,7 +88,7 @@ void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(
       failure = std::current_exception();
     }
     finished = true;
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
   });
 
   // Not modal in Qt's sense, so that the form can still be asked to close (which cancels); the
@@ -127,6 +125,6 @@ void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(
   if (!finished) state.FCancel = true;
   worker.join();
   dialog.reset();
-  if (guard.CloseRequested()) QMetaObject::invokeMethod(AForm, &QWidget::close, Qt::QueuedConnection);
+  if (guard.CloseRequested()) QMetaObject::invokeMethod(AForm, "close", Qt::QueuedConnection);
   if (failure) std::rethrow_exception(failure);
 }

@@ -5,6 +5,7 @@ from the clipboard and compared with values computed independently. Then a missi
 box must appear with the program's title, and the memo must keep its listing.
 
 Usage: xvfb-run -a window_test.py PATH/TO/quorvelhash PATH/TO/tests/data"""
+import ctypes
 import os
 import subprocess
 import sys
@@ -29,6 +30,37 @@ def clipboard() -> bytes:
 def set_clipboard(text: bytes):
     # xclip stays in the background to serve the text; it is ended when the display goes.
     subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text, timeout=TIMEOUT)
+
+
+def close_window(window_id):
+    """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW); the
+    test display has no window manager to ask."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class XClientMessageEvent(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+    display = x11.XOpenDisplay(None)
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window_id)
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, int(window_id), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
 
 
 def wait_for(what, predicate):
@@ -92,9 +124,13 @@ def main(program, data_dir):
             kept = wait_for("the memo's text on the clipboard", lambda: clipboard() if clipboard() != b"sentinel" else b"")
             check("the memo kept the listing after the failure", kept, expected)
             check("the program is still running", app.poll(), None)
+
+            close_window(form)
+            check("closing the window ends the program cleanly", app.wait(timeout=TIMEOUT), 0)
         finally:
-            app.terminate()
-            app.wait(timeout=TIMEOUT)
+            if app.poll() is None:
+                app.kill()
+                app.wait()
     print("%d passed, %d failed" % (len(checks) - len(failures), len(failures)))
     return 1 if failures else 0
 
