@@ -1,0 +1,57 @@
+// The main window: the file-name edit, the browse button, the report memo, "Hash" and "Copy Clip".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "report/FileReport.h"
+#include "vcl/Forms.h"
+
+class TBitBtn;
+class TButton;
+class TLabeledEdit;
+class TMemo;
+class TOpenDialog;
+class TStream;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public TForm {
+  Q_OBJECT
+
+public:
+  explicit TForm1(QWidget* AParent = nullptr);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // The controls, found by their names in the form description.
+  TLabeledEdit* eFileName;
+  TBitBtn* BitBtn1;
+  TMemo* Memo1;
+  TButton* buHash;
+  TButton* buCopyClip;
+  TOpenDialog* OpenDialog1;
+
+public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
+  // Bound to the buttons by name in the form description.
+  void buHashClick();
+  void BitBtn1Click();
+  void buCopyClipClick();
+
+private:
+  std::u16string GetCRC16(TStream& AStream);
+  std::u16string GetCRC32(TStream& AStream);
+  std::u16string GetMD2(TStream& AStream);
+  std::u16string GetMD4(TStream& AStream);
+  std::u16string GetMD5(TStream& AStream);
+  std::u16string GetSHA1(TStream& AStream);
+
+  std::unique_ptr<Ui::TForm1> FUi;
+  // The text of the last value computed for each algorithm, in report order.
+  THashValues HashValues;
+};
+
+extern TForm1* Form1;

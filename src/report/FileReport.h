@@ -1,0 +1,52 @@
+// The file report: a file's name, its size and its checksums, computed pass by pass in slot order.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ProgressStream.h"
+#include "ReportAlgorithms.h"
+#include "rtl/SysUtils.h"
+
+// The file's size or modification time differed after a pass from what they were when it was
+// opened: the values would describe no single content.
+class EFileChangedError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+using THashValues = std::array<std::u16string, kSlotCount>;
+// A pass hashes the whole stream and returns the text of its slot.
+using THashPass = std::function<std::u16string(TStream& AStream)>;
+// One pass per slot; a slot without one is neither run nor listed.
+using TReportPasses = std::array<THashPass, kSlotCount>;
+using TStreamOpener = std::function<std::unique_ptr<TStream>(const std::u16string& AFileName)>;
+
+// The passes of ReportAlgorithms(), all six.
+TReportPasses AllPasses();
+
+struct TReportOptions {
+  TReportPasses FPasses = AllPasses();
+  TProgressEvent FOnProgress;                  // called from the thread that runs the report
+  const std::atomic<bool>* FCancel = nullptr;  // once set, the run ends with EAbort
+  TStreamOpener FOpenStream;                   // none: a TFileStream on the name
+};
+
+// Opens AFileName exactly as given, runs the passes in slot order and stores each text in its slot
+// of VHashValues as soon as it is computed. Returns the listing: "File name: " with the name,
+// "File size: " with the size after the passes and " bytes", then one line per pass that ran.
+// Fails with EFOpenError when the file cannot be opened (no slot touched), with the stream's own
+// error when a read fails, with EFileChangedError when the file changed, and with EAbort on cancel;
+// slots already written keep their new values. The stream is released on every way out.
+std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THashValues& VHashValues,
+                                          const TReportOptions& AOptions = {});
+
+// AText with its control characters written out, so that a name cannot break the listing into
+// more lines: \t, \n, \r, \xHH for the other C0 characters and DEL, \uHHHH for the C1 characters
+// and the line and paragraph separators. Every other character is kept as it is.
+std::u16string EscapeControlCharacters(std::u16string_view AText);

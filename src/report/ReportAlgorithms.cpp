@@ -1,0 +1,39 @@
+// The six algorithms of the report in slot order.
+#include "ReportAlgorithms.h"
+
+#include <memory>
+
+#include "hash/IdHashCRC.h"
+#include "hash/IdHashMessageDigest.h"
+#include "hash/IdHashSHA.h"
+#include "rtl/Classes.h"
+
+namespace {
+
+template <class THash>
+std::u16string HashWholeStream(TStream& AStream) {
+  const auto hash = std::make_unique<THash>();
+  AStream.SetPosition(0);
+  return hash->HashStreamAsHex(AStream);
+}
+
+}  // namespace
+
+std::u16string HashCRC16(TStream& AStream) { return HashWholeStream<TIdHashCRC16>(AStream); }
+std::u16string HashCRC32(TStream& AStream) { return HashWholeStream<TIdHashCRC32>(AStream); }
+std::u16string HashMD2(TStream& AStream) { return HashWholeStream<TIdHashMessageDigest2>(AStream); }
+std::u16string HashMD4(TStream& AStream) { return HashWholeStream<TIdHashMessageDigest4>(AStream); }
+std::u16string HashMD5(TStream& AStream) { return HashWholeStream<TIdHashMessageDigest5>(AStream); }
+std::u16string HashSHA1(TStream& AStream) { return HashWholeStream<TIdHashSHA1>(AStream); }
+
+const std::array<TReportAlgorithm, kSlotCount>& ReportAlgorithms() {
+  static const std::array<TReportAlgorithm, kSlotCount> algorithms = {{
+      {u"CRC16: ", "crc16", &HashCRC16},
+      {u"CRC32: ", "crc32", &HashCRC32},
+      {u"MD2: ", "md2", &HashMD2},
+      {u"MD4: ", "md4", &HashMD4},
+      {u"MD5: ", "md5", &HashMD5},
+      {u"SHA-1: ", "sha1", &HashSHA1},
+  }};
+  return algorithms;
+}

@@ -1,0 +1,130 @@
+// Long work off the user-interface thread.
+#include "ModalJob.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr int kProgressSteps = 1000;
+
+bool IsUserInput(QEvent::Type AType) {
+  switch (AType) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keeps the form from taking input while the job runs, and turns closing it into a cancel.
+class TFormGuard : public QObject {
+public:
+  TFormGuard(QWidget* AForm, TJobState& VState) : FForm(AForm), FState(VState) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~TFormGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+  TFormGuard(const TFormGuard&) = delete;
+  TFormGuard& operator=(const TFormGuard&) = delete;
+
+  bool CloseRequested() const { return FCloseRequested; }
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AWatched == FForm && AEvent->type() == QEvent::Close) {
+      FCloseRequested = true;
+      FState.FCancel = true;
+      AEvent->ignore();
+      return true;
+    }
+    return AWatched->isWidgetType() && IsUserInput(AEvent->type()) &&
+           static_cast<QWidget*>(AWatched)->window() == FForm;
+  }
+
+private:
+  QWidget* FForm;
+  TJobState& FState;
+  bool FCloseRequested = false;
+};
+
+}  // namespace
+
+void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(TJobState& VState)>& AJob) {
+  TJobState state;
+  std::exception_ptr failure;
+  std::atomic<bool> finished{false};
+  QEventLoop loop;
+  TFormGuard guard(AForm, state);
+
+  std::thread worker([&] {
+    try {
+      AJob(state);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished = true;
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+
+  // Not modal in Qt's sense, so that the form can still be asked to close (which cancels); the
+  // guard keeps the form's controls from taking input, and the dialog stays above the form.
+  std::unique_ptr<QProgressDialog> dialog;
+  const auto showProgress = [&] {
+    if (finished || dialog) return;
+    dialog = std::make_unique<QProgressDialog>(AText, QStringLiteral("Cancel"), 0, kProgressSteps, AForm);
+    dialog->setWindowTitle(AForm->windowTitle());
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    QObject::connect(dialog.get(), &QProgressDialog::canceled, [&state] { state.FCancel = true; });
+    dialog->show();
+  };
+  QTimer delay;
+  delay.setSingleShot(true);
+  QObject::connect(&delay, &QTimer::timeout, showProgress);
+  delay.start(kProgressDelayMs);
+
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (finished) loop.quit();
+    const std::int64_t total = state.FTotal;
+    if (dialog && total > 0 && !state.FCancel) {
+      dialog->setValue(static_cast<int>(state.FDone * kProgressSteps / total));
+    }
+  });
+  poll.start(kPollMs);
+
+  loop.exec();
+  // The loop also ends when the application is told to quit: the job is cancelled then, and ends
+  // within a few milliseconds.
+  if (!finished) state.FCancel = true;
+  worker.join();
+  dialog.reset();
+  if (guard.CloseRequested()) QMetaObject::invokeMethod(AForm, "close", Qt::QueuedConnection);
+  if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,28 @@
+// Long work off the user-interface thread, with a progress dialog and a way to cancel it.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+// What a job shares with the window: its progress, written by the job, and the cancel request,
+// set by the window.
+struct TJobState {
+  std::atomic<std::int64_t> FDone{0};
+  std::atomic<std::int64_t> FTotal{0};
+  std::atomic<bool> FCancel{false};
+};
+
+// Runs AJob on a worker thread and returns when it has finished, processing events meanwhile so
+// that AForm keeps repainting. Mouse and keyboard input to AForm is swallowed while the job runs.
+// When the job takes longer than kProgressDelayMs a progress dialog shows AText, the percentage
+// done and a Cancel button; Cancel sets FCancel. Closing AForm meanwhile sets FCancel too, and the
+// form closes once the job has ended. Whatever AJob threw is thrown again here, on the caller's
+// thread.
+void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(TJobState& VState)>& AJob);
+
+constexpr int kProgressDelayMs = 500;

@@ -1,0 +1,313 @@
+// The window driven through its controls, offscreen.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "main/main.h"
+#include "vcl/Buttons.h"
+#include "vcl/Clipbrd.h"
+#include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/StdCtrls.h"
+
+namespace {
+
+const QStringList kAbcLines = {"File name: abc.txt",
+                               "File size: 3 bytes",
+                               "CRC16: 9738",
+                               "CRC32: 352441C2",
+                               "MD2: DA853B0D3F88D99B30283A69E6DED6BB",
+                               "MD4: A448017AAF21D8525FC10AE87AA6729D",
+                               "MD5: 900150983CD24FB0D6963F7D28E17F72",
+                               "SHA-1: A9993E364706816ABA3E25717850C26C9CD0D89D"};
+
+QString WithLineBreaks(const QStringList& ALines) { return ALines.join("\r\n") + "\r\n"; }
+
+// Whether this process holds a descriptor open on APath.
+bool HoldsOpen(const QString& APath) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored).string() == APath.toStdString()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+class TFormTest : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<TForm1> FForm;
+  QTemporaryDir FDir;
+  QString FPreviousDir;
+  QList<QPair<QString, QString>> FErrors;  // text and caption of each error shown
+
+  // A click as the user makes it; the handler runs when the click's posted event is delivered.
+  void Click(QAbstractButton* AButton) {
+    QTest::mouseClick(AButton, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(AButton, 0);
+  }
+  void Type(QWidget* AWidget, const QString& AText) {
+    AWidget->setFocus();
+    QTest::keyClicks(AWidget, AText);
+  }
+  QString WriteFile(const QString& AName, const QByteArray& AData) {
+    QFile file(FDir.filePath(AName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size())
+      qFatal("cannot write %s", qPrintable(AName));
+    return file.fileName();
+  }
+  QString SparseFile(const QString& AName, qint64 ASize) {
+    const QString path = WriteFile(AName, {});
+    if (::truncate(path.toUtf8().constData(), ASize) != 0) qFatal("cannot size %s", qPrintable(AName));
+    return path;
+  }
+
+private slots:
+  void init() {
+    QVERIFY(FDir.isValid());
+    FPreviousDir = QDir::currentPath();
+    QDir::setCurrent(FDir.path());
+    FErrors.clear();
+    SetErrorDisplay([this](const QString& AText, const QString& ACaption) { FErrors.append({AText, ACaption}); });
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    FocusFirstControl(FForm.get());
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  }
+
+  void cleanup() {
+    FForm.reset();
+    SetErrorDisplay({});
+    TOpenDialog::SetExecuteHook({});
+    QDir::setCurrent(FPreviousDir);
+  }
+
+  void startsEmptyWithTheFocusInTheEditAndTabsThroughTheControlsInOrder() {
+    QCOMPARE(FForm->windowTitle(), QStringLiteral("Quorvel's Hash tool - " QUORVEL_HOMEPAGE " [v 1.0]"));
+    QCOMPARE(FForm->eFileName->EditLabel()->text(), QStringLiteral("Select File"));
+    QCOMPARE(FForm->buHash->text(), QStringLiteral("Hash"));
+    QCOMPARE(FForm->buCopyClip->text(), QStringLiteral("Copy Clip"));
+    QVERIFY(FForm->BitBtn1->text().isEmpty());
+    QVERIFY(!FForm->BitBtn1->icon().isNull());
+    QVERIFY(FForm->eFileName->text().isEmpty());
+    QVERIFY(FForm->Memo1->Lines.Text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), FForm->eFileName);
+
+    const QList<QWidget*> order = {FForm->BitBtn1, FForm->Memo1, FForm->buHash, FForm->buCopyClip, FForm->eFileName};
+    for (QWidget* next : order) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QVERIFY(FForm->Memo1->Lines.Text().isEmpty());  // Tab left the memo without typing into it
+  }
+
+  void placesTheControlsAtTheDesignScaledByTheTextHeightAndKeepsThemOnMaximise() {
+    QCOMPARE(FForm->logicalDpiY(), 96);
+    const int h = QFontMetrics(FForm->font()).height();
+    const auto s = [h](int v) { return (v * h + 6) / 13; };
+    const auto scaled = [&](int x, int y, int w, int hh) { return QRect(s(x), s(y), s(w), s(hh)); };
+    const QList<QPair<QWidget*, QRect>> layout = {
+        {FForm->eFileName, scaled(24, 24, 442, 21)},   {FForm->BitBtn1, scaled(472, 22, 33, 25)},
+        {FForm->Memo1, scaled(24, 64, 385, 153)},      {FForm->buHash, scaled(430, 96, 75, 25)},
+        {FForm->buCopyClip, scaled(430, 160, 75, 25)},
+    };
+    const auto check = [&] {
+      for (const auto& [widget, rect] : layout) QCOMPARE(widget->geometry(), rect);
+      const QLabel* label = FForm->eFileName->EditLabel();
+      QCOMPARE(label->x(), s(24));
+      QCOMPARE(label->geometry().bottom() + 1 + s(3), s(24));
+    };
+    check();
+    QCOMPARE(FForm->size(), QSize(s(521), s(232)));
+    FForm->showMaximized();
+    QTRY_VERIFY(FForm->width() > s(521));
+    check();
+  }
+
+  void browsingFillsTheEditOnlyWhenAFileIsConfirmedAndOffersTheLastOne() {
+    Type(FForm->eFileName, "typed");
+    QStringList offered;
+    bool confirm = false;
+    TOpenDialog::SetExecuteHook([&](TOpenDialog& ADialog) {
+      offered << ADialog.FileName();
+      if (confirm) ADialog.SetFileName("/chosen/file one.bin");
+      return confirm;
+    });
+    Click(FForm->BitBtn1);
+    QCOMPARE(FForm->eFileName->text(), QStringLiteral("typed"));
+    confirm = true;
+    Click(FForm->BitBtn1);
+    QCOMPARE(FForm->eFileName->text(), QStringLiteral("/chosen/file one.bin"));
+    confirm = false;
+    FForm->eFileName->setText("typed again");
+    Click(FForm->BitBtn1);
+    QCOMPARE(FForm->eFileName->text(), QStringLiteral("typed again"));
+    QCOMPARE(offered, QStringList({"", "", "/chosen/file one.bin"}));
+    QVERIFY(FForm->Memo1->Lines.Text().isEmpty());
+  }
+
+  void hashingListsTheEightLinesOnceWithALineBreakAfterEach() {
+    WriteFile("abc.txt", "abc");
+    Type(FForm->eFileName, "abc.txt");
+    Type(FForm->Memo1, "typed text");
+    Click(FForm->buHash);
+    QCOMPARE(FForm->Memo1->Lines.Text(), WithLineBreaks(kAbcLines));
+    Click(FForm->buHash);
+    QCOMPARE(FForm->Memo1->Lines.Text(), WithLineBreaks(kAbcLines));
+    QCOMPARE(FForm->Memo1->Lines.Count(), 8);
+
+    WriteFile("empty", "");
+    FForm->eFileName->setText("empty");
+    Click(FForm->buHash);
+    QCOMPARE(
+        FForm->Memo1->Lines.Text(),
+        WithLineBreaks({"File name: empty", "File size: 0 bytes", "CRC16: 0000", "CRC32: 00000000",
+                        "MD2: 8350E5A3E24C153DF2275C9F80692773", "MD4: 31D6CFE0D16AE931B73C59D7E0C089C0",
+                        "MD5: D41D8CD98F00B204E9800998ECF8427E", "SHA-1: DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"}));
+    QVERIFY(FErrors.isEmpty());
+  }
+
+  void errorsAreShownByTheCentralDisplayAndTheMemoKeepsItsText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    const QString here = FDir.path();
+    QTest::newRow("missing") << "missing.txt"
+                             << "Cannot open file \"" + here + "/missing.txt\". No such file or directory.";
+    QTest::newRow("empty name") << ""
+                                << "Cannot open file \"\". No such file or directory.";
+    QTest::newRow("folder") << "."
+                            << "Cannot open file \"" + here + "\". Is a directory.";
+    QTest::newRow("quoted") << "\"abc.txt\""
+                            << "Cannot open file \"" + here + "/\"abc.txt\"\". No such file or directory.";
+    QTest::newRow("FIFO") << "pipe"
+                          << "Cannot open file \"" + here + "/pipe\". Is a named pipe (FIFO), not a regular file.";
+    QTest::newRow("character device") << "/dev/null"
+                                      << "Cannot open file \"/dev/null\". Is a character device, not a regular file.";
+  }
+  void errorsAreShownByTheCentralDisplayAndTheMemoKeepsItsText() {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    WriteFile("abc.txt", "abc");
+    ::mkfifo("pipe", 0600);
+    FForm->eFileName->setText("abc.txt");
+    Click(FForm->buHash);
+    FForm->Memo1->appendPlainText("typed after");
+    const QString before = FForm->Memo1->Lines.Text();
+
+    FForm->eFileName->setText(name);
+    Click(FForm->buHash);
+    QCOMPARE(FErrors.size(), 1);
+    QCOMPARE(FErrors[0].first, message);
+    QCOMPARE(FErrors[0].second, QStringLiteral("quorvel_gui_tests"));
+    QCOMPARE(FForm->Memo1->Lines.Text(), before);
+  }
+
+  void copyPutsTheMemoTextOnTheClipboardAsItStands() {
+    WriteFile("abc.txt", "abc");
+    FForm->eFileName->setText("abc.txt");
+    Click(FForm->buHash);
+    Click(FForm->buCopyClip);
+    QCOMPARE(Clipboard().AsText(), WithLineBreaks(kAbcLines));
+
+    FForm->Memo1->Lines.Clear();
+    Type(FForm->Memo1, "typed");
+    QTest::keyClick(FForm->Memo1, Qt::Key_Return);
+    QTest::keyClicks(FForm->Memo1, QStringLiteral("a\u00A0b"));
+    Click(FForm->buCopyClip);
+    QCOMPARE(Clipboard().AsText(), QStringLiteral("typed\r\na\u00A0b"));
+
+    FForm->Memo1->Lines.Clear();
+    Click(FForm->buCopyClip);
+    QCOMPARE(Clipboard().AsText(), QString());
+    QVERIFY(FErrors.isEmpty());
+  }
+
+  void cancellingEndsSilentlyReleasesTheFileAndSwallowsInputMeanwhile() {
+    const QString path = SparseFile("big.bin", qint64{64} << 20);
+    Clipboard().SetAsText("before");
+    FForm->Memo1->setPlainText("kept");
+    FForm->eFileName->setText(path);
+    bool clickedMeanwhile = false;
+    bool cancelled = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+      if (!clickedMeanwhile) {
+        clickedMeanwhile = true;
+        Click(FForm->buCopyClip);  // swallowed: the command is running
+        return;
+      }
+      auto* dialog = qobject_cast<QProgressDialog*>(FForm->findChild<QProgressDialog*>());
+      if (dialog != nullptr && dialog->isVisible() && !cancelled) {
+        QVERIFY(dialog->labelText().contains(path));
+        cancelled = true;
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+      }
+    });
+    driver.start(20);
+    Click(FForm->buHash);
+    driver.stop();
+    QVERIFY(cancelled);
+    QVERIFY(FErrors.isEmpty());
+    QCOMPARE(FForm->Memo1->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(Clipboard().AsText(), QStringLiteral("before"));
+    QVERIFY(!HoldsOpen(path));
+    QVERIFY(FForm->isVisible());
+  }
+
+  void closingTheWindowWhileHashingCancelsAndThenCloses() {
+    const QString path = SparseFile("big.bin", qint64{64} << 20);
+    FForm->eFileName->setText(path);
+    QTimer::singleShot(100, FForm.get(), [this] { FForm->close(); });
+    Click(FForm->buHash);
+    QVERIFY(FErrors.isEmpty());
+    QVERIFY(!HoldsOpen(path));
+    QTRY_VERIFY(!FForm->isVisible());
+    QVERIFY(FForm->Memo1->toPlainText().isEmpty());
+  }
+
+  void droppingAFilePutsItsPathIntoTheEditWithoutHashing() {
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile("/some folder/dropped file.txt")});
+    QWidget* target = FForm->Memo1->viewport();
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    delete data;
+    QCOMPARE(FForm->eFileName->text(), QStringLiteral("/some folder/dropped file.txt"));
+    QVERIFY(FForm->Memo1->toPlainText().isEmpty());
+  }
+
+  void theTitleIsTheExecutableNameCutAtItsFirstPeriod() {
+    QCOMPARE(TitleFromExecutable("/usr/bin/quorvelhash"), QStringLiteral("quorvelhash"));
+    QCOMPARE(TitleFromExecutable("C:/Tools/QuorvelHash.EXE"), QStringLiteral("Quorvelhash"));
+    QCOMPARE(TitleFromExecutable("/opt/My.Tool.v2"), QStringLiteral("My"));
+  }
+};
+
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  Application->Initialize();
+  TFormTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "FormTest.moc"

@@ -1,0 +1,248 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "report/FileReport.h"
+#include "report/Messages.h"
+#include "rtl/Classes.h"
+#include "support/TestFiles.h"
+#include "support/TestStreams.h"
+#include "support/Vectors.h"
+
+namespace {
+
+std::u16string U(const std::string& AText) { return UTF8ToString(AText); }
+
+std::vector<std::string> Narrowed(const std::vector<std::u16string>& ALines) {
+  std::vector<std::string> lines;
+  for (const auto& line : ALines) lines.push_back(Narrow(line));
+  return lines;
+}
+
+THashValues Stale() {
+  THashValues values;
+  values.fill(u"old");
+  return values;
+}
+
+// Runs the test body in a folder of its own, so that names can be given relative to it.
+class FileReport : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FPrevious = std::filesystem::current_path();
+    std::filesystem::current_path(FDir.Path());
+  }
+  void TearDown() override { std::filesystem::current_path(FPrevious); }
+
+  TTempDir FDir;
+
+private:
+  std::filesystem::path FPrevious;
+};
+
+}  // namespace
+
+TEST_F(FileReport, ListsNameSizeAndTheSixValuesAndStoresThem) {
+  struct TCase {
+    std::string FName;
+    std::string FContent;
+    std::vector<std::string> FLines;
+  };
+  const TCase cases[] = {
+      {"abc.txt",
+       "abc",
+       {"File name: abc.txt", "File size: 3 bytes", "CRC16: 9738", "CRC32: 352441C2",
+        "MD2: DA853B0D3F88D99B30283A69E6DED6BB", "MD4: A448017AAF21D8525FC10AE87AA6729D",
+        "MD5: 900150983CD24FB0D6963F7D28E17F72", "SHA-1: A9993E364706816ABA3E25717850C26C9CD0D89D"}},
+      {"empty",
+       "",
+       {"File name: empty", "File size: 0 bytes", "CRC16: 0000", "CRC32: 00000000",
+        "MD2: 8350E5A3E24C153DF2275C9F80692773", "MD4: 31D6CFE0D16AE931B73C59D7E0C089C0",
+        "MD5: D41D8CD98F00B204E9800998ECF8427E", "SHA-1: DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FName);
+    FDir.Write(c.FName, Bytes(c.FContent));
+    THashValues values = Stale();
+    std::int64_t done = -1;
+    std::int64_t total = -1;
+    TReportOptions options;
+    options.FOnProgress = [&](std::int64_t ADone, std::int64_t ATotal) { done = ADone, total = ATotal; };
+    const auto lines = Narrowed(RunFileReport(U(c.FName), values, options));
+    EXPECT_EQ(lines, c.FLines);
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+      EXPECT_EQ(Narrow(values[slot]), c.FLines[slot + 2].substr(c.FLines[slot + 2].find(' ') + 1));
+    }
+    if (!c.FContent.empty()) {
+      EXPECT_EQ(total, 6 * static_cast<std::int64_t>(c.FContent.size()));
+      EXPECT_EQ(done, total);
+    }
+  }
+}
+
+TEST_F(FileReport, OpenErrorsNameTheFullPathAndLeaveTheSlotsAlone) {
+  ::mkdir("folder", 0700);
+  const std::string here = FDir.Path();
+  const struct {
+    std::string FName;
+    std::string FMessage;
+  } cases[] = {
+      {"missing.txt", "Cannot open file \"" + here + "/missing.txt\". No such file or directory"},
+      {"folder", "Cannot open file \"" + here + "/folder\". Is a directory"},
+      {"", "Cannot open file \"\". No such file or directory"},
+      {" abc.txt", "Cannot open file \"" + here + "/ abc.txt\". No such file or directory"},
+  };
+  FDir.Write("abc.txt", Bytes("abc"));
+  for (const auto& c : cases) {
+    THashValues values = Stale();
+    try {
+      RunFileReport(U(c.FName), values);
+      ADD_FAILURE() << "opened " << c.FName;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(Narrow(e.Message()), c.FMessage);
+    }
+    EXPECT_EQ(values, Stale());
+  }
+}
+
+TEST(FileReportStreams, AReadErrorFailsTheCommandInsteadOfHashingLess) {
+  for (const bool lend : {false, true}) {
+    SCOPED_TRACE(lend ? "lent views" : "reads");
+    THashValues values = Stale();
+    TReportOptions options;
+    options.FOpenStream = [lend](const std::u16string&) {
+      auto stream = std::make_unique<TChoppyStream>(RandomBytes(5000, 1), 2, 700, lend);
+      stream->FailAfter(3000);
+      return stream;
+    };
+    EXPECT_THROW(RunFileReport(u"disk", values, options), EReadError);
+    EXPECT_EQ(values, Stale());
+  }
+}
+
+TEST(FileReportStreams, AFileThatShrinksBetweenPassesFailsAfterThatPass) {
+  THashValues values = Stale();
+  TChoppyStream* stream = nullptr;
+  TReportOptions options;
+  options.FOpenStream = [&stream](const std::u16string&) {
+    auto s = std::make_unique<TChoppyStream>(RandomBytes(2000, 3), 4);
+    stream = s.get();
+    return s;
+  };
+  options.FOnProgress = [&stream](std::int64_t ADone, std::int64_t) {
+    if (ADone > 1000) stream->ClaimSize(1500);
+  };
+  try {
+    RunFileReport(u"/data/shrinking", values, options);
+    ADD_FAILURE() << "listed";
+  } catch (const EFileChangedError& e) {
+    EXPECT_EQ(Narrow(e.Message()), "Cannot hash file \"/data/shrinking\". It changed while it was being read");
+  }
+  EXPECT_NE(values[0], u"old");  // the pass that saw the change had finished
+  EXPECT_EQ(values[1], u"old");
+}
+
+TEST_F(FileReport, AFileWrittenWhileItIsReadFailsAndOneDeletedListsNormally) {
+  const std::string path = FDir.Write("data.bin", RandomBytes(300000, 5));
+  const struct {
+    const char* FWhat;
+    std::function<void()> FChange;
+    bool FFails;
+  } cases[] = {
+      {"grows", [&] { std::ofstream(path, std::ios::app) << "more"; }, true},
+      {"touched",
+       [&] {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123}};
+         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+       },
+       true},
+      {"deleted", [&] { std::filesystem::remove(path); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FWhat);
+    FDir.Write("data.bin", RandomBytes(300000, 5));
+    THashValues values;
+    bool changed = false;
+    TReportOptions options;
+    options.FOnProgress = [&](std::int64_t, std::int64_t) {
+      if (!std::exchange(changed, true)) c.FChange();
+    };
+    if (c.FFails) {
+      EXPECT_THROW(RunFileReport(U("data.bin"), values, options), EFileChangedError);
+    } else {
+      EXPECT_EQ(RunFileReport(U("data.bin"), values, options).size(), 8u);
+    }
+  }
+}
+
+TEST_F(FileReport, ASubsetListsOnlyItsLinesAndLeavesTheOtherSlots) {
+  FDir.Write("abc.txt", Bytes("abc"));
+  THashValues values = Stale();
+  TReportOptions options;
+  options.FPasses = {};
+  options.FPasses[0] = &HashCRC16;
+  options.FPasses[4] = &HashMD5;
+  EXPECT_EQ(Narrowed(RunFileReport(u"abc.txt", values, options)),
+            (std::vector<std::string>{"File name: abc.txt", "File size: 3 bytes", "CRC16: 9738",
+                                      "MD5: 900150983CD24FB0D6963F7D28E17F72"}));
+  EXPECT_EQ(values[1], u"old");
+  EXPECT_EQ(values[5], u"old");
+}
+
+TEST(FileReportStreams, TheSizeLineIsTheFullSixtyFourBitSize) {
+  THashValues values;
+  TReportOptions options;
+  options.FPasses = {};
+  options.FOpenStream = [](const std::u16string&) { return std::make_unique<TZeroStream>(std::int64_t{1} << 32); };
+  EXPECT_EQ(Narrow(RunFileReport(u"big", values, options)[1]), "File size: 4294967296 bytes");
+}
+
+TEST_F(FileReport, ControlCharactersInTheNameAreWrittenOut) {
+  FDir.Write("a\nb\tc", Bytes("abc"));
+  THashValues values;
+  const auto lines = RunFileReport(U("a\nb\tc"), values);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(Narrow(lines[0]), "File name: a\\nb\\tc");
+
+  EXPECT_EQ(EscapeControlCharacters(u"\r\x01\x1F\x7F|\u0085\u2028\u2029|\\n \u00E9\u20AC\xDC80"),
+            u"\\r\\x01\\x1F\\x7F|\\u0085\\u2028\\u2029|\\n \u00E9\u20AC\xDC80");
+}
+
+TEST_F(FileReport, CancellingEndsTheRunWithASilentAbortWithinOneView) {
+  FDir.Write("data.bin", RandomBytes(1 << 20, 9));
+  std::atomic<bool> cancel{false};
+  std::int64_t largestStep = 0;
+  std::int64_t last = 0;
+  THashValues values = Stale();
+  TReportOptions options;
+  options.FCancel = &cancel;
+  options.FOnProgress = [&](std::int64_t ADone, std::int64_t) {
+    largestStep = std::max(largestStep, ADone - last);
+    last = ADone;
+    if (ADone >= (5 << 20) / 2) cancel = true;  // halfway through MD2, the third pass
+  };
+  EXPECT_THROW(RunFileReport(u"data.bin", values, options), EAbort);
+  EXPECT_LE(largestStep, TProgressStream::kMaxLend);
+  EXPECT_LT(last, (5 << 20) / 2 + TProgressStream::kMaxLend + 1);
+  EXPECT_NE(values[1], u"old");
+  EXPECT_EQ(values[2], u"old");
+}
+
+TEST(Messages, APeriodIsAddedOnlyAfterACharacterAboveThePeriod) {
+  const struct {
+    std::u16string FIn, FOut;
+  } cases[] = {
+      {u"No such file", u"No such file."}, {u"Done.", u"Done."},
+      {u"quoted \"x\"", u"quoted \"x\""},  {u"(paren)", u"(paren)"},
+      {u"trailing ", u"trailing "},        {u"", u""},
+      {u"digit 7", u"digit 7."},           {u"slash/", u"slash/."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayedMessage(c.FIn), c.FOut);
+}
