@@ -52,6 +52,83 @@ constexpr std::array<std::uint32_t, 64> kMD5T = {
 };
 // clang-format on
 
+// MD2's rounds are one serial chain, t = X[k] xor S[t], 864 steps per 16-byte block. Two steps
+// take one load: with u = X[k] xor S[t], the next t is X[k + 1] xor S[u], and S[u] = S[X[k] xor
+// S[t]] is an entry of a 64 KiB table indexed by X[k] (known a round ahead) and t. The chain then
+// costs one load and one xor per two steps instead of two of each; u itself is S^-1 of the entry,
+// off the chain.
+struct TMD2PairTable {
+  std::uint8_t FEntries[256 * 256];  // [x * 256 + t] = S[x xor S[t]]
+};
+
+constexpr TMD2PairTable MakeMD2PairTable() {
+  TMD2PairTable table{};
+  std::uint8_t s[256] = {};  // a plain array keeps the evaluation within the compilers' step limits
+  for (std::size_t i = 0; i < 256; ++i) s[i] = kMD2Substitution[i];
+  std::uint8_t* out = table.FEntries;
+  for (std::size_t x = 0; x < 256; ++x) {
+    for (std::size_t t = 0; t < 256; ++t) *out++ = s[x ^ s[t]];
+  }
+  return table;
+}
+
+alignas(64) constexpr TMD2PairTable kMD2Pair = MakeMD2PairTable();
+// Row x, column t: S[0 xor S[0]] = S[41] = 66; S[0x12 xor S[255]] = S[0x12 xor 20] = S[6] = 124.
+static_assert(kMD2Pair.FEntries[0x0000] == 66 && kMD2Pair.FEntries[0x12FF] == 124);
+
+constexpr std::array<std::uint8_t, 256> Inverse(const std::array<std::uint8_t, 256>& ATable) {
+  std::array<std::uint8_t, 256> inverse{};
+  for (std::size_t i = 0; i < 256; ++i) inverse[ATable[i]] = static_cast<std::uint8_t>(i);
+  return inverse;
+}
+
+constexpr std::array<std::uint8_t, 256> kMD2Inverse = Inverse(kMD2Substitution);
+
+// Neither emits an instruction. Opaque keeps the compiler from folding the table's address into
+// the chained index, which would put an add on the chain; InMemory makes the 48 words live in
+// memory between rounds, where each is loaded once and stored once, instead of in registers that
+// the compiler would spill with a store and a reload on the chain.
+inline const std::uint8_t* Opaque(const std::uint8_t* APointer) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(APointer));
+#endif
+  return APointer;
+}
+
+inline void InMemory(std::uint32_t* AWords) {
+#if defined(__GNUC__)
+  __asm__ volatile("" : : "r"(AWords) : "memory");
+#else
+  (void)AWords;
+#endif
+}
+
+// The 64 KiB table does not fit the first-level cache: each step fetches the four lines of the
+// row that the next step will read, which is known long before the chain gets there.
+inline void FetchRow(const std::uint8_t* ARow) {
+#if defined(__GNUC__)
+  for (std::size_t line = 0; line < 256; line += 64) __builtin_prefetch(ARow + line);
+#else
+  (void)ARow;
+#endif
+}
+
+// Steps 2p and 2p + 1 of a round, for p from AFrom to ATo - 1, starting from the chain value t.
+inline std::size_t MD2Pairs(std::uint32_t* x, std::size_t t, int AFrom, int ATo) {
+  InMemory(x);
+#pragma GCC unroll 24
+  for (int p = AFrom; p < ATo; ++p) {
+    const auto k = static_cast<std::size_t>(2 * p);
+    const std::uint8_t* row = Opaque(kMD2Pair.FEntries + (std::size_t{x[k]} << 8));
+    const std::uint32_t v = row[t];  // S[X[k] xor S[t]]
+    x[k] = kMD2Inverse[v];           // X[k] xor S[t]
+    t = x[k + 1] ^ v;
+    x[k + 1] = static_cast<std::uint32_t>(t);
+    if (p + 1 < 24) FetchRow(kMD2Pair.FEntries + (std::size_t{x[k + 2]} << 8));
+  }
+  return t;
+}
+
 inline std::uint32_t LoadLE32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -62,27 +139,30 @@ inline std::uint32_t LoadLE32(const std::uint8_t* p) {
 namespace md_portable {
 
 void MD2Blocks(T384BitRecord& VX, T128BitRecord& VCheckSum, const std::uint8_t* ABlocks, std::size_t ACount) {
+  // The 48 bytes as words: the chain's xor then needs no zero extension before the next index.
+  std::uint32_t x[48];
+  for (std::size_t i = 0; i < 48; ++i) x[i] = VX[i];
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* m = ABlocks + 16 * block;
-    for (std::size_t i = 0; i < 16; ++i) {
-      VX[16 + i] = m[i];
-      VX[32 + i] = static_cast<std::uint8_t>(m[i] ^ VX[i]);
-    }
-    std::uint8_t t = 0;
-    for (unsigned j = 0; j < 18; ++j) {
-      for (std::size_t k = 0; k < 48; ++k) {
-        t = static_cast<std::uint8_t>(VX[k] ^ kMD2Substitution[t]);
-        VX[k] = t;
-      }
-      t = static_cast<std::uint8_t>(t + j);
-    }
-    // The corrected checksum step: the table value is xored into the checksum byte.
+    // The corrected checksum step: the table value is xored into the checksum byte. Its own short
+    // chain runs beside the rounds.
     std::uint8_t l = VCheckSum[15];
     for (std::size_t i = 0; i < 16; ++i) {
       VCheckSum[i] = static_cast<std::uint8_t>(VCheckSum[i] ^ kMD2Substitution[m[i] ^ l]);
       l = VCheckSum[i];
     }
+    for (std::size_t i = 0; i < 16; ++i) {
+      x[16 + i] = m[i];
+      x[32 + i] = m[i] ^ x[i];
+    }
+    std::size_t t = 0;
+    for (std::size_t j = 0; j < 17; ++j) t = (MD2Pairs(x, t, 0, 24) + j) & 0xFF;
+    // Of the last round only bytes 0 to 15 carry into the next block, which overwrites the rest;
+    // the rest is computed for the block whose state stays behind in VX.
+    t = MD2Pairs(x, t, 0, 8);
+    if (block + 1 == ACount) MD2Pairs(x, t, 8, 24);
   }
+  for (std::size_t i = 0; i < 48; ++i) VX[i] = static_cast<std::uint8_t>(x[i]);
 }
 
 namespace {
