@@ -84,17 +84,19 @@ constexpr std::array<std::uint8_t, 256> Inverse(const std::array<std::uint8_t, 2
 
 constexpr std::array<std::uint8_t, 256> kMD2Inverse = Inverse(kMD2Substitution);
 
-// Neither emits an instruction. Opaque keeps the compiler from folding the table's address into
-// the chained index, which would put an add on the chain; InMemory makes the 48 words live in
-// memory between rounds, where each is loaded once and stored once, instead of in registers that
-// the compiler would spill with a store and a reload on the chain.
-inline const std::uint8_t* Opaque(const std::uint8_t* APointer) {
+// The value as computed, in a register: the compiler may no longer take it apart or combine it
+// with what follows. Emits no instruction.
+template <class T>
+inline T Opaque(T AValue) {
 #if defined(__GNUC__)
-  __asm__("" : "+r"(APointer));
+  __asm__("" : "+r"(AValue));
 #endif
-  return APointer;
+  return AValue;
 }
 
+// Emits no instruction either: the 48 words live in memory between rounds, where each is loaded
+// once and stored once, instead of in registers that the compiler would spill with a store and a
+// reload on the chain.
 inline void InMemory(std::uint32_t* AWords) {
 #if defined(__GNUC__)
   __asm__ volatile("" : : "r"(AWords) : "memory");
@@ -119,6 +121,7 @@ inline std::size_t MD2Pairs(std::uint32_t* x, std::size_t t, int AFrom, int ATo)
 #pragma GCC unroll 24
   for (int p = AFrom; p < ATo; ++p) {
     const auto k = static_cast<std::size_t>(2 * p);
+    // Opaque: the table's address folded into the chained index would put an add on the chain.
     const std::uint8_t* row = Opaque(kMD2Pair.FEntries + (std::size_t{x[k]} << 8));
     const std::uint32_t v = row[t];  // S[X[k] xor S[t]]
     x[k] = kMD2Inverse[v];           // X[k] xor S[t]
@@ -132,6 +135,50 @@ inline std::size_t MD2Pairs(std::uint32_t* x, std::size_t t, int AFrom, int ATo)
 inline std::uint32_t LoadLE32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+template <int S>
+inline std::uint32_t Rotl(std::uint32_t x) {
+  return std::rotl(x, S);
+}
+
+// In every step below only the round function of the newest word b, the add, the rotation and
+// (MD5) the add of b lie on the chain from one step to the next: a + X[k] + constant is known long
+// before. Opaque keeps the compiler from moving the constant behind the round function (clang does),
+// which would cost a cycle in each step. The round functions take the forms with the fewest
+// operations after b: where two terms never share a set bit, their or is written as a sum, so that
+// the term without b joins the early part.
+
+// MD4 (RFC 1320 section 3.4). Round 2's majority is (b and (c xor d)) + (c and d).
+template <int S>
+inline void R1(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = Rotl<S>(Opaque(a + x) + (d ^ (b & (c ^ d))));
+}
+template <int S>
+inline void R2(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = Rotl<S>(Opaque(a + x + 0x5A827999u + (c & d)) + (b & (c ^ d)));
+}
+template <int S>
+inline void R3(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = Rotl<S>(Opaque(a + x + 0x6ED9EBA1u) + (b ^ (c ^ d)));
+}
+
+// MD5 (RFC 1321 section 3.4). G is (b and d) + (c and not d).
+template <int S, std::size_t I>
+inline void FF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = b + Rotl<S>(Opaque(a + x + kMD5T[I]) + (d ^ (b & (c ^ d))));
+}
+template <int S, std::size_t I>
+inline void GG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = b + Rotl<S>(Opaque(a + x + kMD5T[I] + (c & ~d)) + (b & d));
+}
+template <int S, std::size_t I>
+inline void HH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = b + Rotl<S>(Opaque(a + x + kMD5T[I]) + (b ^ (c ^ d)));
+}
+template <int S, std::size_t I>
+inline void II(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = b + Rotl<S>(Opaque(a + x + kMD5T[I]) + (c ^ (b | ~d)));
 }
 
 }  // namespace
@@ -165,62 +212,14 @@ void MD2Blocks(T384BitRecord& VX, T128BitRecord& VCheckSum, const std::uint8_t* 
   for (std::size_t i = 0; i < 48; ++i) VX[i] = static_cast<std::uint8_t>(x[i]);
 }
 
-namespace {
-
-template <int S>
-inline std::uint32_t Rotl(std::uint32_t x) {
-  return std::rotl(x, S);
-}
-
-// MD4 (RFC 1320 section 3.4).
-inline std::uint32_t F4(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (~x & z); }
-inline std::uint32_t G4(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (x & z) | (y & z); }
-inline std::uint32_t H4(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-
-template <int S>
-inline void R1(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = Rotl<S>(a + F4(b, c, d) + x);
-}
-template <int S>
-inline void R2(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = Rotl<S>(a + G4(b, c, d) + x + 0x5A827999u);
-}
-template <int S>
-inline void R3(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = Rotl<S>(a + H4(b, c, d) + x + 0x6ED9EBA1u);
-}
-
-// MD5 (RFC 1321 section 3.4).
-inline std::uint32_t F5(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
-inline std::uint32_t G5(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); }
-inline std::uint32_t H5(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-inline std::uint32_t I5(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
-
-template <int S, std::size_t I>
-inline void FF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = b + Rotl<S>(a + F5(b, c, d) + x + kMD5T[I]);
-}
-template <int S, std::size_t I>
-inline void GG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = b + Rotl<S>(a + G5(b, c, d) + x + kMD5T[I]);
-}
-template <int S, std::size_t I>
-inline void HH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = b + Rotl<S>(a + H5(b, c, d) + x + kMD5T[I]);
-}
-template <int S, std::size_t I>
-inline void II(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = b + Rotl<S>(a + I5(b, c, d) + x + kMD5T[I]);
-}
-
-}  // namespace
-
 void MD4Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+  // The chaining state stays in registers from block to block.
+  std::uint32_t h0 = VState[0], h1 = VState[1], h2 = VState[2], h3 = VState[3];
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
     std::uint32_t x[16];
     for (std::size_t i = 0; i < 16; ++i) x[i] = LoadLE32(p + 4 * i);
-    std::uint32_t a = VState[0], b = VState[1], c = VState[2], d = VState[3];
+    std::uint32_t a = h0, b = h1, c = h2, d = h3;
 
     // clang-format off
     R1<3>(a, b, c, d, x[0]);   R1<7>(d, a, b, c, x[1]);   R1<11>(c, d, a, b, x[2]);  R1<19>(b, c, d, a, x[3]);
@@ -239,19 +238,22 @@ void MD4Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::siz
     R3<3>(a, b, c, d, x[3]);   R3<9>(d, a, b, c, x[11]);  R3<11>(c, d, a, b, x[7]);  R3<15>(b, c, d, a, x[15]);
     // clang-format on
 
-    VState[0] += a;
-    VState[1] += b;
-    VState[2] += c;
-    VState[3] += d;
+    h0 += a;
+    h1 += b;
+    h2 += c;
+    h3 += d;
   }
+  VState = {h0, h1, h2, h3};
 }
 
 void MD5Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+  // The chaining state stays in registers from block to block.
+  std::uint32_t h0 = VState[0], h1 = VState[1], h2 = VState[2], h3 = VState[3];
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
     std::uint32_t x[16];
     for (std::size_t i = 0; i < 16; ++i) x[i] = LoadLE32(p + 4 * i);
-    std::uint32_t a = VState[0], b = VState[1], c = VState[2], d = VState[3];
+    std::uint32_t a = h0, b = h1, c = h2, d = h3;
 
     // clang-format off
     FF<7, 0>(a, b, c, d, x[0]);    FF<12, 1>(d, a, b, c, x[1]);   FF<17, 2>(c, d, a, b, x[2]);   FF<22, 3>(b, c, d, a, x[3]);
@@ -275,11 +277,12 @@ void MD5Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::siz
     II<6, 60>(a, b, c, d, x[4]);   II<10, 61>(d, a, b, c, x[11]); II<15, 62>(c, d, a, b, x[2]);  II<21, 63>(b, c, d, a, x[9]);
     // clang-format on
 
-    VState[0] += a;
-    VState[1] += b;
-    VState[2] += c;
-    VState[3] += d;
+    h0 += a;
+    h1 += b;
+    h2 += c;
+    h3 += d;
   }
+  VState = {h0, h1, h2, h3};
 }
 
 }  // namespace md_portable
