@@ -69,7 +69,9 @@ TByteBuffer TIdHashMessageDigest2::ComputeNative(TStream& AStream, std::int64_t 
 
   // Four words, each assembled from FX low byte first and stored low byte first: the bytes of FX
   // as they stand.
-  return TByteBuffer(FX.begin(), FX.begin() + 16);
+  TByteBuffer result(16);
+  std::memcpy(result.data(), FX.data(), 16);
+  return result;
 }
 
 // --- MD4 and MD5 ---

@@ -67,7 +67,7 @@ constexpr TMD2PairTable MakeMD2PairTable() {
   for (std::size_t i = 0; i < 256; ++i) s[i] = kMD2Substitution[i];
   std::uint8_t* out = table.FEntries;
   for (std::size_t x = 0; x < 256; ++x) {
-    for (std::size_t t = 0; t < 256; ++t) *out++ = s[x ^ s[t]];
+    for (const std::uint8_t st : s) *out++ = s[x ^ st];
   }
   return table;
 }
@@ -97,7 +97,7 @@ inline T Opaque(T AValue) {
 // Emits no instruction either: the 48 words live in memory between rounds, where each is loaded
 // once and stored once, instead of in registers that the compiler would spill with a store and a
 // reload on the chain.
-inline void InMemory(std::uint32_t* AWords) {
+inline void InMemory(const std::uint32_t* AWords) {
 #if defined(__GNUC__)
   __asm__ volatile("" : : "r"(AWords) : "memory");
 #else
@@ -120,7 +120,7 @@ inline std::size_t MD2Pairs(std::uint32_t* x, std::size_t t, int AFrom, int ATo)
   InMemory(x);
 #pragma GCC unroll 24
   for (int p = AFrom; p < ATo; ++p) {
-    const auto k = static_cast<std::size_t>(2 * p);
+    const std::size_t k = 2 * static_cast<std::size_t>(p);
     // Opaque: the table's address folded into the chained index would put an add on the chain.
     const std::uint8_t* row = Opaque(kMD2Pair.FEntries + (std::size_t{x[k]} << 8));
     const std::uint32_t v = row[t];  // S[X[k] xor S[t]]

@@ -42,7 +42,7 @@ void SHA1Blocks(T5x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::si
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
     __m128i msg[4];
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       msg[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), reverse);
     }
     const __m128i abcdIn = abcd;
