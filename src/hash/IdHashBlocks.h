@@ -15,6 +15,18 @@ struct TBlockFeed {
   std::int64_t FDelivered = 0;
 };
 
+// Asks for the input 2 KiB beyond AAt, when it lies before AEnd: on long inputs in memory the
+// processor's own prefetching falls behind the block steps (a third of their speed lost at 64 MiB).
+inline void FetchAhead(const std::uint8_t* AAt, const std::uint8_t* AEnd) {
+  constexpr std::ptrdiff_t kDistance = 2048;
+#if defined(__GNUC__)
+  if (AEnd - AAt > kDistance) __builtin_prefetch(AAt + kDistance);
+#else
+  (void)AAt;
+  (void)AEnd;
+#endif
+}
+
 // Reads ACount bytes into VBuffer from AIndex on, over as many reads as the stream needs; fewer
 // only when the stream ends. A failing read raises and passes through.
 inline std::int64_t ReadBlockFromStream(TStream& AStream, TByteBuffer& VBuffer, std::int64_t ACount,

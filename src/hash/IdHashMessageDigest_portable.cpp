@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 
+#include "IdHashBlocks.h"
 #include "IdHashMessageDigestPaths.h"
 
 namespace {
@@ -217,6 +218,7 @@ void MD4Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::siz
   std::uint32_t h0 = VState[0], h1 = VState[1], h2 = VState[2], h3 = VState[3];
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
+    FetchAhead(p, ABlocks + 64 * ACount);
     std::uint32_t x[16];
     for (std::size_t i = 0; i < 16; ++i) x[i] = LoadLE32(p + 4 * i);
     std::uint32_t a = h0, b = h1, c = h2, d = h3;
@@ -251,6 +253,7 @@ void MD5Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::siz
   std::uint32_t h0 = VState[0], h1 = VState[1], h2 = VState[2], h3 = VState[3];
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
+    FetchAhead(p, ABlocks + 64 * ACount);
     std::uint32_t x[16];
     for (std::size_t i = 0; i < 16; ++i) x[i] = LoadLE32(p + 4 * i);
     std::uint32_t a = h0, b = h1, c = h2, d = h3;
