@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "IdHashBlocks.h"
 #include "IdHashSHAPaths.h"
 
 namespace {
@@ -42,7 +41,8 @@ void SHA1Blocks(T5x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::si
   __m128i e = _mm_set_epi32(static_cast<int>(VState[4]), 0, 0, 0);
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
-    FetchAhead(p, ABlocks + 64 * ACount);
+    // Long inputs in memory: the block 2 KiB ahead is asked for now, as in the portable steps.
+    if (block + 32 < ACount) _mm_prefetch(reinterpret_cast<const char*>(p + 2048), _MM_HINT_T0);
     __m128i msg[4];
     for (std::size_t i = 0; i < 4; ++i) {
       msg[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), reverse);
