@@ -33,7 +33,13 @@ bool IsExactly(const TIdHashMessageDigest& AHash) {
 
 // --- MD2 ---
 
-TIdHashMessageDigest2::TIdHashMessageDigest2() { FCBuffer.resize(16); }
+namespace {
+
+constexpr std::size_t kMD2Block = 16;
+
+}  // namespace
+
+TIdHashMessageDigest2::TIdHashMessageDigest2() { FCBuffer.resize(kMD2Block); }
 
 std::u16string TIdHashMessageDigest2::RenderHex(const TByteBuffer& AHash) const { return WordsToHex(AHash, 4); }
 
@@ -52,8 +58,8 @@ void TIdHashMessageDigest2::TransformBlocks(const std::uint8_t* ABlocks, std::si
 
 TByteBuffer TIdHashMessageDigest2::ComputeNative(TStream& AStream, std::int64_t ASize) {
   ResetState();
-  const TBlockFeed feed =
-      FeedBlocks(AStream, ASize, FCBuffer, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
+  const TBlockFeed feed = FeedBlocks<kMD2Block>(
+      AStream, ASize, FCBuffer, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
   // Padding is always added: 16 - n bytes of the value 16 - n, a whole block when n is 0.
   const auto pad = static_cast<std::uint8_t>(16 - feed.FTail);
   std::memset(FCBuffer.data() + feed.FTail, pad, pad);
@@ -61,13 +67,10 @@ TByteBuffer TIdHashMessageDigest2::ComputeNative(TStream& AStream, std::int64_t 
   std::memcpy(FCBuffer.data(), FCheckSum.data(), FCheckSum.size());
   TransformBlock();
 
+  // Four words, each assembled from FX low byte first and stored low byte first: the bytes of FX
+  // as they stand.
   TByteBuffer result(16);
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::uint32_t word =
-        static_cast<std::uint32_t>(FX[4 * i]) | (static_cast<std::uint32_t>(FX[4 * i + 1]) << 8) |
-        (static_cast<std::uint32_t>(FX[4 * i + 2]) << 16) | (static_cast<std::uint32_t>(FX[4 * i + 3]) << 24);
-    BytesOfLongWord(word, result, 4 * i);
-  }
+  std::memcpy(result.data(), FX.data(), 16);
   return result;
 }
 
@@ -75,11 +78,12 @@ TByteBuffer TIdHashMessageDigest2::ComputeNative(TStream& AStream, std::int64_t 
 
 namespace {
 
+constexpr std::size_t kMD4Block = 64;
 constexpr T4x4LongWordRecord kInitialState = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
 
 }  // namespace
 
-TIdHashMessageDigest4::TIdHashMessageDigest4() { FCBuffer.resize(64); }
+TIdHashMessageDigest4::TIdHashMessageDigest4() { FCBuffer.resize(kMD4Block); }
 
 std::u16string TIdHashMessageDigest4::RenderHex(const TByteBuffer& AHash) const { return WordsToHex(AHash, 4); }
 
@@ -92,8 +96,8 @@ void TIdHashMessageDigest4::TransformBlocks(const std::uint8_t* ABlocks, std::si
 
 TByteBuffer TIdHashMessageDigest4::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FState = kInitialState;
-  const TBlockFeed feed =
-      FeedBlocks(AStream, ASize, FCBuffer, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
+  const TBlockFeed feed = FeedBlocks<kMD4Block>(
+      AStream, ASize, FCBuffer, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
   // The marker byte 0x80, zeros, and the length in bits in the last 8 bytes, low byte first;
   // when the length no longer fits behind the marker it goes into a block of its own.
   std::size_t p = feed.FTail;
@@ -109,7 +113,7 @@ TByteBuffer TIdHashMessageDigest4::ComputeNative(TStream& AStream, std::int64_t 
   TransformBlock();
 
   TByteBuffer result(16);
-  for (std::size_t i = 0; i < 4; ++i) BytesOfLongWord(FState[i], result, 4 * i);
+  for (std::size_t i = 0; i < 16; ++i) result[i] = static_cast<std::uint8_t>(FState[i / 4] >> (8 * (i % 4)));
   return result;
 }
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 
+#include "IdHashBlocks.h"
 #include "IdHashMessageDigestPaths.h"
 
 namespace {
@@ -52,9 +53,133 @@ constexpr std::array<std::uint32_t, 64> kMD5T = {
 };
 // clang-format on
 
+// MD2's rounds are one serial chain, t = X[k] xor S[t], 864 steps per 16-byte block. Two steps
+// take one load: with u = X[k] xor S[t], the next t is X[k + 1] xor S[u], and S[u] = S[X[k] xor
+// S[t]] is an entry of a 64 KiB table indexed by X[k] (known a round ahead) and t. The chain then
+// costs one load and one xor per two steps instead of two of each; u itself is S^-1 of the entry,
+// off the chain.
+struct TMD2PairTable {
+  std::uint8_t FEntries[256 * 256];  // [x * 256 + t] = S[x xor S[t]]
+};
+
+constexpr TMD2PairTable MakeMD2PairTable() {
+  TMD2PairTable table{};
+  std::uint8_t s[256] = {};  // a plain array keeps the evaluation within the compilers' step limits
+  for (std::size_t i = 0; i < 256; ++i) s[i] = kMD2Substitution[i];
+  std::uint8_t* out = table.FEntries;
+  for (std::size_t x = 0; x < 256; ++x) {
+    for (const std::uint8_t st : s) *out++ = s[x ^ st];
+  }
+  return table;
+}
+
+alignas(64) constexpr TMD2PairTable kMD2Pair = MakeMD2PairTable();
+// Row x, column t: S[0 xor S[0]] = S[41] = 66; S[0x12 xor S[255]] = S[0x12 xor 20] = S[6] = 124.
+static_assert(kMD2Pair.FEntries[0x0000] == 66 && kMD2Pair.FEntries[0x12FF] == 124);
+
+constexpr std::array<std::uint8_t, 256> Inverse(const std::array<std::uint8_t, 256>& ATable) {
+  std::array<std::uint8_t, 256> inverse{};
+  for (std::size_t i = 0; i < 256; ++i) inverse[ATable[i]] = static_cast<std::uint8_t>(i);
+  return inverse;
+}
+
+constexpr std::array<std::uint8_t, 256> kMD2Inverse = Inverse(kMD2Substitution);
+
+// The value as computed, in a register: the compiler may no longer take it apart or combine it
+// with what follows. Emits no instruction.
+template <class T>
+inline T Opaque(T AValue) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(AValue));
+#endif
+  return AValue;
+}
+
+// Emits no instruction either: the 48 words live in memory between rounds, where each is loaded
+// once and stored once, instead of in registers that the compiler would spill with a store and a
+// reload on the chain.
+inline void InMemory(const std::uint32_t* AWords) {
+#if defined(__GNUC__)
+  __asm__ volatile("" : : "r"(AWords) : "memory");
+#else
+  (void)AWords;
+#endif
+}
+
+// The 64 KiB table does not fit the first-level cache: each step fetches the four lines of the
+// row that the next step will read, which is known long before the chain gets there.
+inline void FetchRow(const std::uint8_t* ARow) {
+#if defined(__GNUC__)
+  for (std::size_t line = 0; line < 256; line += 64) __builtin_prefetch(ARow + line);
+#else
+  (void)ARow;
+#endif
+}
+
+// Steps 2p and 2p + 1 of a round, for p from AFrom to ATo - 1, starting from the chain value t.
+inline std::size_t MD2Pairs(std::uint32_t* x, std::size_t t, int AFrom, int ATo) {
+  InMemory(x);
+#pragma GCC unroll 24
+  for (int p = AFrom; p < ATo; ++p) {
+    const std::size_t k = 2 * static_cast<std::size_t>(p);
+    // Opaque: the table's address folded into the chained index would put an add on the chain.
+    const std::uint8_t* row = Opaque(kMD2Pair.FEntries + (std::size_t{x[k]} << 8));
+    const std::uint32_t v = row[t];  // S[X[k] xor S[t]]
+    x[k] = kMD2Inverse[v];           // X[k] xor S[t]
+    t = x[k + 1] ^ v;
+    x[k + 1] = static_cast<std::uint32_t>(t);
+    if (p + 1 < 24) FetchRow(kMD2Pair.FEntries + (std::size_t{x[k + 2]} << 8));
+  }
+  return t;
+}
+
 inline std::uint32_t LoadLE32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+template <int S>
+inline std::uint32_t Rotl(std::uint32_t x) {
+  return std::rotl(x, S);
+}
+
+// In every step below only the round function of the newest word b, the add, the rotation and
+// (MD5) the add of b lie on the chain from one step to the next: a + X[k] + constant is known long
+// before. Opaque keeps the compiler from moving the constant behind the round function (clang does),
+// which would cost a cycle in each step. The round functions take the forms with the fewest
+// operations after b: where two terms never share a set bit, their or is written as a sum, so that
+// the term without b joins the early part.
+
+// MD4 (RFC 1320 section 3.4). Round 2's majority is (b and (c xor d)) + (c and d).
+template <int S>
+inline void R1(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = Rotl<S>(Opaque(a + x) + (d ^ (b & (c ^ d))));
+}
+template <int S>
+inline void R2(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = Rotl<S>(Opaque(a + x + 0x5A827999u + (c & d)) + (b & (c ^ d)));
+}
+template <int S>
+inline void R3(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = Rotl<S>(Opaque(a + x + 0x6ED9EBA1u) + (b ^ (c ^ d)));
+}
+
+// MD5 (RFC 1321 section 3.4). G is (b and d) + (c and not d).
+template <int S, std::size_t I>
+inline void FF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = b + Rotl<S>(Opaque(a + x + kMD5T[I]) + (d ^ (b & (c ^ d))));
+}
+template <int S, std::size_t I>
+inline void GG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = b + Rotl<S>(Opaque(a + x + kMD5T[I] + (c & ~d)) + (b & d));
+}
+template <int S, std::size_t I>
+inline void HH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = b + Rotl<S>(Opaque(a + x + kMD5T[I]) + (b ^ (c ^ d)));
+}
+template <int S, std::size_t I>
+inline void II(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
+  a = b + Rotl<S>(Opaque(a + x + kMD5T[I]) + (c ^ (b | ~d)));
 }
 
 }  // namespace
@@ -62,85 +187,41 @@ inline std::uint32_t LoadLE32(const std::uint8_t* p) {
 namespace md_portable {
 
 void MD2Blocks(T384BitRecord& VX, T128BitRecord& VCheckSum, const std::uint8_t* ABlocks, std::size_t ACount) {
+  // The 48 bytes as words: the chain's xor then needs no zero extension before the next index.
+  std::uint32_t x[48];
+  for (std::size_t i = 0; i < 48; ++i) x[i] = VX[i];
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* m = ABlocks + 16 * block;
-    for (std::size_t i = 0; i < 16; ++i) {
-      VX[16 + i] = m[i];
-      VX[32 + i] = static_cast<std::uint8_t>(m[i] ^ VX[i]);
-    }
-    std::uint8_t t = 0;
-    for (unsigned j = 0; j < 18; ++j) {
-      for (std::size_t k = 0; k < 48; ++k) {
-        t = static_cast<std::uint8_t>(VX[k] ^ kMD2Substitution[t]);
-        VX[k] = t;
-      }
-      t = static_cast<std::uint8_t>(t + j);
-    }
-    // The corrected checksum step: the table value is xored into the checksum byte.
+    // The corrected checksum step: the table value is xored into the checksum byte. Its own short
+    // chain runs beside the rounds.
     std::uint8_t l = VCheckSum[15];
     for (std::size_t i = 0; i < 16; ++i) {
       VCheckSum[i] = static_cast<std::uint8_t>(VCheckSum[i] ^ kMD2Substitution[m[i] ^ l]);
       l = VCheckSum[i];
     }
+    for (std::size_t i = 0; i < 16; ++i) {
+      x[16 + i] = m[i];
+      x[32 + i] = m[i] ^ x[i];
+    }
+    std::size_t t = 0;
+    for (std::size_t j = 0; j < 17; ++j) t = (MD2Pairs(x, t, 0, 24) + j) & 0xFF;
+    // Of the last round only bytes 0 to 15 carry into the next block, which overwrites the rest;
+    // the rest is computed for the block whose state stays behind in VX.
+    t = MD2Pairs(x, t, 0, 8);
+    if (block + 1 == ACount) MD2Pairs(x, t, 8, 24);
   }
+  for (std::size_t i = 0; i < 48; ++i) VX[i] = static_cast<std::uint8_t>(x[i]);
 }
-
-namespace {
-
-template <int S>
-inline std::uint32_t Rotl(std::uint32_t x) {
-  return std::rotl(x, S);
-}
-
-// MD4 (RFC 1320 section 3.4).
-inline std::uint32_t F4(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (~x & z); }
-inline std::uint32_t G4(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (x & z) | (y & z); }
-inline std::uint32_t H4(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-
-template <int S>
-inline void R1(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = Rotl<S>(a + F4(b, c, d) + x);
-}
-template <int S>
-inline void R2(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = Rotl<S>(a + G4(b, c, d) + x + 0x5A827999u);
-}
-template <int S>
-inline void R3(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = Rotl<S>(a + H4(b, c, d) + x + 0x6ED9EBA1u);
-}
-
-// MD5 (RFC 1321 section 3.4).
-inline std::uint32_t F5(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
-inline std::uint32_t G5(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); }
-inline std::uint32_t H5(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-inline std::uint32_t I5(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
-
-template <int S, std::size_t I>
-inline void FF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = b + Rotl<S>(a + F5(b, c, d) + x + kMD5T[I]);
-}
-template <int S, std::size_t I>
-inline void GG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = b + Rotl<S>(a + G5(b, c, d) + x + kMD5T[I]);
-}
-template <int S, std::size_t I>
-inline void HH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = b + Rotl<S>(a + H5(b, c, d) + x + kMD5T[I]);
-}
-template <int S, std::size_t I>
-inline void II(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x) {
-  a = b + Rotl<S>(a + I5(b, c, d) + x + kMD5T[I]);
-}
-
-}  // namespace
 
 void MD4Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+  // The chaining state stays in registers from block to block.
+  std::uint32_t h0 = VState[0], h1 = VState[1], h2 = VState[2], h3 = VState[3];
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
+    FetchAhead(p, ABlocks + 64 * ACount);
     std::uint32_t x[16];
     for (std::size_t i = 0; i < 16; ++i) x[i] = LoadLE32(p + 4 * i);
-    std::uint32_t a = VState[0], b = VState[1], c = VState[2], d = VState[3];
+    std::uint32_t a = h0, b = h1, c = h2, d = h3;
 
     // clang-format off
     R1<3>(a, b, c, d, x[0]);   R1<7>(d, a, b, c, x[1]);   R1<11>(c, d, a, b, x[2]);  R1<19>(b, c, d, a, x[3]);
@@ -159,19 +240,23 @@ void MD4Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::siz
     R3<3>(a, b, c, d, x[3]);   R3<9>(d, a, b, c, x[11]);  R3<11>(c, d, a, b, x[7]);  R3<15>(b, c, d, a, x[15]);
     // clang-format on
 
-    VState[0] += a;
-    VState[1] += b;
-    VState[2] += c;
-    VState[3] += d;
+    h0 += a;
+    h1 += b;
+    h2 += c;
+    h3 += d;
   }
+  VState = {h0, h1, h2, h3};
 }
 
 void MD5Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+  // The chaining state stays in registers from block to block.
+  std::uint32_t h0 = VState[0], h1 = VState[1], h2 = VState[2], h3 = VState[3];
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
+    FetchAhead(p, ABlocks + 64 * ACount);
     std::uint32_t x[16];
     for (std::size_t i = 0; i < 16; ++i) x[i] = LoadLE32(p + 4 * i);
-    std::uint32_t a = VState[0], b = VState[1], c = VState[2], d = VState[3];
+    std::uint32_t a = h0, b = h1, c = h2, d = h3;
 
     // clang-format off
     FF<7, 0>(a, b, c, d, x[0]);    FF<12, 1>(d, a, b, c, x[1]);   FF<17, 2>(c, d, a, b, x[2]);   FF<22, 3>(b, c, d, a, x[3]);
@@ -195,11 +280,12 @@ void MD5Blocks(T4x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::siz
     II<6, 60>(a, b, c, d, x[4]);   II<10, 61>(d, a, b, c, x[11]); II<15, 62>(c, d, a, b, x[2]);  II<21, 63>(b, c, d, a, x[9]);
     // clang-format on
 
-    VState[0] += a;
-    VState[1] += b;
-    VState[2] += c;
-    VState[3] += d;
+    h0 += a;
+    h1 += b;
+    h2 += c;
+    h3 += d;
   }
+  VState = {h0, h1, h2, h3};
 }
 
 }  // namespace md_portable

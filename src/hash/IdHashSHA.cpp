@@ -8,11 +8,12 @@
 
 namespace {
 
+constexpr std::size_t kBlock = 64;
 constexpr T5x4LongWordRecord kInitialState = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 
 }  // namespace
 
-TIdHashSHA1::TIdHashSHA1() { FCBuffer.resize(64); }
+TIdHashSHA1::TIdHashSHA1() { FCBuffer.resize(kBlock); }
 
 std::u16string TIdHashSHA1::RenderHex(const TByteBuffer& AHash) const { return WordsToHex(AHash, 5); }
 
@@ -25,8 +26,8 @@ void TIdHashSHA1::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACoun
 TByteBuffer TIdHashSHA1::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FCheckSum = kInitialState;
   // Exactly the ASize bytes asked for, as for every other hash: a range ends where it ends.
-  const TBlockFeed feed =
-      FeedBlocks(AStream, ASize, FCBuffer, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
+  const TBlockFeed feed = FeedBlocks<kBlock>(AStream, ASize, FCBuffer,
+                                             [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
   std::size_t n = feed.FTail;
   FCBuffer[n] = 0x80;
   if (n >= 56) {

@@ -2,6 +2,7 @@
 #include <bit>
 #include <utility>
 
+#include "IdHashBlocks.h"
 #include "IdHashSHAPaths.h"
 
 namespace {
@@ -69,6 +70,7 @@ namespace sha_portable {
 void SHA1Blocks(T5x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
   for (std::size_t block = 0; block < ACount; ++block) {
     const std::uint8_t* p = ABlocks + 64 * block;
+    FetchAhead(p, ABlocks + 64 * ACount);
     std::uint32_t w[16];
     for (std::size_t i = 0; i < 16; ++i) w[i] = LoadBE32(p + 4 * i);
     std::uint32_t a = VState[0], b = VState[1], c = VState[2], d = VState[3], e = VState[4];

@@ -5,6 +5,7 @@
 
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSHAPaths.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
@@ -226,3 +227,12 @@ TEST(MessageDigest, AnMD5ObjectHasA64ByteBufferAndComputesMD5NotMD4) {
   EXPECT_EQ(TIdHashMessageDigest5().HashStringAsHex(u"abc"), u"900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(TIdHashMessageDigest4().HashStringAsHex(u"abc"), u"A448017AAF21D8525FC10AE87AA6729D");
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// A processor check that never passes would leave every other test green on the portable path.
+TEST(SHA1, TheSHAExtensionsRunWhereTheProcessorHasThem) {
+  const TCpuFeatures& features = CpuFeatures();
+  if (!features.FSha || !features.FSse41 || !features.FSsse3) GTEST_SKIP() << "no SHA extensions, or portable forced";
+  EXPECT_EQ(SHA1Paths().Name(), "shani");
+}
+#endif
