@@ -15,48 +15,37 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashCRCPaths.h"
 
 namespace {
 
-const std::vector<std::uint8_t>& Buffer(std::size_t ASize) {
-  static std::vector<std::uint8_t> data = [] {
-    std::vector<std::uint8_t> bytes(64u << 20);
-    std::mt19937_64 rng(42);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-    return bytes;
-  }();
-  static std::vector<std::uint8_t> view;
-  view.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(ASize));
-  return view;
-}
+const std::vector<std::uint8_t>& Buffer(benchmark::State& AState) { return BenchData(AState.range(0)); }
 
-void SetBytes(benchmark::State& AState) {
-  AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * AState.range(0));
-}
+void SetBytes(benchmark::State& AState) { SetBytesProcessed(AState, AState.range(0)); }
 
 void Ours_CRC32(benchmark::State& AState) {
-  const auto& data = Buffer(static_cast<std::size_t>(AState.range(0)));
+  const auto& data = Buffer(AState);
   TIdHashCRC32 crc;
   for (auto _ : AState) benchmark::DoNotOptimize(crc.HashValue(data));
   SetBytes(AState);
 }
 
 void Zlib_CRC32(benchmark::State& AState) {
-  const auto& data = Buffer(static_cast<std::size_t>(AState.range(0)));
+  const auto& data = Buffer(AState);
   for (auto _ : AState) benchmark::DoNotOptimize(crc32(0, data.data(), static_cast<uInt>(data.size())));
   SetBytes(AState);
 }
 
 void IsaL_CRC32(benchmark::State& AState) {
-  const auto& data = Buffer(static_cast<std::size_t>(AState.range(0)));
+  const auto& data = Buffer(AState);
   for (auto _ : AState) benchmark::DoNotOptimize(crc32_gzip_refl(0, data.data(), data.size()));
   SetBytes(AState);
 }
 
 void Ours_CRC16(benchmark::State& AState) {
-  const auto& data = Buffer(static_cast<std::size_t>(AState.range(0)));
+  const auto& data = Buffer(AState);
   TIdHashCRC16 crc;
   for (auto _ : AState) benchmark::DoNotOptimize(crc.HashValue(data));
   SetBytes(AState);
@@ -74,7 +63,7 @@ void PlainTable_CRC16(benchmark::State& AState) {
     }
     return t;
   }();
-  const auto& data = Buffer(static_cast<std::size_t>(AState.range(0)));
+  const auto& data = Buffer(AState);
   for (auto _ : AState) {
     std::uint16_t crc = 0;
     for (const std::uint8_t b : data) crc = static_cast<std::uint16_t>(table[(crc ^ b) & 0xFF] ^ (crc >> 8));
@@ -86,7 +75,7 @@ void PlainTable_CRC16(benchmark::State& AState) {
 // The update alone, without the public interface around it (stream, result buffer, virtual
 // steps): what the interface costs shows at 1 KiB.
 void Update_CRC32(benchmark::State& AState) {
-  const auto& data = Buffer(static_cast<std::size_t>(AState.range(0)));
+  const auto& data = Buffer(AState);
   for (auto _ : AState) benchmark::DoNotOptimize(CRC32Paths().Function()(0xFFFFFFFFu, data.data(), data.size()));
   SetBytes(AState);
 }
@@ -102,7 +91,7 @@ void RegisterPaths(const char* AName, TDispatcher<TFunction>& APaths) {
     const std::string name(impl.FName);
     benchmark::RegisterBenchmark((std::string(AName) + "_" + name).c_str(), [&APaths, name](benchmark::State& AState) {
       APaths.Select(name);
-      const auto& data = Buffer(static_cast<std::size_t>(AState.range(0)));
+      const auto& data = Buffer(AState);
       THash crc;
       for (auto _ : AState) benchmark::DoNotOptimize(crc.HashValue(data));
       SetBytes(AState);
@@ -110,55 +99,6 @@ void RegisterPaths(const char* AName, TDispatcher<TFunction>& APaths) {
     })->Apply(Sizes);
   }
 }
-
-// The console output, and at the end the ratios of this run's times: the median of the
-// repetitions where there are some, else the mean. CPU time, as in the throughput column: on a
-// machine shared with other work the wall time also counts the time the benchmark was not running.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& ARuns) override {
-    for (const auto& run : ARuns) {
-      const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        FMedians[key] = run.GetAdjustedCPUTime();
-      } else if (run.run_type == Run::RT_Iteration) {
-        auto& [sum, count] = FMeans[key];
-        sum += run.GetAdjustedCPUTime();
-        ++count;
-      }
-    }
-    ConsoleReporter::ReportRuns(ARuns);
-  }
-
-  void Finalize() override {
-    std::printf("\nRatios of throughput in this run (%s), ours over the peer:\n",
-                FMedians.empty() ? "means" : "medians of the repetitions");
-    for (const char* size : {"1024", "262144", "67108864"}) {
-      std::printf("  %9s bytes:", size);
-      Ratio("CRC-32 / ISA-L", "Ours_CRC32", "IsaL_CRC32", size);
-      Ratio("CRC-32 / zlib", "Ours_CRC32", "Zlib_CRC32", size);
-      Ratio("CRC-32 update alone / ISA-L", "Update_CRC32", "IsaL_CRC32", size);
-      Ratio("CRC-16 / byte table", "Ours_CRC16", "PlainTable_CRC16", size);
-      std::printf("\n");
-    }
-    ConsoleReporter::Finalize();
-  }
-
-private:
-  double Time(const std::string& AKey) const {
-    if (const auto m = FMedians.find(AKey); m != FMedians.end()) return m->second;
-    if (const auto m = FMeans.find(AKey); m != FMeans.end()) return m->second.first / m->second.second;
-    return 0;
-  }
-  void Ratio(const char* ALabel, const std::string& AOurs, const std::string& APeer, const std::string& ASize) const {
-    const double ours = Time(AOurs + "/" + ASize);
-    const double peer = Time(APeer + "/" + ASize);
-    if (ours > 0 && peer > 0) std::printf("  %s %.2fx", ALabel, peer / ours);
-  }
-
-  std::map<std::string, double> FMedians;
-  std::map<std::string, std::pair<double, int>> FMeans;
-};
 
 }  // namespace
 
@@ -172,10 +112,13 @@ BENCHMARK(PlainTable_CRC16)->Apply(Sizes);
 int main(int argc, char** argv) {
   RegisterPaths<TIdHashCRC32>("Ours_CRC32", CRC32Paths());
   RegisterPaths<TIdHashCRC16>("Ours_CRC16", CRC16Paths());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  std::vector<TComparison> comparisons;
+  for (const std::int64_t size : {std::int64_t{1} << 10, std::int64_t{256} << 10, std::int64_t{64} << 20}) {
+    const std::string arg = SizeSuffix(size);
+    comparisons.push_back({AtSize("CRC-32 / ISA-L crc32_gzip_refl", size), "Ours_CRC32" + arg, "IsaL_CRC32" + arg});
+    comparisons.push_back({AtSize("CRC-32 / zlib crc32", size), "Ours_CRC32" + arg, "Zlib_CRC32" + arg});
+    comparisons.push_back({AtSize("CRC-32 update alone / ISA-L", size), "Update_CRC32" + arg, "IsaL_CRC32" + arg});
+    comparisons.push_back({AtSize("CRC-16 / byte table", size), "Ours_CRC16" + arg, "PlainTable_CRC16" + arg});
+  }
+  return RunWithRatios(argc, argv, std::move(comparisons));
 }

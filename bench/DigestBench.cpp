@@ -4,7 +4,6 @@
 // block step on its own. The ratios ours/peer are printed at the end, from the medians when the run
 // has repetitions (--benchmark_repetitions=5 --benchmark_report_aggregates_only=true).
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <benchmark/benchmark.h>
 
@@ -20,58 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHAPaths.h"
+#include "support/Oracles.h"
 
 namespace {
 
 constexpr std::int64_t kSmall = 64;
 constexpr std::int64_t kSizes[] = {std::int64_t{1} << 10, std::int64_t{256} << 10, std::int64_t{64} << 20};
 
-// One buffer of each size, all cut from the same random bytes.
-const TByteBuffer& Data(std::int64_t ASize) {
-  static std::map<std::int64_t, TByteBuffer> buffers;
-  auto& buffer = buffers[ASize];
-  if (buffer.empty() && ASize > 0) {
-    buffer.resize(static_cast<std::size_t>(ASize));
-    std::mt19937_64 rng(42);
-    for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
-  }
-  return buffer;
-}
-
-// "/<size>", built by appending (GCC 12 warns falsely on "literal" + a temporary string).
-std::string SizeSuffix(std::int64_t ASize) {
-  std::string suffix("/");
-  suffix.append(std::to_string(ASize));
-  return suffix;
-}
-
-void SetBytes(benchmark::State& AState, std::int64_t ASize) {
-  AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * ASize);
-}
-
 // --- OpenSSL ---
-
-// MD4 lives in OpenSSL 3's legacy provider; the default provider must then be loaded explicitly.
-const EVP_MD* OpenSslDigest(const char* AName) {
-  static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-  static OSSL_PROVIDER* const defaults = OSSL_PROVIDER_load(nullptr, "default");
-  static std::map<std::string, EVP_MD*> fetched;
-  (void)legacy;
-  (void)defaults;
-  EVP_MD*& md = fetched[AName];
-  if (md == nullptr) md = EVP_MD_fetch(nullptr, AName, nullptr);
-  if (md == nullptr) throw std::runtime_error(std::string("OpenSSL lacks ") + AName);
-  return md;
-}
 
 // A whole message per iteration through one reused context: OpenSSL at its best for long inputs.
 void OpenSslStreaming(benchmark::State& AState, const char* AName, std::int64_t ASize) {
-  const EVP_MD* md = OpenSslDigest(AName);
-  const TByteBuffer& data = Data(ASize);
+  const EVP_MD* md = oracle::OpenSSLDigest(AName);
+  const TByteBuffer& data = BenchData(ASize);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
   unsigned int length = 0;
@@ -82,111 +47,37 @@ void OpenSslStreaming(benchmark::State& AState, const char* AName, std::int64_t 
     benchmark::DoNotOptimize(out);
   }
   EVP_MD_CTX_free(ctx);
-  SetBytes(AState, ASize);
+  SetBytesProcessed(AState, ASize);
 }
 
 // The one-shot call, with the digest fetched once beforehand (OpenSSL 3's fast form).
 void OpenSslOneShot(benchmark::State& AState, const char* AName, std::int64_t ASize) {
-  const EVP_MD* md = OpenSslDigest(AName);
-  const TByteBuffer& data = Data(ASize);
+  const EVP_MD* md = oracle::OpenSSLDigest(AName);
+  const TByteBuffer& data = BenchData(ASize);
   std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
   unsigned int length = 0;
   for (auto _ : AState) {
     EVP_Digest(data.data(), data.size(), out.data(), &length, md, nullptr);
     benchmark::DoNotOptimize(out);
   }
-  SetBytes(AState, ASize);
+  SetBytesProcessed(AState, ASize);
 }
 
-// --- A plain RFC 1319 MD2: the 18 rounds over the 48-byte buffer, one table lookup per step ---
-
-// clang-format off
-constexpr std::array<std::uint8_t, 256> kPiSubst = {
-   41,  46,  67, 201, 162, 216, 124,   1,  61,  54,  84, 161, 236, 240,   6,  19,
-   98, 167,   5, 243, 192, 199, 115, 140, 152, 147,  43, 217, 188,  76, 130, 202,
-   30, 155,  87,  60, 253, 212, 224,  22, 103,  66, 111,  24, 138,  23, 229,  18,
-  190,  78, 196, 214, 218, 158, 222,  73, 160, 251, 245, 142, 187,  47, 238, 122,
-  169, 104, 121, 145,  21, 178,   7,  63, 148, 194,  16, 137,  11,  34,  95,  33,
-  128, 127,  93, 154,  90, 144,  50,  39,  53,  62, 204, 231, 191, 247, 151,   3,
-  255,  25,  48, 179,  72, 165, 181, 209, 215,  94, 146,  42, 172,  86, 170, 198,
-   79, 184,  56, 210, 150, 164, 125, 182, 118, 252, 107, 226, 156, 116,   4, 241,
-   69, 157, 112,  89, 100, 113, 135,  32, 134,  91, 207, 101, 230,  45, 168,   2,
-   27,  96,  37, 173, 174, 176, 185, 246,  28,  70,  97, 105,  52,  64, 126,  15,
-   85,  71, 163,  35, 221,  81, 175,  58, 195,  92, 249, 206, 186, 197, 234,  38,
-   44,  83,  13, 110, 133,  40, 132,   9, 211, 223, 205, 244,  65, 129,  77,  82,
-  106, 220,  55, 200, 108, 193, 171, 250,  36, 225, 123,   8,  12, 189, 177,  74,
-  120, 136, 149, 139, 227,  99, 232, 109, 233, 203, 213, 254,  59,   0,  29,  57,
-  242, 239, 183,  14, 102,  88, 208, 228, 166, 119, 114, 248, 235, 117,  75,  10,
-   49,  68,  80, 180, 143, 237,  31,  26, 219, 153, 141,  51, 159,  17, 131,  20,
-};
-// clang-format on
-
-struct TPlainMD2 {
-  std::array<std::uint8_t, 16> FState{};
-  std::array<std::uint8_t, 16> FChecksum{};
-  std::array<std::uint8_t, 16> FBuffer{};
-  std::size_t FCount = 0;
-
-  void Transform(const std::uint8_t* ABlock) {
-    std::array<std::uint8_t, 48> x{};
-    for (std::size_t i = 0; i < 16; ++i) {
-      x[i] = FState[i];
-      x[16 + i] = ABlock[i];
-      x[32 + i] = static_cast<std::uint8_t>(FState[i] ^ ABlock[i]);
-    }
-    unsigned t = 0;
-    for (unsigned j = 0; j < 18; ++j) {
-      for (std::size_t k = 0; k < 48; ++k) t = x[k] ^= kPiSubst[t];
-      t = (t + j) & 0xFF;
-    }
-    std::memcpy(FState.data(), x.data(), 16);
-    t = FChecksum[15];
-    for (std::size_t i = 0; i < 16; ++i) t = FChecksum[i] ^= kPiSubst[ABlock[i] ^ t];
-  }
-
-  void Update(const std::uint8_t* AData, std::size_t ACount) {
-    for (std::size_t i = 0; i < ACount; ++i) {
-      FBuffer[FCount++] = AData[i];
-      if (FCount == 16) {
-        Transform(FBuffer.data());
-        FCount = 0;
-      }
-    }
-  }
-
-  std::array<std::uint8_t, 16> Final() {
-    const auto pad = static_cast<std::uint8_t>(16 - FCount);
-    std::array<std::uint8_t, 16> padding{};
-    padding.fill(pad);
-    Update(padding.data(), pad);
-    const std::array<std::uint8_t, 16> checksum = FChecksum;
-    Update(checksum.data(), 16);
-    return FState;
-  }
-};
-
-std::array<std::uint8_t, 16> PlainMD2(const std::uint8_t* AData, std::size_t ACount) {
-  TPlainMD2 md2;
-  // Whole blocks straight from the input; the byte-wise Update only for the tail.
-  const std::size_t whole = ACount / 16 * 16;
-  for (std::size_t i = 0; i < whole; i += 16) md2.Transform(AData + i);
-  md2.Update(AData + whole, ACount - whole);
-  return md2.Final();
-}
+// --- A plain RFC 1319 MD2, one table lookup per step (the test oracle) ---
 
 void PlainRfc1319MD2(benchmark::State& AState, std::int64_t ASize) {
-  const TByteBuffer& data = Data(ASize);
-  for (auto _ : AState) benchmark::DoNotOptimize(PlainMD2(data.data(), data.size()));
-  SetBytes(AState, ASize);
+  const TByteBuffer& data = BenchData(ASize);
+  for (auto _ : AState) benchmark::DoNotOptimize(oracle::MD2(data));
+  SetBytesProcessed(AState, ASize);
 }
 
 // --- Ours ---
 
 void Ours(benchmark::State& AState, const std::function<std::unique_ptr<TIdHash>()>& ACreate, std::int64_t ASize) {
-  const TByteBuffer& data = Data(ASize);
+  const TByteBuffer& data = BenchData(ASize);
   const auto hash = ACreate();
   for (auto _ : AState) benchmark::DoNotOptimize(hash->HashBytes(data));
-  SetBytes(AState, ASize);
+  SetBytesProcessed(AState, ASize);
 }
 
 // The engine on one named implementation of its block step, chosen for this benchmark alone.
@@ -263,61 +154,27 @@ void RegisterAll() {
   RegisterPaths(kAlgorithms[3], SHA1Paths());
 }
 
-// Prints the usual table, keeps each benchmark's throughput (its median when the run has
-// repetitions) and ends with ours over the peer for every algorithm and size.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& AReports) override {
-    ConsoleReporter::ReportRuns(AReports);
-    for (const auto& run : AReports) {
-      if (run.error_occurred) continue;
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      if (!aggregate && run.repetitions > 1) continue;
-      const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) FRates[run.run_name.function_name] = it->second.value;
+std::vector<TComparison> Comparisons() {
+  std::vector<TComparison> comparisons;
+  for (const auto& algorithm : kAlgorithms) {
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    for (const std::int64_t size : kSizes) rows.emplace_back(size, algorithm.FPeer);
+    if (algorithm.FOpenSslName != nullptr) rows.emplace_back(kSmall, "OpenSSL_EVP_Digest");
+    for (const auto& [size, peer] : rows) {
+      const std::string algo = algorithm.FName;
+      comparisons.push_back({AtSize((algo + " / " + peer).c_str(), size), algo + "/Ours" + SizeSuffix(size),
+                             algo + "/" + peer + SizeSuffix(size)});
     }
   }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-6s %-10s %14s %14s %8s  %s\n", "algo", "size", "ours MB/s", "peer MB/s", "ratio", "peer");
-    for (const auto& algorithm : kAlgorithms) {
-      std::vector<std::pair<std::int64_t, std::string>> rows;
-      for (const std::int64_t size : kSizes) rows.emplace_back(size, algorithm.FPeer);
-      if (algorithm.FOpenSslName != nullptr) rows.emplace_back(kSmall, "OpenSSL_EVP_Digest");
-      for (const auto& [size, peer] : rows) {
-        const std::string suffix = SizeSuffix(size);
-        const auto ours = FRates.find(std::string(algorithm.FName) + "/Ours" + suffix);
-        const auto theirs = FRates.find(std::string(algorithm.FName) + "/" + peer + suffix);
-        if (ours == FRates.end() || theirs == FRates.end()) continue;
-        std::printf("%-6s %-10s %14.1f %14.1f %7.3fx  %s\n", algorithm.FName, SizeName(size).c_str(),
-                    ours->second / 1e6, theirs->second / 1e6, ours->second / theirs->second, peer.c_str());
-      }
-    }
-    std::printf("\nselected paths: md2 %s, md4 %s, md5 %s, sha1 %s\n", std::string(MD2Paths().Name()).c_str(),
-                std::string(MD4Paths().Name()).c_str(), std::string(MD5Paths().Name()).c_str(),
-                std::string(SHA1Paths().Name()).c_str());
-  }
-
-private:
-  static std::string SizeName(std::int64_t ASize) {
-    if (ASize >= (std::int64_t{1} << 20)) return std::to_string(ASize >> 20) + " MiB";
-    if (ASize >= (std::int64_t{1} << 10)) return std::to_string(ASize >> 10) + " KiB";
-    return std::to_string(ASize) + " B";
-  }
-
-  std::map<std::string, double> FRates;
-};
+  return comparisons;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RegisterAll();
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  std::printf("selected paths: md2 %s, md4 %s, md5 %s, sha1 %s\n", std::string(MD2Paths().Name()).c_str(),
+              std::string(MD4Paths().Name()).c_str(), std::string(MD5Paths().Name()).c_str(),
+              std::string(SHA1Paths().Name()).c_str());
+  return RunWithRatios(argc, argv, Comparisons());
 }

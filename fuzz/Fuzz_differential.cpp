@@ -58,56 +58,6 @@ private:
   std::size_t FCall = 0;
 };
 
-// A straightforward MD2 after RFC 1319 (with the corrected checksum step), independent of the
-// engine's: byte by byte, no tables beyond the standard's substitution.
-// clang-format off
-constexpr std::array<std::uint8_t, 256> kPiSubst = {
-   41,  46,  67, 201, 162, 216, 124,   1,  61,  54,  84, 161, 236, 240,   6,  19,
-   98, 167,   5, 243, 192, 199, 115, 140, 152, 147,  43, 217, 188,  76, 130, 202,
-   30, 155,  87,  60, 253, 212, 224,  22, 103,  66, 111,  24, 138,  23, 229,  18,
-  190,  78, 196, 214, 218, 158, 222,  73, 160, 251, 245, 142, 187,  47, 238, 122,
-  169, 104, 121, 145,  21, 178,   7,  63, 148, 194,  16, 137,  11,  34,  95,  33,
-  128, 127,  93, 154,  90, 144,  50,  39,  53,  62, 204, 231, 191, 247, 151,   3,
-  255,  25,  48, 179,  72, 165, 181, 209, 215,  94, 146,  42, 172,  86, 170, 198,
-   79, 184,  56, 210, 150, 164, 125, 182, 118, 252, 107, 226, 156, 116,   4, 241,
-   69, 157, 112,  89, 100, 113, 135,  32, 134,  91, 207, 101, 230,  45, 168,   2,
-   27,  96,  37, 173, 174, 176, 185, 246,  28,  70,  97, 105,  52,  64, 126,  15,
-   85,  71, 163,  35, 221,  81, 175,  58, 195,  92, 249, 206, 186, 197, 234,  38,
-   44,  83,  13, 110, 133,  40, 132,   9, 211, 223, 205, 244,  65, 129,  77,  82,
-  106, 220,  55, 200, 108, 193, 171, 250,  36, 225, 123,   8,  12, 189, 177,  74,
-  120, 136, 149, 139, 227,  99, 232, 109, 233, 203, 213, 254,  59,   0,  29,  57,
-  242, 239, 183,  14, 102,  88, 208, 228, 166, 119, 114, 248, 235, 117,  75,  10,
-   49,  68,  80, 180, 143, 237,  31,  26, 219, 153, 141,  51, 159,  17, 131,  20,
-};
-// clang-format on
-
-std::string ReferenceMD2(TBytes AMessage) {
-  const std::size_t pad = 16 - AMessage.size() % 16;
-  AMessage.insert(AMessage.end(), pad, static_cast<std::uint8_t>(pad));
-  std::array<std::uint8_t, 16> checksum{};
-  std::uint8_t last = 0;
-  for (std::size_t block = 0; block < AMessage.size(); block += 16) {
-    for (std::size_t j = 0; j < 16; ++j) {
-      checksum[j] ^= kPiSubst[AMessage[block + j] ^ last];
-      last = checksum[j];
-    }
-  }
-  AMessage.insert(AMessage.end(), checksum.begin(), checksum.end());
-  std::array<std::uint8_t, 48> x{};
-  for (std::size_t block = 0; block < AMessage.size(); block += 16) {
-    for (std::size_t j = 0; j < 16; ++j) {
-      x[16 + j] = AMessage[block + j];
-      x[32 + j] = static_cast<std::uint8_t>(x[16 + j] ^ x[j]);
-    }
-    unsigned t = 0;
-    for (unsigned round = 0; round < 18; ++round) {
-      for (auto& byte : x) t = byte ^= kPiSubst[t];
-      t = (t + round) & 0xFF;
-    }
-  }
-  return ToHex(std::span(x.data(), 16));
-}
-
 std::string Hex16(std::uint16_t AValue) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", AValue);
@@ -174,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   std::string want;
   got = run(crc16), want = Hex16(oracle::Crc16Arc(range)), Check(got == want, "CRC-16", got, want);
   got = run(crc32), want = Hex32(oracle::Crc32(range)), Check(got == want, "CRC-32", got, want);
-  got = run(md2), want = ReferenceMD2(range), Check(got == want, "MD2", got, want);
+  got = run(md2), want = ToHex(oracle::MD2(range)), Check(got == want, "MD2", got, want);
   got = run(md4), want = oracle::Digest("MD4", range), Check(got == want, "MD4", got, want);
   got = run(md5), want = oracle::Digest("MD5", range), Check(got == want, "MD5", got, want);
   got = run(sha1), want = oracle::Digest("SHA1", range), Check(got == want, "SHA-1", got, want);

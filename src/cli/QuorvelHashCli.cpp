@@ -1,11 +1,14 @@
 // quorvelhash-cli: the window's listing for each file named on the command line.
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "report/FileReport.h"
@@ -25,6 +28,9 @@ constexpr std::string_view kHelp =
     "\n"
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
     "                         crc16,crc32,md2,md4,md5,sha1\n"
+    "  -j, --jobs N           hash with at most N algorithms at once, each on its own reading\n"
+    "                         of the file (default: the number of processors; 1: one after\n"
+    "                         the other)\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "  --                     every argument after it is a file name\n"
@@ -32,8 +38,11 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when every file was listed, 1 when any could not be (the others are still\n"
     "listed), 2 for a usage error.\n";
 
+int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
 struct TCommandLine {
   TReportPasses FPasses = AllPasses();
+  int FJobs = DefaultJobs();
   std::vector<std::string> FFiles;
   bool FHelp = false;
   bool FVersion = false;
@@ -43,6 +52,15 @@ struct TCommandLine {
 struct EUsage {
   std::string FMessage;
 };
+
+int ParseJobs(std::string_view AText) {
+  int jobs = 0;
+  const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), jobs);
+  if (error != std::errc() || end != AText.data() + AText.size() || jobs < 1) {
+    throw EUsage{"invalid number of jobs '" + std::string(AText) + "' (a whole number from 1 on)"};
+  }
+  return jobs;
+}
 
 TReportPasses ParseAlgorithms(std::string_view AList) {
   TReportPasses passes;
@@ -86,6 +104,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& AArgs) {
       line.FPasses = ParseAlgorithms(arg.substr(std::strlen("--algorithms=")));
     } else if (arg.starts_with("-a")) {
       line.FPasses = ParseAlgorithms(arg.substr(2));
+    } else if (arg == "-j" || arg == "--jobs") {
+      if (i + 1 == AArgs.size()) throw EUsage{"option '" + std::string(arg) + "' needs a number"};
+      line.FJobs = ParseJobs(AArgs[++i]);
+    } else if (arg.starts_with("--jobs=")) {
+      line.FJobs = ParseJobs(arg.substr(std::strlen("--jobs=")));
+    } else if (arg.starts_with("-j")) {
+      line.FJobs = ParseJobs(arg.substr(2));
     } else {
       throw EUsage{"unknown option '" + std::string(arg) + "'"};
     }
@@ -127,12 +152,13 @@ void PrintError(const std::string& AMessage) {
 }
 
 // Lists one file; false when it could not be listed (the message is on standard error).
-bool ListFile(const std::string& AName, const TReportPasses& APasses, bool AFirst) {
+bool ListFile(const std::string& AName, const TCommandLine& ALine, bool AFirst) {
   // The name as bytes: the run-time layer's conversion keeps bytes that are not UTF-8 as escapes
   // that turn back into the same bytes, both for opening the file and in the listing.
   const std::u16string name = UTF8ToString(AName);
   TReportOptions options;
-  options.FPasses = APasses;
+  options.FPasses = ALine.FPasses;
+  options.FConcurrentPasses = ALine.FJobs;
   std::unique_ptr<TProgressLine> progress;
   if (::isatty(STDERR_FILENO) != 0) {
     progress = std::make_unique<TProgressLine>(StringToUTF8(EscapeControlCharacters(name)));
@@ -183,7 +209,7 @@ int main(int argc, char** argv) {
   for (const auto& file : line.FFiles) {
     // Flushed before the next file starts, so that a listing and the errors after it come out in
     // order when both streams go to one terminal.
-    if (ListFile(file, line.FPasses, first)) {
+    if (ListFile(file, line, first)) {
       first = false;
     } else {
       allListed = false;

@@ -3,7 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "rtl/FileStream.h"
 
@@ -30,6 +34,10 @@ TFileStamp StampOf(TStream& AStream) {
     }
   }
   return stamp;
+}
+
+std::u16string ChangedMessage(const std::u16string& AFileName) {
+  return u"Cannot hash file \"" + ExpandFileName(AFileName) + u"\". It changed while it was being read";
 }
 
 std::u16string Ascii(const std::string& AText) { return {AText.begin(), AText.end()}; }
@@ -70,6 +78,75 @@ std::u16string EscapeControlCharacters(std::u16string_view AText) {
   return result;
 }
 
+namespace {
+
+// The passes one after the other, in slot order, each value stored as soon as it is computed.
+void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName, THashValues& VHashValues,
+                const TReportOptions& AOptions, TProgressCounter& AProgress) {
+  TProgressStream stream(AFile, AProgress, AOptions.FCancel);
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    if (!AOptions.FPasses[slot]) continue;
+    VHashValues[slot] = AOptions.FPasses[slot](stream);
+    // Checked after every pass, so that a file being rewritten fails early rather than after all six.
+    if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+  }
+}
+
+// The passes on up to AOptions.FConcurrentPasses threads, each pass on a duplicate of the open file.
+// A failing pass stops the others; what is stored and raised is what the passes in slot order
+// would have stored and raised.
+void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName, THashValues& VHashValues,
+               const TReportOptions& AOptions, TProgressCounter& AProgress) {
+  std::vector<std::size_t> slots;
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+    if (AOptions.FPasses[slot]) slots.push_back(slot);
+  }
+  std::array<std::u16string, kSlotCount> values;
+  std::array<std::exception_ptr, kSlotCount> errors;
+  std::array<bool, kSlotCount> done{};
+  std::atomic<std::size_t> next = 0;
+  const auto worker = [&] {
+    for (std::size_t i = next++; i < slots.size(); i = next++) {
+      const std::size_t slot = slots[i];
+      try {
+        const std::unique_ptr<TFileStream> own = AFile.Duplicate();
+        TProgressStream stream(*own, AProgress, AOptions.FCancel);
+        values[slot] = AOptions.FPasses[slot](stream);
+        done[slot] = true;
+      } catch (...) {
+        errors[slot] = std::current_exception();
+        AProgress.Stop();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  const auto count = std::min<std::size_t>(slots.size(), static_cast<std::size_t>(AOptions.FConcurrentPasses));
+  try {
+    for (std::size_t t = 1; t < count; ++t) threads.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // No further thread to be had: the passes run on those there are, this one included.
+  }
+  worker();
+  for (auto& thread : threads) thread.join();
+
+  for (const std::size_t slot : slots) {
+    if (!done[slot]) break;
+    VHashValues[slot] = std::move(values[slot]);
+  }
+  // The first real failure in slot order; a pass stopped because another failed is none.
+  for (const std::size_t slot : slots) {
+    if (!errors[slot]) continue;
+    try {
+      std::rethrow_exception(errors[slot]);
+    } catch (const EAbort&) {
+      if (AOptions.FCancel != nullptr && *AOptions.FCancel) throw;
+    }
+  }
+  if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+}
+
+}  // namespace
+
 std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THashValues& VHashValues,
                                           const TReportOptions& AOptions) {
   const std::unique_ptr<TStream> file =
@@ -78,16 +155,12 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THash
 
   std::int64_t passes = 0;
   for (const auto& pass : AOptions.FPasses) passes += pass ? 1 : 0;
-  TProgressStream stream(*file, opened.FSize * passes, AOptions.FOnProgress, AOptions.FCancel);
-
-  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
-    if (!AOptions.FPasses[slot]) continue;
-    VHashValues[slot] = AOptions.FPasses[slot](stream);
-    // Checked after every pass, so that a file being rewritten fails early rather than after all six.
-    if (StampOf(*file) != opened) {
-      throw EFileChangedError(u"Cannot hash file \"" + ExpandFileName(AFileName) +
-                              u"\". It changed while it was being read");
-    }
+  TProgressCounter progress(opened.FSize * passes, AOptions.FOnProgress);
+  auto* fileStream = dynamic_cast<TFileStream*>(file.get());
+  if (AOptions.FConcurrentPasses > 1 && passes > 1 && fileStream != nullptr) {
+    RunAtOnce(*fileStream, opened, AFileName, VHashValues, AOptions, progress);
+  } else {
+    RunInOrder(*file, opened, AFileName, VHashValues, AOptions, progress);
   }
 
   std::vector<std::u16string> lines;

@@ -32,9 +32,15 @@ TReportPasses AllPasses();
 
 struct TReportOptions {
   TReportPasses FPasses = AllPasses();
-  TProgressEvent FOnProgress;                  // called from the thread that runs the report
+  TProgressEvent FOnProgress;                  // called from a thread that runs a pass, one call at a time
   const std::atomic<bool>* FCancel = nullptr;  // once set, the run ends with EAbort
   TStreamOpener FOpenStream;                   // none: a TFileStream on the name
+  // How many passes may run at once, each on its own thread and its own reading of the open file
+  // (a file stream only; any other stream runs its passes one after the other). The listing, the
+  // errors and the stored values are those of the passes run in slot order: a slot's value is
+  // stored only when every slot before it has its own, and the error of the first slot that failed
+  // is the one raised.
+  int FConcurrentPasses = 1;
 };
 
 // Opens AFileName exactly as given, runs the passes in slot order and stores each text in its slot

@@ -4,30 +4,28 @@
 #include <algorithm>
 #include <utility>
 
-TProgressStream::TProgressStream(TStream& AInner, std::int64_t ATotal, TProgressEvent AOnProgress,
-                                 const std::atomic<bool>* ACancel)
-    : FInner(AInner), FTotal(ATotal), FOnProgress(std::move(AOnProgress)), FCancel(ACancel) {}
-
-void TProgressStream::CheckCancel() const {
-  if (FCancel != nullptr && FCancel->load(std::memory_order_relaxed)) throw EAbort();
+void TProgressCounter::Add(std::int64_t ACount) {
+  const std::int64_t done = FDone.fetch_add(ACount, std::memory_order_relaxed) + ACount;
+  if (!FOnProgress) return;
+  const std::lock_guard lock(FEventMutex);
+  FOnProgress(done, FTotal);
 }
 
-void TProgressStream::Delivered(std::int64_t ACount) {
-  FDone += ACount;
-  if (FOnProgress) FOnProgress(FDone, FTotal);
+void TProgressStream::CheckCancel() const {
+  if ((FCancel != nullptr && FCancel->load(std::memory_order_relaxed)) || FProgress.Stopped()) throw EAbort();
 }
 
 std::int64_t TProgressStream::Read(void* ABuffer, std::int64_t ACount) {
   CheckCancel();
   const std::int64_t n = FInner.Read(ABuffer, ACount);
-  Delivered(n);
+  FProgress.Add(n);
   return n;
 }
 
 std::span<const std::uint8_t> TProgressStream::Lend(std::int64_t AMaxCount) {
   CheckCancel();
   const auto view = FInner.Lend(std::min(AMaxCount, kMaxLend));
-  Delivered(static_cast<std::int64_t>(view.size()));
+  FProgress.Add(static_cast<std::int64_t>(view.size()));
   return view;
 }
 

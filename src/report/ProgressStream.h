@@ -5,21 +5,42 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "rtl/Classes.h"
 
 // Called with the bytes delivered so far over all passes and the total expected.
 using TProgressEvent = std::function<void(std::int64_t ADone, std::int64_t ATotal)>;
 
+// The bytes delivered over all passes of one report. Passes that run at once share it; the event is
+// called for one of them at a time. Stop ends every pass at its next read, as a cancel does.
+class TProgressCounter {
+public:
+  TProgressCounter(std::int64_t ATotal, TProgressEvent AOnProgress)
+      : FTotal(ATotal), FOnProgress(std::move(AOnProgress)) {}
+  void Add(std::int64_t ACount);
+  void Stop() { FStopped = true; }
+  bool Stopped() const { return FStopped; }
+
+private:
+  std::atomic<std::int64_t> FDone = 0;
+  std::atomic<bool> FStopped = false;
+  std::int64_t FTotal;
+  TProgressEvent FOnProgress;
+  std::mutex FEventMutex;
+};
+
 // Forwards everything to the stream it wraps (which it does not own), counts the bytes delivered
-// across all passes for AOnProgress, and raises EAbort from the next call once ACancel is set.
+// into the report's progress counter, and raises EAbort from the next call once ACancel is set or
+// the counter is stopped.
 // Lent views are capped at kMaxLend bytes, so that even MD2 (about 12 MB/s) comes back for the next
 // view within a few milliseconds and a cancel takes effect at once.
 class TProgressStream : public TStream {
 public:
   static constexpr std::int64_t kMaxLend = std::int64_t{64} * 1024;
 
-  TProgressStream(TStream& AInner, std::int64_t ATotal, TProgressEvent AOnProgress, const std::atomic<bool>* ACancel);
+  TProgressStream(TStream& AInner, TProgressCounter& AProgress, const std::atomic<bool>* ACancel)
+      : FInner(AInner), FProgress(AProgress), FCancel(ACancel) {}
 
   std::int64_t Read(void* ABuffer, std::int64_t ACount) override;
   std::int64_t Write(const void* ABuffer, std::int64_t ACount) override;
@@ -30,11 +51,8 @@ public:
 
 private:
   void CheckCancel() const;
-  void Delivered(std::int64_t ACount);
 
   TStream& FInner;
-  std::int64_t FTotal;
-  std::int64_t FDone = 0;
-  TProgressEvent FOnProgress;
+  TProgressCounter& FProgress;
   const std::atomic<bool>* FCancel;
 };

@@ -55,6 +55,18 @@ TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName)
   ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+TFileStream::TFileStream(TDuplicate /*tag*/, const TFileStream& AOriginal)
+    : FFileName(AOriginal.FFileName),
+      FFullName(AOriginal.FFullName),
+      FHandle(::fcntl(AOriginal.FHandle, F_DUPFD_CLOEXEC, 0)),
+      FIsBlockDevice(AOriginal.FIsBlockDevice) {
+  if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + FFullName + u"\". " + SysErrorMessage(errno));
+}
+
+std::unique_ptr<TFileStream> TFileStream::Duplicate() const {
+  return std::unique_ptr<TFileStream>(new TFileStream(TDuplicate{}, *this));
+}
+
 TFileStream::~TFileStream() {
   if (FHandle >= 0) ::close(FHandle);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
   explicit TFileStream(const std::u16string& AFileName);
   ~TFileStream() override;
 
+  // A second stream over the same open file (not the name, which may meanwhile stand for another
+  // file), with a position and read-ahead buffer of its own: for reading it from two threads.
+  std::unique_ptr<TFileStream> Duplicate() const;
+
   std::int64_t Read(void* ABuffer, std::int64_t ACount) override;
   // The stream is read-only: it accepts no bytes.
   std::int64_t Write(const void* ABuffer, std::int64_t ACount) override;
@@ -33,6 +38,9 @@ public:
   int Handle() const { return FHandle; }
 
 private:
+  struct TDuplicate {};
+  TFileStream(TDuplicate, const TFileStream& AOriginal);
+
   // Reads at the position straight into ABuffer, looping over short reads; 0 only at the end.
   std::int64_t ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount);
   [[noreturn]] void RaiseReadError(int AErrorCode) const;

@@ -8,6 +8,7 @@
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "report/FileReport.h"
 #include "rtl/FileStream.h"
 #include "support/TestFiles.h"
 #include "support/Vectors.h"
@@ -60,4 +61,22 @@ TEST(FaultInjection, BytesBeforeTheFaultStillHash) {
   TFileStream file(UTF8ToString(path));
   const TBytes head(data.begin(), data.begin() + 1000);
   EXPECT_EQ(TIdHashSHA1().HashStreamAsHex(file, 0, 1000), TIdHashSHA1().HashBytesAsHex(head));
+}
+
+TEST(FaultInjection, TheReportFailsWithTheReadErrorAndStoresNothingWhetherPassesRunInOrderOrAtOnce) {
+  TTempDir dir;
+  const std::string path = dir.Write("faulty.bin", RandomBytes(1 << 20, 1));
+  for (const int threads : {1, 2, 6}) {
+    THashValues values;
+    values.fill(u"old");
+    TReportOptions options;
+    options.FConcurrentPasses = threads;
+    try {
+      RunFileReport(UTF8ToString(path), values, options);
+      ADD_FAILURE() << "listed a file that cannot be read, " << threads << " at once";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(Narrow(e.Message()), "Cannot read file \"" + path + "\". Input/output error");
+    }
+    for (const auto& value : values) EXPECT_EQ(value, u"old") << threads << " at once";
+  }
 }

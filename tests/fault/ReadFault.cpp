@@ -3,9 +3,9 @@
 //
 //   LD_PRELOAD=libquorvel_readfault.so QUORVEL_FAULT_FILE=name QUORVEL_FAULT_AFTER=N program ...
 //
-// Every descriptor opened on a path that ends with QUORVEL_FAULT_FILE delivers its bytes before
-// offset N as usual; a read that reaches offset N fails with EIO (QUORVEL_FAULT_ERRNO overrides
-// the error number).
+// Every descriptor opened on a path that ends with QUORVEL_FAULT_FILE, and every duplicate of one,
+// delivers its bytes before offset N as usual; a read that reaches offset N fails with EIO
+// (QUORVEL_FAULT_ERRNO overrides the error number).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,6 +45,11 @@ int Track(int AFd, const char* APath) {
 }
 
 bool IsFaulty(int AFd) { return AFd >= 0 && AFd < kMaxDescriptors && gFaulty[AFd]; }
+
+int Duplicated(int AFrom, int ATo) {
+  if (ATo >= 0 && ATo < kMaxDescriptors) gFaulty[ATo] = IsFaulty(AFrom);
+  return ATo;
+}
 
 // How many of ACount bytes at AOffset may be delivered; -1 with errno set when none may.
 ssize_t Allowed(std::size_t ACount, off_t AOffset) {
@@ -100,6 +105,32 @@ int openat64(int ADir, const char* APath, int AFlags, ...) {
   const mode_t mode = ModeArgument(AFlags, args);
   va_end(args);
   return Track(Next<int(int, const char*, int, ...)>("openat64")(ADir, APath, AFlags, mode), APath);
+}
+
+int dup(int AFd) { return Duplicated(AFd, Next<int(int)>("dup")(AFd)); }
+
+int dup2(int AFd, int ATo) { return Duplicated(AFd, Next<int(int, int)>("dup2")(AFd, ATo)); }
+
+int dup3(int AFd, int ATo, int AFlags) { return Duplicated(AFd, Next<int(int, int, int)>("dup3")(AFd, ATo, AFlags)); }
+
+// The third argument is an int, a pointer or absent, depending on the command; it is passed on as
+// it came, in the register that carries it either way.
+int fcntl(int AFd, int ACommand, ...) {
+  va_list args;
+  va_start(args, ACommand);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  const int result = Next<int(int, int, ...)>("fcntl")(AFd, ACommand, argument);
+  return (ACommand == F_DUPFD || ACommand == F_DUPFD_CLOEXEC) ? Duplicated(AFd, result) : result;
+}
+
+int fcntl64(int AFd, int ACommand, ...) {
+  va_list args;
+  va_start(args, ACommand);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  const int result = Next<int(int, int, ...)>("fcntl64")(AFd, ACommand, argument);
+  return (ACommand == F_DUPFD || ACommand == F_DUPFD_CLOEXEC) ? Duplicated(AFd, result) : result;
 }
 
 int close(int AFd) {

@@ -1,11 +1,13 @@
-// Independent results to compare with: OpenSSL for MD4, MD5 and SHA-1, zlib for CRC-32, and a
-// bit-at-a-time CRC-16/ARC written straight from the catalogue's parameters.
+// Independent results to compare with: OpenSSL for MD4, MD5 and SHA-1, zlib for CRC-32, a
+// bit-at-a-time CRC-16/ARC and a plain MD2.
 #include "support/Oracles.h"
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <zlib.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -29,21 +31,22 @@ struct TProviders {
   OSSL_PROVIDER* FDefault;
 };
 
-const EVP_MD* Fetch(const char* AAlgorithm) {
-  static const TProviders providers;
-  EVP_MD* md = EVP_MD_fetch(nullptr, AAlgorithm, nullptr);
-  if (md == nullptr) throw std::runtime_error(std::string("OpenSSL lacks ") + AAlgorithm);
-  return md;
-}
+// The fetched digests, freed at exit before the providers.
+struct TDigests {
+  TDigests() = default;
+  ~TDigests() {
+    for (auto& [name, md] : FByName) EVP_MD_free(md);
+  }
+  TDigests(const TDigests&) = delete;
+  TDigests& operator=(const TDigests&) = delete;
+  std::map<std::string, EVP_MD*> FByName;
+};
 
 struct TDigestContext {
-  explicit TDigestContext(const char* AAlgorithm) : FMd(Fetch(AAlgorithm)), FCtx(EVP_MD_CTX_new()) {
+  explicit TDigestContext(const char* AAlgorithm) : FMd(OpenSSLDigest(AAlgorithm)), FCtx(EVP_MD_CTX_new()) {
     EVP_DigestInit_ex(FCtx, FMd, nullptr);
   }
-  ~TDigestContext() {
-    EVP_MD_CTX_free(FCtx);
-    EVP_MD_free(const_cast<EVP_MD*>(FMd));
-  }
+  ~TDigestContext() { EVP_MD_CTX_free(FCtx); }
   TDigestContext(const TDigestContext&) = delete;
   TDigestContext& operator=(const TDigestContext&) = delete;
 
@@ -59,7 +62,93 @@ struct TDigestContext {
   EVP_MD_CTX* FCtx;
 };
 
+// RFC 1319's substitution table, built from the digits of pi.
+// clang-format off
+constexpr std::array<std::uint8_t, 256> kPiSubst = {
+   41,  46,  67, 201, 162, 216, 124,   1,  61,  54,  84, 161, 236, 240,   6,  19,
+   98, 167,   5, 243, 192, 199, 115, 140, 152, 147,  43, 217, 188,  76, 130, 202,
+   30, 155,  87,  60, 253, 212, 224,  22, 103,  66, 111,  24, 138,  23, 229,  18,
+  190,  78, 196, 214, 218, 158, 222,  73, 160, 251, 245, 142, 187,  47, 238, 122,
+  169, 104, 121, 145,  21, 178,   7,  63, 148, 194,  16, 137,  11,  34,  95,  33,
+  128, 127,  93, 154,  90, 144,  50,  39,  53,  62, 204, 231, 191, 247, 151,   3,
+  255,  25,  48, 179,  72, 165, 181, 209, 215,  94, 146,  42, 172,  86, 170, 198,
+   79, 184,  56, 210, 150, 164, 125, 182, 118, 252, 107, 226, 156, 116,   4, 241,
+   69, 157, 112,  89, 100, 113, 135,  32, 134,  91, 207, 101, 230,  45, 168,   2,
+   27,  96,  37, 173, 174, 176, 185, 246,  28,  70,  97, 105,  52,  64, 126,  15,
+   85,  71, 163,  35, 221,  81, 175,  58, 195,  92, 249, 206, 186, 197, 234,  38,
+   44,  83,  13, 110, 133,  40, 132,   9, 211, 223, 205, 244,  65, 129,  77,  82,
+  106, 220,  55, 200, 108, 193, 171, 250,  36, 225, 123,   8,  12, 189, 177,  74,
+  120, 136, 149, 139, 227,  99, 232, 109, 233, 203, 213, 254,  59,   0,  29,  57,
+  242, 239, 183,  14, 102,  88, 208, 228, 166, 119, 114, 248, 235, 117,  75,  10,
+   49,  68,  80, 180, 143, 237,  31,  26, 219, 153, 141,  51, 159,  17, 131,  20,
+};
+// clang-format on
+
+// MD2 as RFC 1319 describes it: buffered input, one block step per 16 bytes, padding and the
+// checksum block at the end.
+struct TPlainMD2 {
+  std::array<std::uint8_t, 16> FState{};
+  std::array<std::uint8_t, 16> FChecksum{};
+  std::array<std::uint8_t, 16> FBuffer{};
+  std::size_t FCount = 0;
+
+  void Transform(const std::uint8_t* ABlock) {
+    std::array<std::uint8_t, 48> x{};
+    for (std::size_t i = 0; i < 16; ++i) {
+      x[i] = FState[i];
+      x[16 + i] = ABlock[i];
+      x[32 + i] = static_cast<std::uint8_t>(FState[i] ^ ABlock[i]);
+    }
+    unsigned t = 0;
+    for (unsigned j = 0; j < 18; ++j) {
+      for (std::size_t k = 0; k < 48; ++k) t = x[k] ^= kPiSubst[t];
+      t = (t + j) & 0xFF;
+    }
+    std::memcpy(FState.data(), x.data(), 16);
+    t = FChecksum[15];
+    for (std::size_t i = 0; i < 16; ++i) t = FChecksum[i] ^= kPiSubst[ABlock[i] ^ t];
+  }
+
+  void Update(const std::uint8_t* AData, std::size_t ACount) {
+    for (std::size_t i = 0; i < ACount; ++i) {
+      FBuffer[FCount++] = AData[i];
+      if (FCount == 16) {
+        Transform(FBuffer.data());
+        FCount = 0;
+      }
+    }
+  }
+
+  std::array<std::uint8_t, 16> Final() {
+    const auto pad = static_cast<std::uint8_t>(16 - FCount);
+    std::array<std::uint8_t, 16> padding{};
+    padding.fill(pad);
+    Update(padding.data(), pad);
+    const std::array<std::uint8_t, 16> checksum = FChecksum;
+    Update(checksum.data(), 16);
+    return FState;
+  }
+};
+
 }  // namespace
+
+const EVP_MD* OpenSSLDigest(const char* AAlgorithm) {
+  static const TProviders providers;
+  static TDigests digests;
+  EVP_MD*& md = digests.FByName[AAlgorithm];
+  if (md == nullptr) md = EVP_MD_fetch(nullptr, AAlgorithm, nullptr);
+  if (md == nullptr) throw std::runtime_error(std::string("OpenSSL lacks ") + AAlgorithm);
+  return md;
+}
+
+std::array<std::uint8_t, 16> MD2(std::span<const std::uint8_t> AData) {
+  TPlainMD2 md2;
+  // Whole blocks straight from the input; the buffered Update only for the tail.
+  const std::size_t whole = AData.size() / 16 * 16;
+  for (std::size_t i = 0; i < whole; i += 16) md2.Transform(AData.data() + i);
+  md2.Update(AData.data() + whole, AData.size() - whole);
+  return md2.Final();
+}
 
 std::string Digest(const char* AAlgorithm, std::span<const std::uint8_t> AData) {
   TDigestContext ctx(AAlgorithm);

@@ -1,7 +1,11 @@
-// Independent results to compare with: OpenSSL for MD4, MD5 and SHA-1, zlib for CRC-32, and a
-// bit-at-a-time CRC-16/ARC written straight from the catalogue's parameters.
+// Independent results to compare with: OpenSSL for MD4, MD5 and SHA-1, zlib for CRC-32, a
+// bit-at-a-time CRC-16/ARC written straight from the catalogue's parameters, and a plain MD2
+// written straight from RFC 1319. Used by the tests, the fuzz targets and, as peers, the benchmarks.
 #pragma once
 
+#include <openssl/types.h>
+
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,5 +20,11 @@ std::string DigestOfZeros(const char* AAlgorithm, std::uint64_t ACount);
 // zlib's crc32, continuing from APrevious (0 to start).
 std::uint32_t Crc32(std::span<const std::uint8_t> AData, std::uint32_t APrevious = 0);
 std::uint16_t Crc16Arc(std::span<const std::uint8_t> AData);
+// RFC 1319 as written, with the corrected checksum step: one table lookup per step of the 18
+// rounds over the 48-byte buffer.
+std::array<std::uint8_t, 16> MD2(std::span<const std::uint8_t> AData);
+
+// OpenSSL's digest of that name ("MD4", "MD5", "SHA1"), fetched once with the providers it needs.
+const EVP_MD* OpenSSLDigest(const char* AAlgorithm);
 
 }  // namespace oracle

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -233,6 +234,40 @@ TEST_F(FileReport, CancellingEndsTheRunWithASilentAbortWithinOneView) {
   EXPECT_LT(last, (5 << 20) / 2 + TProgressStream::kMaxLend + 1);
   EXPECT_NE(values[1], u"old");
   EXPECT_EQ(values[2], u"old");
+}
+
+TEST_F(FileReport, PassesRunAtOnceListAndStoreWhatPassesInSlotOrderWould) {
+  FDir.Write("data.bin", RandomBytes(700000, 13));
+  THashValues inOrder;
+  const auto expected = RunFileReport(u"data.bin", inOrder);
+  for (const int threads : {2, 6}) {
+    SCOPED_TRACE(threads);
+    TReportOptions options;
+    options.FConcurrentPasses = threads;
+    THashValues values = Stale();
+    EXPECT_EQ(RunFileReport(u"data.bin", values, options), expected);
+    EXPECT_EQ(values, inOrder);
+
+    // A file written meanwhile fails as it does in order.
+    bool changed = false;
+    options.FOnProgress = [&](std::int64_t, std::int64_t) {
+      if (!std::exchange(changed, true)) std::ofstream(FDir.File("data.bin"), std::ios::app) << "more";
+    };
+    EXPECT_THROW(RunFileReport(u"data.bin", values, options), EFileChangedError);
+    FDir.Write("data.bin", RandomBytes(700000, 13));
+
+    // A cancel: silent, and the values stored are those of an unbroken run of slots from the first.
+    std::atomic<bool> cancel{false};
+    options.FCancel = &cancel;
+    options.FOnProgress = [&](std::int64_t ADone, std::int64_t ATotal) {
+      if (ADone >= ATotal / 3) cancel = true;
+    };
+    values = Stale();
+    EXPECT_THROW(RunFileReport(u"data.bin", values, options), EAbort);
+    const auto firstOld = std::find(values.begin(), values.end(), u"old");
+    EXPECT_TRUE(std::all_of(firstOld, values.end(), [](const auto& AValue) { return AValue == u"old"; }));
+    EXPECT_TRUE(std::equal(values.begin(), firstOld, inOrder.begin()));
+  }
 }
 
 TEST(Messages, APeriodIsAddedOnlyAfterACharacterAboveThePeriod) {
