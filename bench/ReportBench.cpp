@@ -1,5 +1,7 @@
 // The whole report on a 64 MiB file in the page cache: all six algorithms against MD2 alone, which
-// dominates the time. The closing table gives the time of all six over the time of MD2 alone.
+// dominates the time, with the passes in slot order (as the window runs them) and at once on every
+// processor (as the command-line tool does). The closing table gives the time of all six over the
+// time of MD2 alone.
 //   quorvel_bench_report --benchmark_repetitions=3
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "BenchSupport.h"
 #include "report/FileReport.h"
@@ -45,10 +48,11 @@ const std::u16string& TestFile() {
   return file.FName;
 }
 
-void Report(benchmark::State& AState, const TReportPasses& APasses) {
+void Report(benchmark::State& AState, const TReportPasses& APasses, int AConcurrentPasses = 1) {
   const std::u16string& name = TestFile();
   TReportOptions options;
   options.FPasses = APasses;
+  options.FConcurrentPasses = AConcurrentPasses;
   THashValues values;
   for (auto _ : AState) benchmark::DoNotOptimize(RunFileReport(name, values, options));
   SetBytesProcessed(AState, kFileSize);
@@ -72,6 +76,11 @@ constexpr std::size_t kMD2Slot = 2;
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Report_AllSix", [](auto& AState) { Report(AState, AllPasses()); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(2);
+  benchmark::RegisterBenchmark(
+      "Report_AllSix_AtOnce",
+      [](auto& AState) { Report(AState, AllPasses(), static_cast<int>(std::thread::hardware_concurrency())); })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(2);
   benchmark::RegisterBenchmark("Report_MD2Only", [](auto& AState) { Report(AState, Only(kMD2Slot)); })
