@@ -34,11 +34,11 @@ TFileStamp StampOf(TStream& AStream) {
 
 std::u16string Ascii(const std::string& AText) { return {AText.begin(), AText.end()}; }
 
-std::u16string Hex(unsigned AValue, int ADigits) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string text(static_cast<std::size_t>(ADigits), u'0');
-  for (int i = ADigits - 1; i >= 0; --i, AValue >>= 4) text[static_cast<std::size_t>(i)] = kDigits[AValue & 0xF];
-  return text;
+// Whether the stream ends at ASize: a read there delivers nothing.
+bool EndsAt(TStream& AStream, std::int64_t ASize) {
+  AStream.SetPosition(ASize);
+  std::uint8_t probe = 0;
+  return AStream.Read(&probe, 1) == 0;
 }
 
 }  // namespace
@@ -47,27 +47,6 @@ TReportPasses AllPasses() {
   TReportPasses passes;
   for (std::size_t i = 0; i < kSlotCount; ++i) passes[i] = ReportAlgorithms()[i].FHash;
   return passes;
-}
-
-std::u16string EscapeControlCharacters(std::u16string_view AText) {
-  std::u16string result;
-  result.reserve(AText.size());
-  for (const char16_t c : AText) {
-    if (c == u'\t') {
-      result += u"\\t";
-    } else if (c == u'\n') {
-      result += u"\\n";
-    } else if (c == u'\r') {
-      result += u"\\r";
-    } else if (c < 0x20 || c == 0x7F) {
-      result += u"\\x" + Hex(c, 2);
-    } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
-      result += u"\\u" + Hex(c, 4);
-    } else {
-      result.push_back(c);
-    }
-  }
-  return result;
 }
 
 std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THashValues& VHashValues,
@@ -82,11 +61,17 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THash
 
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
+    const std::int64_t before = stream.DeliveredCount();
     VHashValues[slot] = AOptions.FPasses[slot](stream);
     // Checked after every pass, so that a file being rewritten fails early rather than after all six.
     if (StampOf(*file) != opened) {
       throw EFileChangedError(u"Cannot hash file \"" + ExpandFileName(AFileName) +
                               u"\". It changed while it was being read");
+    }
+    // A pass reads the whole file: exactly its size in bytes, and then the file must end.
+    if (stream.DeliveredCount() - before != opened.FSize || !EndsAt(*file, opened.FSize)) {
+      throw EFileLengthError(u"Cannot hash file \"" + ExpandFileName(AFileName) + u"\". Its size (" +
+                             Ascii(std::to_string(opened.FSize)) + u" bytes) is not the length of its content");
     }
   }
 

@@ -28,6 +28,9 @@ public:
   bool CanLend() const override { return FInner.CanLend(); }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
 
+  // The bytes delivered so far, by reads and lent views together.
+  std::int64_t DeliveredCount() const { return FDone; }
+
 private:
   void CheckCancel() const;
   void Delivered(std::int64_t ACount);
