@@ -269,11 +269,12 @@ class LargeCliTest(unittest.TestCase):
     def test_a_gibibyte_is_listed_with_its_known_values_in_a_small_flat_memory(self):
         path = os.path.join(self.here, "pattern.bin")
         values = oracle.write_pattern_file(path, 1 << 30)
-        proc = subprocess.Popen([CLI, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        out, err = proc.stdout.read(), proc.stderr.read()  # a few lines: neither pipe fills
-        _, status, usage = os.wait4(proc.pid, 0)
-        peak = usage.ru_maxrss  # the peak resident size of this child alone, in KiB
-        self.assertEqual((os.waitstatus_to_exitcode(status), err), (0, b""))
+        # The peak resident size, as GNU time reads it from wait4(). Not this process's own rusage
+        # of its children: a child started with vfork() counts this process's peak as its own.
+        code, out, err = run(path, prefix=["/usr/bin/time", "-f", "%M"])
+        *err, peak = err.splitlines()
+        peak = int(peak)  # KiB
+        self.assertEqual((code, err), (0, []))
         self.assertEqual(out.decode().splitlines(), ["File name: " + path, "File size: 1073741824 bytes"] + [
             label + value for label, value in values.items()])
         print("\npeak resident size of quorvelhash-cli over 1 GiB: %.1f MiB" % (peak / 1024), file=sys.stderr)
