@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <limits>
 
 #include "hash/IdGlobal.h"
 #include "hash/IdStreamVCL.h"
@@ -70,12 +71,29 @@ void CheckReadBytes(const TBytes& AData, std::int64_t APosition, TBytes ABuffer,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
   FuzzedDataProvider input(AData, ASize);
-  const auto length = input.ConsumeIntegralInRange<std::int64_t>(-3, 600);
-  const auto index = input.ConsumeIntegralInRange<std::int64_t>(-3, 600);
+  auto length = input.ConsumeIntegralInRange<std::int64_t>(-3, 600);
+  auto index = input.ConsumeIntegralInRange<std::int64_t>(-3, 600);
   const auto position = input.ConsumeIntegralInRange<std::int64_t>(0, 600);
-  const auto count = input.ConsumeIntegralInRange<std::int32_t>(-3, 600);
-  const auto offset = input.ConsumeIntegralInRange<std::int32_t>(-3, 600);
+  auto count = input.ConsumeIntegralInRange<std::int32_t>(-3, 600);
+  auto offset = input.ConsumeIntegralInRange<std::int32_t>(-3, 600);
   const auto bufferSize = input.ConsumeIntegralInRange<std::size_t>(0, 600);
+  // Now and then values from the whole range: any index and length for HexOfBytes, which
+  // allocates only what it renders; for ReadBytes only negative ones, since a large positive count
+  // or offset grows the buffer to their sum by contract.
+  switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+    case 1:
+      length = input.ConsumeIntegral<std::int64_t>();
+      index = input.ConsumeIntegral<std::int64_t>();
+      break;
+    case 2:
+      count = input.ConsumeIntegralInRange<std::int32_t>(std::numeric_limits<std::int32_t>::min(), -1);
+      break;
+    case 3:
+      offset = input.ConsumeIntegralInRange<std::int32_t>(std::numeric_limits<std::int32_t>::min(), -1);
+      break;
+    default:
+      break;
+  }
   const TBytes data = input.ConsumeRemainingBytes<std::uint8_t>();
 
   CheckHexOfBytes(data, length, index);

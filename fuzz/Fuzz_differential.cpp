@@ -85,10 +85,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   const bool lend = input.ConsumeBool();
   std::vector<std::int64_t> schedule(input.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (auto& n : schedule) n = input.ConsumeIntegralInRange<std::int64_t>(1, 300);
-  const auto startPos = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
-  const auto size = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
+  auto startPos = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
+  auto size = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
   std::array<std::uint8_t, 6> pathChoice{};
   for (auto& c : pathChoice) c = input.ConsumeIntegral<std::uint8_t>();
+  // Now and then a start or a size from the whole 64-bit range: far past the end, or negative
+  // values other than -1, which mean "not given" as -1 does.
+  switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+    case 1:
+      startPos = input.ConsumeIntegral<std::int64_t>();
+      break;
+    case 2:
+      size = input.ConsumeIntegral<std::int64_t>();
+      break;
+    default:
+      break;
+  }
   const TBytes data = input.ConsumeRemainingBytes<std::uint8_t>();
 
   // The bytes the range selects: from the start position (0 here when none is given) to the end,

@@ -42,11 +42,22 @@ std::u16string ChangedMessage(const std::u16string& AFileName) {
 
 std::u16string Ascii(const std::string& AText) { return {AText.begin(), AText.end()}; }
 
-std::u16string Hex(unsigned AValue, int ADigits) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string text(static_cast<std::size_t>(ADigits), u'0');
-  for (int i = ADigits - 1; i >= 0; --i, AValue >>= 4) text[static_cast<std::size_t>(i)] = kDigits[AValue & 0xF];
-  return text;
+// Whether the stream ends at ASize: a read there delivers nothing.
+bool EndsAt(TStream& AStream, std::int64_t ASize) {
+  AStream.SetPosition(ASize);
+  std::uint8_t probe = 0;
+  return AStream.Read(&probe, 1) == 0;
+}
+
+// After a pass that read ADelivered bytes of AFile: the file must not have changed (checked after
+// every pass, so that a file being rewritten fails early rather than after all six), and the pass
+// must have read exactly the size and found the end there.
+void CheckPass(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpened, const std::u16string& AFileName) {
+  if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+  if (ADelivered != AOpened.FSize || !EndsAt(AFile, AOpened.FSize)) {
+    throw EFileLengthError(u"Cannot hash file \"" + ExpandFileName(AFileName) + u"\". Its size (" +
+                           Ascii(std::to_string(AOpened.FSize)) + u" bytes) is not the length of its content");
+  }
 }
 
 }  // namespace
@@ -57,27 +68,6 @@ TReportPasses AllPasses() {
   return passes;
 }
 
-std::u16string EscapeControlCharacters(std::u16string_view AText) {
-  std::u16string result;
-  result.reserve(AText.size());
-  for (const char16_t c : AText) {
-    if (c == u'\t') {
-      result += u"\\t";
-    } else if (c == u'\n') {
-      result += u"\\n";
-    } else if (c == u'\r') {
-      result += u"\\r";
-    } else if (c < 0x20 || c == 0x7F) {
-      result += u"\\x" + Hex(c, 2);
-    } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
-      result += u"\\u" + Hex(c, 4);
-    } else {
-      result.push_back(c);
-    }
-  }
-  return result;
-}
-
 namespace {
 
 // The passes one after the other, in slot order, each value stored as soon as it is computed.
@@ -86,9 +76,9 @@ void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string&
   TProgressStream stream(AFile, AProgress, AOptions.FCancel);
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
+    const std::int64_t before = stream.DeliveredCount();
     VHashValues[slot] = AOptions.FPasses[slot](stream);
-    // Checked after every pass, so that a file being rewritten fails early rather than after all six.
-    if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+    CheckPass(AFile, stream.DeliveredCount() - before, AOpened, AFileName);
   }
 }
 
@@ -112,6 +102,7 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
         const std::unique_ptr<TFileStream> own = AFile.Duplicate();
         TProgressStream stream(*own, AProgress, AOptions.FCancel);
         values[slot] = AOptions.FPasses[slot](stream);
+        CheckPass(*own, stream.DeliveredCount(), AOpened, AFileName);
         done[slot] = true;
       } catch (...) {
         errors[slot] = std::current_exception();
@@ -142,7 +133,6 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
       if (AOptions.FCancel != nullptr && *AOptions.FCancel) throw;
     }
   }
-  if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Messages.h"
 #include "ProgressStream.h"
 #include "ReportAlgorithms.h"
 #include "rtl/SysUtils.h"
@@ -16,6 +17,14 @@
 // The file's size or modification time differed after a pass from what they were when it was
 // opened: the values would describe no single content.
 class EFileChangedError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Reading the file gave more or fewer bytes than its size: most files of /proc report a size of 0
+// and those of /sys one of 4096, whatever they hold. Listed, their checksums would be those of
+// other bytes than the file holds.
+class EFileLengthError : public Exception {
 public:
   using Exception::Exception;
 };
@@ -47,12 +56,8 @@ struct TReportOptions {
 // of VHashValues as soon as it is computed. Returns the listing: "File name: " with the name,
 // "File size: " with the size after the passes and " bytes", then one line per pass that ran.
 // Fails with EFOpenError when the file cannot be opened (no slot touched), with the stream's own
-// error when a read fails, with EFileChangedError when the file changed, and with EAbort on cancel;
-// slots already written keep their new values. The stream is released on every way out.
+// error when a read fails, with EFileChangedError when the file changed, with EFileLengthError
+// when a pass found the file's end elsewhere than at its size, and with EAbort on cancel; slots
+// already written keep their new values. The stream is released on every way out.
 std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THashValues& VHashValues,
                                           const TReportOptions& AOptions = {});
-
-// AText with its control characters written out, so that a name cannot break the listing into
-// more lines: \t, \n, \r, \xHH for the other C0 characters and DEL, \uHHHH for the C1 characters
-// and the line and paragraph separators. Every other character is kept as it is.
-std::u16string EscapeControlCharacters(std::u16string_view AText);

@@ -18,6 +18,7 @@ void TProgressStream::CheckCancel() const {
 std::int64_t TProgressStream::Read(void* ABuffer, std::int64_t ACount) {
   CheckCancel();
   const std::int64_t n = FInner.Read(ABuffer, ACount);
+  FDelivered += n;
   FProgress.Add(n);
   return n;
 }
@@ -25,6 +26,7 @@ std::int64_t TProgressStream::Read(void* ABuffer, std::int64_t ACount) {
 std::span<const std::uint8_t> TProgressStream::Lend(std::int64_t AMaxCount) {
   CheckCancel();
   const auto view = FInner.Lend(std::min(AMaxCount, kMaxLend));
+  FDelivered += static_cast<std::int64_t>(view.size());
   FProgress.Add(static_cast<std::int64_t>(view.size()));
   return view;
 }

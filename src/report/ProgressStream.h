@@ -49,10 +49,14 @@ public:
   bool CanLend() const override { return FInner.CanLend(); }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
 
+  // The bytes delivered so far, by reads and lent views together.
+  std::int64_t DeliveredCount() const { return FDelivered; }
+
 private:
   void CheckCancel() const;
 
   TStream& FInner;
   TProgressCounter& FProgress;
   const std::atomic<bool>* FCancel;
+  std::int64_t FDelivered = 0;  // by this stream
 };

@@ -1,10 +1,14 @@
 // The application object, the form base and the central error display.
 #include "Forms.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -44,6 +48,29 @@ QString LocalFileOf(const QMimeData* AData) {
   }
   return {};
 }
+
+// The central error display's box. As on Windows, Ctrl+C copies the caption, the text and the
+// button between dashed lines, and the text can be selected with the mouse: a path in an error
+// is often what the user wants to paste somewhere.
+class TErrorBox : public QMessageBox {
+public:
+  TErrorBox(const QString& ACaption, const QString& AText, QWidget* AOwner)
+      : QMessageBox(QMessageBox::Critical, ACaption, AText, QMessageBox::Ok, AOwner) {
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+
+protected:
+  void keyPressEvent(QKeyEvent* AEvent) override {
+    if (!AEvent->matches(QKeySequence::Copy)) {
+      QMessageBox::keyPressEvent(AEvent);
+      return;
+    }
+    const QString line = QStringLiteral("---------------------------\n");
+    QString copied = line + windowTitle() + u'\n' + line + text() + u'\n' + line;
+    for (const QAbstractButton* button : buttons()) copied += button->text().remove(u'&') + QStringLiteral("   ");
+    QGuiApplication::clipboard()->setText(copied + u'\n' + line);
+  }
+};
 
 class TFileDropFilter : public QObject {
 public:
@@ -149,7 +176,7 @@ void ShowErrorMessage(const QString& AMessage) {
     return;
   }
   QWidget* owner = QApplication::activeWindow();
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+  TErrorBox box(caption, text, owner);
   box.exec();
 }
 

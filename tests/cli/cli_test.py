@@ -1,25 +1,57 @@
 #!/usr/bin/env python3
 """quorvelhash-cli run as a user runs it: listings compared with independently computed values,
-subsets, exit codes, error messages, and names that are not UTF-8.
+subsets, exit codes, error messages, names that are not UTF-8, files that cannot be listed, read
+errors injected by the preloaded fault library, and files changed while they are read. With
+--large: a sparse file past 4 GiB, and the peak memory over a gibibyte.
 
-Usage: cli_test.py PATH/TO/quorvelhash-cli PATH/TO/tests/data"""
+Usage: cli_test.py PATH/TO/quorvelhash-cli PATH/TO/tests/data PATH/TO/libquorvel_readfault.so [--large]"""
+import hashlib
 import os
 import random
+import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import oracle  # noqa: E402
 
 CLI = ""
 DATA = ""
+FAULT_LIBRARY = ""
+TIMEOUT = 600
 
 
-def run(*args, cwd=None):
-    result = subprocess.run([CLI, *args], cwd=cwd, capture_output=True, timeout=120)
+def run(*args, cwd=None, env=None, prefix=()):
+    result = subprocess.run([*prefix, CLI, *args], cwd=cwd, env=env, capture_output=True, timeout=TIMEOUT)
     return result.returncode, result.stdout, result.stderr
+
+
+def fault_environment(after: int) -> dict:
+    """Reads of any file whose path ends in /faulty.bin fail with EIO from byte `after` on. Under
+    AddressSanitizer the preloaded library comes first, which its link-order check would refuse."""
+    env = dict(os.environ, LD_PRELOAD=FAULT_LIBRARY, QUORVEL_FAULT_FILE="/faulty.bin", QUORVEL_FAULT_AFTER=str(after))
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    return env
+
+
+def holds_open(pid: int, path: bytes) -> bool:
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except FileNotFoundError:
+        return False
+    for fd in fds:
+        try:
+            if os.readlink(os.fsencode("/proc/%d/fd/%s" % (pid, fd))) == path:
+                return True
+        except OSError:
+            pass
+    return False
 
 
 class CliTest(unittest.TestCase):
@@ -69,22 +101,118 @@ class CliTest(unittest.TestCase):
             self.assertEqual(code, 0, args)
             self.assertEqual(out.splitlines(), [b"File name: abc.txt", b"File size: 3 bytes"] + lines, args)
 
-    def test_files_that_cannot_be_listed_fail_with_the_windows_messages_and_the_rest_are_listed(self):
+    def test_what_cannot_be_listed_fails_with_a_clear_message_and_the_rest_is_listed(self):
+        here = os.fsencode(self.here)
         self.write("abc.txt", b"abc")
         os.mkdir(os.path.join(self.here, "folder"))
         os.mkfifo(os.path.join(self.here, "pipe"))
-        code, out, err = run("missing", "abc.txt", "folder", "pipe", "/dev/null", "", cwd=self.here)
+        sock = socket.socket(socket.AF_UNIX)
+        sock.bind(os.path.join(self.here, "sock"))
+        os.symlink("nowhere", os.path.join(self.here, "dangling"))
+        missing = b"No such file or directory"
+        cases = [  # name, the full path in the message, the reason
+            (b"missing", here + b"/missing", missing),
+            (b"", b"", missing),
+            (b"folder", here + b"/folder", b"Is a directory"),
+            (b"pipe", here + b"/pipe", b"Is a named pipe (FIFO), not a regular file"),
+            (b"sock", here + b"/sock", b"Is a socket, not a regular file"),
+            (b"/dev/zero", b"/dev/zero", b"Is a character device, not a regular file"),
+            (b"/dev/null", b"/dev/null", b"Is a character device, not a regular file"),
+            (b"dangling", here + b"/dangling", missing),
+            (b"  abc.txt", here + b"/  abc.txt", missing),  # names are used unchanged
+            (b'"abc.txt"', here + b'/"abc.txt"', missing),
+            (b"abc.txt\n", here + b"/abc.txt\\n", missing),  # written out: one message, one line
+            (b"caf\xe9.txt", here + b"/caf\xe9.txt", missing),  # not UTF-8: the bytes as given
+        ]
+        names = [name for name, _, _ in cases]
+        code, out, err = run("--", *names[:6], b"abc.txt", *names[6:], b"/proc/self/status", cwd=self.here)
         self.assertEqual(code, 1)
-        self.assertEqual(out.splitlines()[:2], [b"File name: abc.txt", b"File size: 3 bytes"])
-        self.assertEqual(len(out.splitlines()), 8)
-        here = os.fsencode(self.here)
-        self.assertEqual(err.splitlines(), [
-            b'quorvelhash-cli: Cannot open file "' + here + b'/missing". No such file or directory.',
-            b'quorvelhash-cli: Cannot open file "' + here + b'/folder". Is a directory.',
-            b'quorvelhash-cli: Cannot open file "' + here + b'/pipe". Is a named pipe (FIFO), not a regular file.',
-            b'quorvelhash-cli: Cannot open file "/dev/null". Is a character device, not a regular file.',
-            b'quorvelhash-cli: Cannot open file "". No such file or directory.',
-        ])
+        self.assertEqual(out.splitlines(), oracle.listing(b"abc.txt", b"abc", "DA853B0D3F88D99B30283A69E6DED6BB"))
+        expected = [b'quorvelhash-cli: Cannot open file "%s". %s.' % (path, reason) for _, path, reason in cases]
+        # A file of /proc says it is empty and is not: its values would be those of no bytes.
+        expected.append(b'quorvelhash-cli: Cannot hash file "/proc/self/status". '
+                        b"Its size (0 bytes) is not the length of its content.")
+        self.assertEqual(err.splitlines(), expected)
+        sock.close()
+
+    def test_a_file_without_read_permission_is_refused(self):
+        path = self.write("secret.bin", b"abc")
+        os.chmod(path, 0o200)
+        prefix = []
+        if os.geteuid() == 0:
+            # Root reads anything: run as nobody, from a folder that nobody may enter.
+            setpriv = shutil.which("setpriv")
+            if setpriv is None:
+                self.skipTest("running as root and setpriv is missing: no unprivileged user to run as")
+            prefix = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
+            os.chmod(self.here, 0o755)
+            if subprocess.run([*prefix, "test", "-x", CLI, "-a", "-e", path]).returncode != 0:
+                self.skipTest("user 65534 cannot reach %s or %s" % (CLI, self.here))
+        code, out, err = run(path, prefix=prefix)
+        self.assertEqual((code, out), (1, b""))
+        self.assertEqual(err, b'quorvelhash-cli: Cannot open file "%s". Permission denied.\n' % path)
+
+    def test_a_read_error_fails_the_file_and_lists_nothing_of_it_on_every_algorithm(self):
+        path = self.write("faulty.bin", random.Random(6).randbytes(2 << 20))
+        self.write("abc.txt", b"abc")
+        for after in (0, (1 << 20) + 5):
+            for algorithms in ("crc16", "crc32", "md2", "md4", "md5", "sha1", "crc16,crc32,md2,md4,md5,sha1"):
+                with self.subTest(after=after, algorithms=algorithms):
+                    code, out, err = run("-a", algorithms, path, "abc.txt", cwd=self.here, env=fault_environment(after))
+                    self.assertEqual(code, 1)
+                    self.assertEqual(err, b'quorvelhash-cli: Cannot read file "%s". Input/output error.\n' % path)
+                    self.assertEqual(out.splitlines()[:2], [b"File name: abc.txt", b"File size: 3 bytes"])
+                    self.assertNotIn(b"faulty", out)
+
+    def test_a_file_changed_while_it_is_hashed_fails_and_one_deleted_meanwhile_lists(self):
+        data = random.Random(7).randbytes(16 << 20)  # its MD2 pass takes most of a second
+        _, expected, _ = run("-a", "md2,sha1", self.write("copy.bin", data))
+
+        def append(path, running):
+            with open(path, "ab") as f:
+                while running.is_set():
+                    f.write(b"x" * 4096)
+                    f.flush()
+                    time.sleep(0.005)
+
+        def overwrite(path):
+            with open(path, "r+b") as f:
+                f.seek(len(data) // 2)
+                f.write(b"changed")
+
+        changed = b'quorvelhash-cli: Cannot hash file "%s". It changed while it was being read.\n'
+        cases = [  # what, the change, whether the file still lists
+            ("grows", "append", False),
+            ("shrinks", lambda path: os.truncate(path, len(data) // 2), False),
+            ("rewritten in place", overwrite, False),
+            ("deleted", os.unlink, True),
+        ]
+        for what, change, lists in cases:
+            with self.subTest(what):
+                path = self.write("live.bin", data)
+                proc = subprocess.Popen([CLI, "-a", "md2,sha1", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                deadline = time.monotonic() + TIMEOUT
+                while not holds_open(proc.pid, path) and proc.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                running = threading.Event()
+                running.set()
+                writer = None
+                if change == "append":
+                    writer = threading.Thread(target=append, args=(path, running))
+                    writer.start()
+                else:
+                    change(path)
+                during = proc.poll() is None
+                out, err = proc.communicate(timeout=TIMEOUT)
+                running.clear()
+                if writer:
+                    writer.join()
+                self.assertTrue(during, "the program had ended before the file was changed")
+                if lists:
+                    self.assertEqual((proc.returncode, err), (0, b""))
+                    self.assertEqual(out, expected.replace(b"copy.bin", b"live.bin"))
+                else:
+                    self.assertEqual((proc.returncode, out, err), (1, b"", changed % path))
 
     def test_usage_errors_exit_with_2(self):
         for args in ([], ["-x", "f"], ["--algorithms"], ["-a", "md5,sha2", "f"], ["-a", "", "f"]):
@@ -109,6 +237,52 @@ class CliTest(unittest.TestCase):
         self.assertEqual(len(out.splitlines()), 8)
 
 
+class LargeCliTest(unittest.TestCase):
+    """Files of gibibytes: minutes of work, left out of quick runs (ctest -LE large)."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="quorvel-cli-large-")
+        self.here = self.dir.name
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_a_sparse_file_of_5_gib_lists_its_64_bit_size_and_the_values_of_its_zeros(self):
+        size = 5 << 30
+        path = os.path.join(self.here, "sparse.bin")
+        with open(path, "wb") as f:
+            f.truncate(size)
+        proc = subprocess.Popen([CLI, "-a", "crc32,md5,sha1", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Meanwhile the same zeros through zlib and hashlib.
+        crc, md5, sha1 = 0, hashlib.md5(), hashlib.sha1()
+        zeros = bytes(16 << 20)
+        for _ in range(size // len(zeros)):
+            crc = zlib.crc32(zeros, crc)
+            md5.update(zeros)
+            sha1.update(zeros)
+        out, err = proc.communicate(timeout=TIMEOUT)
+        self.assertEqual((proc.returncode, err), (0, b""))
+        self.assertEqual(out.decode().splitlines(), [
+            "File name: " + path, "File size: 5368709120 bytes", "CRC32: %08X" % crc,
+            "MD5: " + md5.hexdigest().upper(), "SHA-1: " + sha1.hexdigest().upper()])
+
+    def test_a_gibibyte_is_listed_with_its_known_values_in_a_small_flat_memory(self):
+        path = os.path.join(self.here, "pattern.bin")
+        values = oracle.write_pattern_file(path, 1 << 30)
+        # The peak resident size, as GNU time reads it from wait4(). Not this process's own rusage
+        # of its children: a child started with vfork() counts this process's peak as its own.
+        code, out, err = run(path, prefix=["/usr/bin/time", "-f", "%M"])
+        *err, peak = err.splitlines()
+        peak = int(peak)  # KiB
+        self.assertEqual((code, err), (0, []))
+        self.assertEqual(out.decode().splitlines(), ["File name: " + path, "File size: 1073741824 bytes"] + [
+            label + value for label, value in values.items()])
+        print("\npeak resident size of quorvelhash-cli over 1 GiB: %.1f MiB" % (peak / 1024), file=sys.stderr)
+        self.assertLess(peak, 16 * 1024)
+
+
 if __name__ == "__main__":
-    CLI, DATA = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    CLI, DATA, FAULT_LIBRARY = sys.argv[1:4]
+    suite = LargeCliTest if "--large" in sys.argv[4:] else CliTest
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(suite))
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -150,6 +150,29 @@ TEST(FileReportStreams, AFileThatShrinksBetweenPassesFailsAfterThatPass) {
   EXPECT_EQ(values[1], u"old");
 }
 
+TEST(FileReportStreams, AFileWhoseContentIsNotItsSizeFailsInsteadOfListingOtherBytes) {
+  // A file of /proc that says 0 bytes and holds some, one of /sys that says 4096 and holds fewer.
+  for (const std::int64_t claimed : {std::int64_t{0}, std::int64_t{1500}, std::int64_t{4096}}) {
+    SCOPED_TRACE(claimed);
+    THashValues values;
+    TReportOptions options;
+    options.FOpenStream = [claimed](const std::u16string&) {
+      auto stream = std::make_unique<TChoppyStream>(RandomBytes(2000, 6), 7, 700, true);
+      stream->ClaimSize(claimed);
+      return stream;
+    };
+    try {
+      RunFileReport(u"/proc/pseudo", values, options);
+      ADD_FAILURE() << "listed";
+    } catch (const EFileLengthError& e) {
+      EXPECT_EQ(Narrow(e.Message()), "Cannot hash file \"/proc/pseudo\". Its size (" + std::to_string(claimed) +
+                                         " bytes) is not the length of its content");
+    }
+    EXPECT_NE(values[0], u"");  // found after the first pass
+    EXPECT_EQ(values[1], u"");
+  }
+}
+
 TEST_F(FileReport, AFileWrittenWhileItIsReadFailsAndOneDeletedListsNormally) {
   const std::string path = FDir.Write("data.bin", RandomBytes(300000, 5));
   const struct {
@@ -270,14 +293,19 @@ TEST_F(FileReport, PassesRunAtOnceListAndStoreWhatPassesInSlotOrderWould) {
   }
 }
 
-TEST(Messages, APeriodIsAddedOnlyAfterACharacterAboveThePeriod) {
+TEST(Messages, ControlCharactersAreWrittenOutAndAPeriodIsAddedOnlyAfterACharacterAboveThePeriod) {
   const struct {
     std::u16string FIn, FOut;
   } cases[] = {
-      {u"No such file", u"No such file."}, {u"Done.", u"Done."},
-      {u"quoted \"x\"", u"quoted \"x\""},  {u"(paren)", u"(paren)"},
-      {u"trailing ", u"trailing "},        {u"", u""},
-      {u"digit 7", u"digit 7."},           {u"slash/", u"slash/."},
+      {u"No such file", u"No such file."},
+      {u"Done.", u"Done."},
+      {u"quoted \"x\"", u"quoted \"x\""},
+      {u"(paren)", u"(paren)"},
+      {u"trailing ", u"trailing "},
+      {u"", u""},
+      {u"digit 7", u"digit 7."},
+      {u"slash/", u"slash/."},
+      {u"\"two\nlines\"", u"\"two\\nlines\""},
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayedMessage(c.FIn), c.FOut);
 }
