@@ -1,7 +1,7 @@
 // The whole report on a 64 MiB file in the page cache: all six algorithms against MD2 alone, which
 // dominates the time, with the passes in slot order (as the window runs them) and at once on every
 // processor (as the command-line tool does). The closing table gives the time of all six over the
-// time of MD2 alone.
+// time of MD2 alone. Wall time: the passes at once run on threads of their own.
 //   quorvel_bench_report --benchmark_repetitions=3
 #include <unistd.h>
 
@@ -77,21 +77,28 @@ constexpr std::size_t kMD2Slot = 2;
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Report_AllSix", [](auto& AState) { Report(AState, AllPasses()); })
       ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
       ->Iterations(2);
   benchmark::RegisterBenchmark(
       "Report_AllSix_AtOnce",
       [](auto& AState) { Report(AState, AllPasses(), static_cast<int>(std::thread::hardware_concurrency())); })
       ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
       ->Iterations(2);
   benchmark::RegisterBenchmark("Report_MD2Only", [](auto& AState) { Report(AState, Only(kMD2Slot)); })
       ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
       ->Iterations(2);
   benchmark::RegisterBenchmark("Report_AllButMD2", [](auto& AState) { Report(AState, AllBut(kMD2Slot)); })
       ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
       ->Iterations(4);
   // Throughput is per file, so MD2 alone over all six in MB/s is the time of all six over MD2 alone.
-  return RunWithRatios(
-      argc, argv,
-      {{"time of all six over MD2 alone, 64 MiB file", "Report_MD2Only/iterations:2", "Report_AllSix/iterations:2"},
-       {"time of the other five over MD2 alone", "Report_MD2Only/iterations:2", "Report_AllButMD2/iterations:4"}});
+  return RunWithRatios(argc, argv,
+                       {{"time of all six in order over MD2 alone", "Report_MD2Only/iterations:2/real_time",
+                         "Report_AllSix/iterations:2/real_time"},
+                        {"time of all six at once over MD2 alone", "Report_MD2Only/iterations:2/real_time",
+                         "Report_AllSix_AtOnce/iterations:2/real_time"},
+                        {"time of the other five over MD2 alone", "Report_MD2Only/iterations:2/real_time",
+                         "Report_AllButMD2/iterations:4/real_time"}});
 }
