@@ -197,12 +197,14 @@ class CliTest(unittest.TestCase):
                 running = threading.Event()
                 running.set()
                 writer = None
+                # Still running as the change is made (a change that ends it at once, as a shrink
+                # seen by a fast pass does, may leave it ended a moment later).
+                during = proc.poll() is None
                 if change == "append":
                     writer = threading.Thread(target=append, args=(path, running))
                     writer.start()
                 else:
                     change(path)
-                during = proc.poll() is None
                 out, err = proc.communicate(timeout=TIMEOUT)
                 running.clear()
                 if writer:
