@@ -5,7 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -84,6 +84,22 @@ TReportPasses ParseAlgorithms(std::string_view AList) {
   return passes;
 }
 
+// The value of the option AShort/ALong when AArgs[VIndex] is it, in any of its forms ("-a LIST",
+// "-aLIST", "--algorithms LIST", "--algorithms=LIST"); VIndex moves past a value given apart.
+std::optional<std::string_view> OptionValue(const std::vector<std::string_view>& AArgs, std::size_t& VIndex,
+                                            std::string_view AShort, std::string_view ALong, std::string_view AWhat) {
+  const std::string_view arg = AArgs[VIndex];
+  if (arg == AShort || arg == ALong) {
+    if (VIndex + 1 == AArgs.size()) throw EUsage{"option '" + std::string(arg) + "' needs " + std::string(AWhat)};
+    return AArgs[++VIndex];
+  }
+  if (arg.starts_with(ALong) && arg.size() > ALong.size() && arg[ALong.size()] == '=') {
+    return arg.substr(ALong.size() + 1);
+  }
+  if (arg.starts_with(AShort) && !arg.starts_with("--")) return arg.substr(AShort.size());
+  return std::nullopt;
+}
+
 TCommandLine ParseCommandLine(const std::vector<std::string_view>& AArgs) {
   TCommandLine line;
   bool options = true;
@@ -97,20 +113,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& AArgs) {
       line.FHelp = true;
     } else if (arg == "--version") {
       line.FVersion = true;
-    } else if (arg == "-a" || arg == "--algorithms") {
-      if (i + 1 == AArgs.size()) throw EUsage{"option '" + std::string(arg) + "' needs a list of algorithms"};
-      line.FPasses = ParseAlgorithms(AArgs[++i]);
-    } else if (arg.starts_with("--algorithms=")) {
-      line.FPasses = ParseAlgorithms(arg.substr(std::strlen("--algorithms=")));
-    } else if (arg.starts_with("-a")) {
-      line.FPasses = ParseAlgorithms(arg.substr(2));
-    } else if (arg == "-j" || arg == "--jobs") {
-      if (i + 1 == AArgs.size()) throw EUsage{"option '" + std::string(arg) + "' needs a number"};
-      line.FJobs = ParseJobs(AArgs[++i]);
-    } else if (arg.starts_with("--jobs=")) {
-      line.FJobs = ParseJobs(arg.substr(std::strlen("--jobs=")));
-    } else if (arg.starts_with("-j")) {
-      line.FJobs = ParseJobs(arg.substr(2));
+    } else if (const auto list = OptionValue(AArgs, i, "-a", "--algorithms", "a list of algorithms")) {
+      line.FPasses = ParseAlgorithms(*list);
+    } else if (const auto jobs = OptionValue(AArgs, i, "-j", "--jobs", "a number")) {
+      line.FJobs = ParseJobs(*jobs);
     } else {
       throw EUsage{"unknown option '" + std::string(arg) + "'"};
     }
