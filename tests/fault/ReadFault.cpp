@@ -71,6 +71,31 @@ mode_t ModeArgument(int AFlags, va_list AArgs) {
   return (AFlags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(AArgs, int)) : 0;
 }
 
+// The bodies shared by each call and its 64-bit twin; ASymbol names the one to forward to.
+int ForwardOpen(const char* ASymbol, const char* APath, int AFlags, mode_t AMode) {
+  return Track(Next<int(const char*, int, ...)>(ASymbol)(APath, AFlags, AMode), APath);
+}
+
+int ForwardOpenAt(const char* ASymbol, int ADir, const char* APath, int AFlags, mode_t AMode) {
+  return Track(Next<int(int, const char*, int, ...)>(ASymbol)(ADir, APath, AFlags, AMode), APath);
+}
+
+// The third argument of fcntl is an int, a pointer or absent, depending on the command; it is
+// passed on as it came, in the register that carries it either way.
+int ForwardFcntl(const char* ASymbol, int AFd, int ACommand, void* AArgument) {
+  const int result = Next<int(int, int, ...)>(ASymbol)(AFd, ACommand, AArgument);
+  return (ACommand == F_DUPFD || ACommand == F_DUPFD_CLOEXEC) ? Duplicated(AFd, result) : result;
+}
+
+ssize_t ForwardPread(const char* ASymbol, int AFd, void* ABuffer, std::size_t ACount, off_t AOffset) {
+  if (IsFaulty(AFd)) {
+    const ssize_t allowed = Allowed(ACount, AOffset);
+    if (allowed < 0) return -1;
+    ACount = static_cast<std::size_t>(allowed);
+  }
+  return Next<ssize_t(int, void*, std::size_t, off_t)>(ASymbol)(AFd, ABuffer, ACount, AOffset);
+}
+
 }  // namespace
 
 extern "C" {
@@ -80,7 +105,7 @@ int open(const char* APath, int AFlags, ...) {
   va_start(args, AFlags);
   const mode_t mode = ModeArgument(AFlags, args);
   va_end(args);
-  return Track(Next<int(const char*, int, ...)>("open")(APath, AFlags, mode), APath);
+  return ForwardOpen("open", APath, AFlags, mode);
 }
 
 int open64(const char* APath, int AFlags, ...) {
@@ -88,7 +113,7 @@ int open64(const char* APath, int AFlags, ...) {
   va_start(args, AFlags);
   const mode_t mode = ModeArgument(AFlags, args);
   va_end(args);
-  return Track(Next<int(const char*, int, ...)>("open64")(APath, AFlags, mode), APath);
+  return ForwardOpen("open64", APath, AFlags, mode);
 }
 
 int openat(int ADir, const char* APath, int AFlags, ...) {
@@ -96,7 +121,7 @@ int openat(int ADir, const char* APath, int AFlags, ...) {
   va_start(args, AFlags);
   const mode_t mode = ModeArgument(AFlags, args);
   va_end(args);
-  return Track(Next<int(int, const char*, int, ...)>("openat")(ADir, APath, AFlags, mode), APath);
+  return ForwardOpenAt("openat", ADir, APath, AFlags, mode);
 }
 
 int openat64(int ADir, const char* APath, int AFlags, ...) {
@@ -104,7 +129,7 @@ int openat64(int ADir, const char* APath, int AFlags, ...) {
   va_start(args, AFlags);
   const mode_t mode = ModeArgument(AFlags, args);
   va_end(args);
-  return Track(Next<int(int, const char*, int, ...)>("openat64")(ADir, APath, AFlags, mode), APath);
+  return ForwardOpenAt("openat64", ADir, APath, AFlags, mode);
 }
 
 int dup(int AFd) { return Duplicated(AFd, Next<int(int)>("dup")(AFd)); }
@@ -113,15 +138,12 @@ int dup2(int AFd, int ATo) { return Duplicated(AFd, Next<int(int, int)>("dup2")(
 
 int dup3(int AFd, int ATo, int AFlags) { return Duplicated(AFd, Next<int(int, int, int)>("dup3")(AFd, ATo, AFlags)); }
 
-// The third argument is an int, a pointer or absent, depending on the command; it is passed on as
-// it came, in the register that carries it either way.
 int fcntl(int AFd, int ACommand, ...) {
   va_list args;
   va_start(args, ACommand);
   void* argument = va_arg(args, void*);
   va_end(args);
-  const int result = Next<int(int, int, ...)>("fcntl")(AFd, ACommand, argument);
-  return (ACommand == F_DUPFD || ACommand == F_DUPFD_CLOEXEC) ? Duplicated(AFd, result) : result;
+  return ForwardFcntl("fcntl", AFd, ACommand, argument);
 }
 
 int fcntl64(int AFd, int ACommand, ...) {
@@ -129,8 +151,7 @@ int fcntl64(int AFd, int ACommand, ...) {
   va_start(args, ACommand);
   void* argument = va_arg(args, void*);
   va_end(args);
-  const int result = Next<int(int, int, ...)>("fcntl64")(AFd, ACommand, argument);
-  return (ACommand == F_DUPFD || ACommand == F_DUPFD_CLOEXEC) ? Duplicated(AFd, result) : result;
+  return ForwardFcntl("fcntl64", AFd, ACommand, argument);
 }
 
 int close(int AFd) {
@@ -139,21 +160,11 @@ int close(int AFd) {
 }
 
 ssize_t pread(int AFd, void* ABuffer, std::size_t ACount, off_t AOffset) {
-  if (IsFaulty(AFd)) {
-    const ssize_t allowed = Allowed(ACount, AOffset);
-    if (allowed < 0) return -1;
-    ACount = static_cast<std::size_t>(allowed);
-  }
-  return Next<ssize_t(int, void*, std::size_t, off_t)>("pread")(AFd, ABuffer, ACount, AOffset);
+  return ForwardPread("pread", AFd, ABuffer, ACount, AOffset);
 }
 
 ssize_t pread64(int AFd, void* ABuffer, std::size_t ACount, off_t AOffset) {
-  if (IsFaulty(AFd)) {
-    const ssize_t allowed = Allowed(ACount, AOffset);
-    if (allowed < 0) return -1;
-    ACount = static_cast<std::size_t>(allowed);
-  }
-  return Next<ssize_t(int, void*, std::size_t, off_t)>("pread64")(AFd, ABuffer, ACount, AOffset);
+  return ForwardPread("pread64", AFd, ABuffer, ACount, AOffset);
 }
 
 ssize_t read(int AFd, void* ABuffer, std::size_t ACount) {
