@@ -133,7 +133,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   setWindowIcon(QIcon(QStringLiteral(":/quorvelhash.png")));
-  setDesktopFileName(QStringLiteral("quorvelhash"));
+  setDesktopFileName(QStringLiteral("org.example.quorvel.hash"));
 }
 
 int TApplication::Run() {
