@@ -1,4 +1,4 @@
-// The six algorithms of the report in slot order.
+// The algorithms of the report in slot order.
 #include "ReportAlgorithms.h"
 
 #include <memory>
@@ -28,12 +28,12 @@ std::u16string HashSHA1(TStream& AStream) { return HashWholeStream<TIdHashSHA1>(
 
 const std::array<TReportAlgorithm, kSlotCount>& ReportAlgorithms() {
   static const std::array<TReportAlgorithm, kSlotCount> algorithms = {{
-      {u"CRC16: ", "crc16", &HashCRC16},
-      {u"CRC32: ", "crc32", &HashCRC32},
-      {u"MD2: ", "md2", &HashMD2},
-      {u"MD4: ", "md4", &HashMD4},
-      {u"MD5: ", "md5", &HashMD5},
-      {u"SHA-1: ", "sha1", &HashSHA1},
+      {u"CRC16: ", "crc16", &HashCRC16, "CRC16", 4},
+      {u"CRC32: ", "crc32", &HashCRC32, "CRC32", 8},
+      {u"MD2: ", "md2", &HashMD2, "MD2", 32},
+      {u"MD4: ", "md4", &HashMD4, "MD4", 32},
+      {u"MD5: ", "md5", &HashMD5, "MD5", 32},
+      {u"SHA-1: ", "sha1", &HashSHA1, "SHA1", 40},
   }};
   return algorithms;
 }

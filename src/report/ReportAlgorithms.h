@@ -1,5 +1,6 @@
-// The six algorithms of the report in slot order: their line labels, their command-line names and
-// the pass that hashes a whole stream with each.
+// The algorithms of the report in slot order: their line labels, their command-line names, the pass
+// that hashes a whole stream with each, their tags in BSD-style checksum lines and the length of
+// their values in hex digits. Everything that knows about algorithms iterates this table.
 #pragma once
 
 #include <array>
@@ -20,6 +21,8 @@ struct TReportAlgorithm {
   std::u16string_view FLabel;  // "CRC16: " ... "SHA-1: "
   std::string_view FName;      // "crc16" ... "sha1"
   THashPassFunction FHash;
+  std::string_view FTag;   // "CRC16" ... "SHA1": "TAG (NAME) = HEX" lines, as cksum --tag and rhash --bsd write
+  std::size_t FHexLength;  // hex digits of a value: 4 for CRC-16 ... 40 for SHA-1
 };
 
 std::u16string HashCRC16(TStream& AStream);
