@@ -1,6 +1,10 @@
 // The main window and its three commands.
 #include "main.h"
 
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+
 #include "report/ReportAlgorithms.h"
 // The generated form code names its parameter after the form, as the global Form1 is named.
 #pragma GCC diagnostic push
@@ -28,6 +32,8 @@ TForm1::TForm1(QWidget* AParent) : TForm(AParent), FUi(std::make_unique<Ui::TFor
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   Loaded();
   AcceptFileDrops(this, eFileName);
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::Memo1ContextPopup);
 }
 
 TForm1::~TForm1() = default;
@@ -53,6 +59,7 @@ void TForm1::buHashClick() {
   // Only now, with every pass done, is the memo touched.
   Memo1->Lines.Clear();
   for (const auto& line : lines) Memo1->Lines.Add(QString::fromStdU16String(line));
+  FLastReport = TLastReport{fileName, HashValues};
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the edit
@@ -62,6 +69,42 @@ void TForm1::BitBtn1Click() {
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TForm1::buCopyClipClick() { Clipboard().SetAsText(Memo1->Lines.Text()); }
+
+void TForm1::Memo1ContextPopup(const QPoint& APos) {
+  const std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu(APos));
+  menu->addSeparator();
+  const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
+  // Run once the menu has closed, as a click runs after the button has handled it.
+  connect(compare, &QAction::triggered, this,
+          [this] { QMetaObject::invokeMethod(this, &TForm1::miCompareWithClipboardClick, Qt::QueuedConnection); });
+  menu->exec(Memo1->viewport()->mapToGlobal(APos));
+}
+
+void TForm1::miCompareWithClipboardClick() {
+  const TComparison comparison = CompareWithReport(Clipboard().AsText().toUtf8().toStdString(), FLastReport);
+  if (comparison.FMatch) {
+    // The lines that match are selected where the memo still shows them; its text is not touched.
+    int first = -1;
+    int last = -1;
+    for (const std::size_t slot : comparison.FSlots) {
+      const QString line =
+          QString::fromStdU16String(std::u16string(ReportAlgorithms()[slot].FLabel) + FLastReport->FValues[slot]);
+      for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() != line) continue;
+        first = first < 0 ? block.position() : std::min(first, block.position());
+        last = std::max(last, block.position() + block.length() - 1);
+        break;
+      }
+    }
+    if (first >= 0) {
+      QTextCursor selection(Memo1->document());
+      selection.setPosition(first);
+      selection.setPosition(last, QTextCursor::KeepAnchor);
+      Memo1->setTextCursor(selection);
+    }
+  }
+  ShowMessage(QString::fromStdU16String(comparison.FMessage));
+}
 
 std::u16string TForm1::GetCRC16(TStream& AStream) { return HashCRC16(AStream); }
 std::u16string TForm1::GetCRC32(TStream& AStream) { return HashCRC32(AStream); }

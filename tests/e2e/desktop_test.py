@@ -24,6 +24,7 @@ FORM_TITLE = "^Quorvel's Hash tool - "
 BOX_TITLE = "^quorvelhash$"
 DESIGN_WIDTH = 521  # the form's client width at the design font; every place scales with it
 COPY_CLIP = (467, 172)  # the middle of "Copy Clip" at the design font
+MEMO = (300, 200)  # a place in the memo below the listing
 
 
 def xdotool(*args):
@@ -79,10 +80,13 @@ class Window:
             raise AssertionError("the window did not appear")
         self.form = found[0]
 
+    def scale(self):
+        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", str(self.form)).split())
+        return int(geometry["WIDTH"]) / DESIGN_WIDTH
+
     def click_copy_clip(self):
         """Clicks "Copy Clip" with the mouse; while a command runs the click is swallowed."""
-        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", str(self.form)).split())
-        scale = int(geometry["WIDTH"]) / DESIGN_WIDTH
+        scale = self.scale()
         xdotool("mousemove", "--window", str(self.form), str(round(COPY_CLIP[0] * scale)),
                 str(round(COPY_CLIP[1] * scale)), "click", "1")
 
@@ -96,6 +100,27 @@ class Window:
             return text and text[0] == expected and text
         found = poll(attempt)
         return found[0] if found else clipboard()
+
+    def compare_with_clipboard(self, text: bytes) -> bytes:
+        """Puts text on the clipboard, picks "Compare with Clipboard" from the memo's context menu
+        (the last item) and returns the message box's title and text; the box is closed."""
+        set_clipboard(text)
+        scale = self.scale()
+        xdotool("mousemove", "--window", str(self.form), str(round(MEMO[0] * scale)), str(round(MEMO[1] * scale)),
+                "click", "3")
+        menu = poll(lambda: [w for w in xdotool("search", "--all", "--onlyvisible", "--pid", str(self.app.pid),
+                                                "--classname", ".").split() if int(w) != self.form])
+        if not menu:
+            return b"no context menu"
+        xdotool("key", "--delay", "50", "Up", "Return")
+        return self.error_box()
+
+    def copy_selection(self) -> bytes:
+        """What Ctrl+C copies from the focused control: the memo's selection after a match."""
+        xdotool("windowfocus", "--sync", str(self.form))
+        set_clipboard(b"sentinel")
+        xdotool("key", "ctrl+c")
+        return poll(lambda: clipboard() if clipboard() != b"sentinel" else b"", timeout=5)
 
     def error_box(self) -> bytes:
         """The error box's title and text, copied with Ctrl+C; the box is closed."""
@@ -179,6 +204,28 @@ def main(program, data_dir):
         app = Window(program, ["-style", "Fusion", name], here)
         try:
             check("quorvelhash FILE lists FILE at once", app.memo(expected), expected)
+
+            # The memo's context menu compares the clipboard with the report's values: the name in
+            # a checksum line is not compared, and the memo's text does not change.
+            shown = b'"csi\\x9B2J sample.bin"'
+            crc32, md4, md5, sha1 = oracle.crc32(data), oracle.md4(data), oracle.md5(data), oracle.sha1(data)
+            for clip, message, selected in [
+                (b" ".join(md5[i:i + 8].lower().encode() for i in range(0, 32, 8)) + b"\n",
+                 b"The clipboard holds the MD5 of %s." % shown, b"MD5: " + md5.encode()),
+                (b"%s  other name.bin" % sha1.lower().encode(),
+                 b"The clipboard holds the SHA-1 of %s." % shown, b"SHA-1: " + sha1.encode()),
+                (b"MD4 (x) = " + md4.encode(), b"The clipboard holds the MD4 of %s." % shown, b"MD4: " + md4.encode()),
+                (b"; made by hand\r\nx.bin " + crc32.encode() + b"\r\n",
+                 b"The clipboard holds the CRC32 of %s." % shown, b"CRC32: " + crc32.encode()),
+                (md5[:-1].encode() + b"0", b"The clipboard's digest %s0 matches none of the six checksums of %s."
+                 % (md5[:-1].encode(), shown), None),
+                (b"hello", b"The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, "
+                 b"CRC32, MD2, MD4, MD5 or SHA-1) or one line of a checksum file.", None),
+            ]:
+                check("compare %r: the message" % clip, app.compare_with_clipboard(clip), b"quorvelhash: " + message)
+                if selected:
+                    check("compare %r: the line is selected" % clip, app.copy_selection(), selected)
+            check("comparing leaves the memo's text as it was", app.memo(expected), expected)
         finally:
             app.end()
 
@@ -187,6 +234,8 @@ def main(program, data_dir):
             check("quorvelhash MISSING shows the error box", app.error_box(),
                   b'quorvelhash: Cannot open file "%s/gone\\x85". No such file or directory.' % os.fsencode(here))
             check("the memo stays empty after the error", app.memo(b""), b"")
+            check("compare with no report yet", app.compare_with_clipboard(oracle.md5(data).encode()),
+                  b"quorvelhash: There is no report to compare the clipboard with yet: hash a file first.")
         finally:
             app.end()
 
