@@ -70,13 +70,13 @@ void TForm1::BitBtn1Click() {
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TForm1::buCopyClipClick() { Clipboard().SetAsText(Memo1->Lines.Text()); }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it opens the form's menu
 void TForm1::Memo1ContextPopup(const QPoint& APos) {
   const std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu(APos));
   menu->addSeparator();
   const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
   // Run once the menu has closed, as a click runs after the button has handled it.
-  connect(compare, &QAction::triggered, this,
-          [this] { QMetaObject::invokeMethod(this, &TForm1::miCompareWithClipboardClick, Qt::QueuedConnection); });
+  connect(compare, &QAction::triggered, this, &TForm1::miCompareWithClipboardClick, Qt::QueuedConnection);
   menu->exec(Memo1->viewport()->mapToGlobal(APos));
 }
 

@@ -185,6 +185,8 @@ def main(program, data_dir):
         try:
             dialog = poll(lambda: [w for w in windows(FORM_TITLE, app.app.pid) if w != app.form])
             check("the progress dialog appears", bool(dialog), True)
+            check("the progress dialog takes the keyboard focus",
+                  poll(lambda: xdotool("getwindowfocus") == str(dialog[0]), timeout=10), True)
             xdotool("key", "Escape")
             gone = poll(lambda: dialog[0] not in windows(FORM_TITLE, app.app.pid))
             check("Escape closes the progress dialog", gone, True)
