@@ -170,8 +170,8 @@ def main(program, data_dir):
         (["a", "b"], os.environ, 2, b"", b"quorvelhash: only one file can be opened; extra argument 'b'\n"),
     ]:
         result = subprocess.run([program, *args], env=env, capture_output=True, timeout=TIMEOUT)
-        check("%s: status, output and message" % args, (result.returncode, result.stdout[:len(out)], err in result.stderr),
-              (status, out, True))
+        check("%s: status, output and message" % args,
+              (result.returncode, result.stdout[:len(out)], err in result.stderr), (status, out, True))
 
     with tempfile.TemporaryDirectory(prefix="quorvel-desktop-") as here:
         # Escape, with no window manager to give the progress dialog the focus and the pointer

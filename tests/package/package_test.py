@@ -56,7 +56,8 @@ def main(source, build):
     desktop = os.path.join(resources, APP_ID + ".desktop")
     result = run("desktop-file-validate", desktop)
     check("desktop-file-validate: no message", (result.returncode, result.stdout + result.stderr), (0, ""))
-    result = run("appstreamcli", "validate", "--no-net", "--pedantic", os.path.join(resources, APP_ID + ".metainfo.xml"))
+    metainfo = os.path.join(resources, APP_ID + ".metainfo.xml")
+    result = run("appstreamcli", "validate", "--no-net", "--pedantic", metainfo)
     check("appstreamcli validate --no-net --pedantic passes", result.returncode, 0)
     if result.returncode:
         print(result.stdout + result.stderr)
