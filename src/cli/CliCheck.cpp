@@ -318,7 +318,7 @@ bool ReportListEnd(const TCheckItem& AEnd, const TListCounts& ACounts, const TCl
   }
   const bool readOpened = AEnd.FListError.empty() || ACounts.FEntries + AEnd.FMalformed + AEnd.FUnknown > 0;
   if (!AOptions.FStatus) {
-    if (AEnd.FMalformed > 0) {
+    if (AEnd.FMalformed > 0 && ACounts.FEntries > 0) {  // with none, the error below says it all
       err += ErrorLine("WARNING: " + Counted(AEnd.FMalformed, "line is", "lines are") + " improperly formatted");
     }
     if (ACounts.FUnreadable > 0) {

@@ -279,8 +279,7 @@ std::string SfvHeader(std::string_view AProgram, std::string_view AVersion) {
 }
 
 std::string ReportedName(std::string_view AName) {
-  const bool lineBreak = AName.find_first_of("\n\r") != std::string_view::npos;
-  return lineBreak ? '\\' + EscapedName(AName) : std::string(AName);
+  return AName.find('\n') != std::string_view::npos ? '\\' + EscapedName(AName) : std::string(AName);
 }
 
 TChecksumParser::TChecksumParser(std::string_view AListName) : FListName(AListName) {

@@ -63,7 +63,7 @@ std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view A
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName);
 std::string SfvHeader(std::string_view AProgram, std::string_view AVersion);
 // A name as the check reports it ("NAME: OK"), as md5sum -c does: escaped, with a leading
-// backslash, when it holds a line break, so that the report keeps one line per file.
+// backslash, when it holds a line feed, so that the report keeps one line per file.
 std::string ReportedName(std::string_view AName);
 
 // Reads a checksum file line by line, in order, and gives the entries it holds. Each line's format
