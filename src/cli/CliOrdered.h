@@ -1,6 +1,7 @@
 // Work on many items at once, with the output and the exit status of one after the other.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -27,46 +28,63 @@ struct TItemOutput {
 template <class TItem, class TResult>
 void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::function<TResult(TItem&)>& AWork,
                 const std::function<void(TResult&)>& AEmit, int AJobs) {
-  if (AJobs <= 1) {
+  const auto runHere = [&] {
     while (auto item = ANext()) {
       TResult result = AWork(*item);
       AEmit(result);
     }
+  };
+  if (AJobs <= 1) {
+    runHere();
     return;
   }
   struct TSlot {
     TItem FItem;
     std::optional<TResult> FResult;
     std::exception_ptr FError;
+    bool FDone = false;
   };
-  const std::size_t window = static_cast<std::size_t>(AJobs) * 16;
+  // Items are handed out in batches and threads are woken only when they wait: with small files the
+  // cost of waking a thread per item would exceed the work itself.
+  const std::size_t window = static_cast<std::size_t>(AJobs) * 32;
   std::mutex mutex;
   std::condition_variable workReady;
-  std::condition_variable resultReady;
+  std::condition_variable frontDone;
   std::deque<TSlot> slots;  // from the oldest not yet emitted on; references stay valid at both ends
   std::size_t first = 0;    // the sequence number of slots.front()
   std::size_t taken = 0;    // the sequence number of the next slot a worker takes
+  std::size_t idle = 0;     // workers waiting for work
+  bool mainWaiting = false;
   bool finished = false;
 
   const auto worker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      workReady.wait(lock, [&] { return finished || taken < first + slots.size(); });
-      if (taken >= first + slots.size()) return;
-      TSlot& slot = slots[taken - first];
-      ++taken;
+      while (!finished && taken == first + slots.size()) {
+        ++idle;
+        workReady.wait(lock);
+        --idle;
+      }
+      if (taken == first + slots.size()) return;
+      // A run of items at a time when many wait (small files), one at a time when few do (large
+      // ones, which should spread over the threads).
+      const std::size_t waiting = first + slots.size() - taken;
+      const std::size_t count = std::clamp<std::size_t>(waiting / (2 * static_cast<std::size_t>(AJobs)), 1, 16);
+      const std::size_t sequence = taken;
+      taken += count;
+      std::vector<TSlot*> run;
+      for (std::size_t i = 0; i < count; ++i) run.push_back(&slots[sequence + i - first]);
       lock.unlock();
-      std::optional<TResult> result;
-      std::exception_ptr error;
-      try {
-        result.emplace(AWork(slot.FItem));
-      } catch (...) {
-        error = std::current_exception();
+      for (TSlot* slot : run) {
+        try {
+          slot->FResult.emplace(AWork(slot->FItem));
+        } catch (...) {
+          slot->FError = std::current_exception();
+        }
       }
       lock.lock();
-      slot.FResult = std::move(result);
-      slot.FError = error;
-      resultReady.notify_one();
+      for (TSlot* slot : run) slot->FDone = true;
+      if (mainWaiting && sequence <= first && first < sequence + count) frontDone.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -82,39 +100,49 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
     for (int i = 0; i < AJobs; ++i) threads.emplace_back(worker);
   } catch (const std::system_error&) {
     if (threads.empty()) {
-      // No thread to be had: the work runs here.
-      while (auto item = ANext()) {
-        TResult result = AWork(*item);
-        AEmit(result);
-      }
+      runHere();  // no thread to be had: the work runs here
       return;
     }
   }
   try {
     bool more = true;
+    std::vector<TItem> fresh;
+    std::vector<TSlot> ready;
     for (;;) {
-      while (more) {
-        std::unique_lock lock(mutex);
-        if (slots.size() >= window) break;
+      std::unique_lock lock(mutex);
+      if (more && slots.size() <= window / 2) {
+        const std::size_t room = window - slots.size();
         lock.unlock();
-        auto item = ANext();
-        if (!item) {
-          more = false;
-          break;
+        while (fresh.size() < room) {
+          auto item = ANext();
+          if (!item) {
+            more = false;
+            break;
+          }
+          fresh.push_back(std::move(*item));
         }
         lock.lock();
-        slots.push_back(TSlot{std::move(*item), std::nullopt, nullptr});
-        workReady.notify_one();
+        for (auto& item : fresh) slots.push_back(TSlot{std::move(item), std::nullopt, nullptr, false});
+        fresh.clear();
+        if (idle > 0) workReady.notify_all();
       }
-      std::unique_lock lock(mutex);
       if (slots.empty()) break;
-      resultReady.wait(lock, [&] { return slots.front().FResult.has_value() || slots.front().FError; });
-      TSlot done = std::move(slots.front());
-      slots.pop_front();
-      ++first;
+      while (!slots.front().FDone) {
+        mainWaiting = true;
+        frontDone.wait(lock);
+        mainWaiting = false;
+      }
+      while (!slots.empty() && slots.front().FDone) {
+        ready.push_back(std::move(slots.front()));
+        slots.pop_front();
+        ++first;
+      }
       lock.unlock();
-      if (done.FError) std::rethrow_exception(done.FError);
-      AEmit(*done.FResult);
+      for (auto& slot : ready) {
+        if (slot.FError) std::rethrow_exception(slot.FError);
+        AEmit(*slot.FResult);
+      }
+      ready.clear();
     }
   } catch (...) {
     stop();

@@ -90,7 +90,8 @@ THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int
   options.FPasses = APasses;
   options.FConcurrentPasses = AConcurrentPasses;
   std::unique_ptr<TProgressLine> progress;
-  if (AProgress && ::isatty(STDERR_FILENO) != 0) {
+  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  if (AProgress && terminal) {
     progress = std::make_unique<TProgressLine>(StringToUTF8(EscapeControlCharacters(name)));
     options.FOnProgress = [&progress](std::int64_t ADone, std::int64_t ATotal) { progress->Update(ADone, ATotal); };
   }
