@@ -41,7 +41,8 @@ struct TSumEntry {
 // of the checksum file ends in one of them as an extension (".md4"), which then alone is taken.
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {});
 
-// The slot whose BSD tag or command-line name is ATag, in any case; none when no row has it.
+// The slot whose BSD tag or command-line name is ATag, in any case and with dashes left out
+// ("SHA-1", "sha1", "SHA1"); none when no row has it.
 std::optional<std::size_t> SlotForTag(std::string_view ATag);
 
 // ADigest in upper case with blanks and colons left out ("90:01:50 ..." as some sites print it);

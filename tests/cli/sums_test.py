@@ -398,11 +398,14 @@ class SumsTest(unittest.TestCase):
             f.seek(0, os.SEEK_END)
             f.write(b"x\n%s  abc" % ABC["md5"].encode())  # and a last line without one
         self.write("abc", b"abc")
-        code, out, err = run("-c", "huge", cwd=self.here, prefix=["/usr/bin/time", "-f", "%M"])
+        self.write("small", b"%s  abc\n" % ABC["md5"].encode())
+        time = ["/usr/bin/time", "-f", "%M"]  # the peak resident size in KiB, from wait4()
+        *_, baseline = run("-c", "small", cwd=self.here, prefix=time)[2].splitlines()
+        code, out, err = run("-c", "huge", cwd=self.here, prefix=time)
         *err, peak = err.splitlines()
         self.assertEqual((code, out), (0, b"abc: OK\nabc: OK\n"))
         self.assertEqual(err, [b"quorvelhash-cli: WARNING: 1 line is improperly formatted"])
-        self.assertLess(int(peak), 16 * 1024)  # KiB
+        self.assertLess(int(peak), int(baseline) + 8 * 1024)
 
     def test_a_checksum_file_of_100000_lines(self):
         for i in range(10):

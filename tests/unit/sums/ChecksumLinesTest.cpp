@@ -57,6 +57,8 @@ TEST(ChecksumParser, ReadsEveryFormat) {
        std::string(kSha1)},
       {"\\CRC16 (a\\nb) = 9738", TSumFormat::Bsd, "a\nb", Slots({"crc16"}), "9738"},
       {"MD2 (x) = 900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bsd, "x", Slots({"md2"}), std::string(kMd5)},
+      {"SHA-1 (x) = a9993e364706816aba3e25717850c26c9cd0d89d", TSumFormat::Bsd, "x", Slots({"sha1"}),
+       std::string(kSha1)},
       {"abc.txt 352441C2", TSumFormat::Sfv, "abc.txt", Slots({"crc32"}), "352441C2"},
       {" name with  blanks  352441c2", TSumFormat::Sfv, " name with  blanks ", Slots({"crc32"}), "352441C2"},
       // Names of the length of a digest are names.
