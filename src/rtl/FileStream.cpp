@@ -75,12 +75,13 @@ void TFileStream::RaiseReadError(int AErrorCode) const {
   throw EReadError(u"Cannot read file \"" + FFullName + u"\". " + SysErrorMessage(AErrorCode));
 }
 
-std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount) {
+std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial) {
   std::int64_t done = 0;
   while (done < ACount) {
     const ssize_t n = ::pread(FHandle, ABuffer + done, static_cast<std::size_t>(ACount - done), AOffset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (AKeepPartial && done > 0) break;
       RaiseReadError(errno);
     }
     if (n == 0) break;
@@ -93,7 +94,7 @@ bool TFileStream::FillReadAhead() {
   if (FReadAhead.empty()) FReadAhead.resize(static_cast<std::size_t>(kReadAheadSize));
   FReadAheadStart = FPosition;
   FReadAheadLength = 0;  // left empty should the read raise
-  FReadAheadLength = ReadAt(FPosition, FReadAhead.data(), kReadAheadSize);
+  FReadAheadLength = ReadAt(FPosition, FReadAhead.data(), kReadAheadSize, true);
   return FReadAheadLength > 0;
 }
 
