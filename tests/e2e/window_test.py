@@ -347,7 +347,7 @@ def long_run(program):
                 "search", "--onlyvisible", "--name", FORM_TITLE).split() if w != app.form])[0]
             check("the progress dialog is shown", bool(dialog), True)
             # Half way: 2.5 of the 6 GiB that the six passes read, in the middle of MD2's pass.
-            wait_for("half the work", lambda: bytes_read(app.app.pid) - started >= 5 << 29, timeout=900)
+            wait_for("half the work", lambda: bytes_read(app.app.pid) - started >= 5 << 29, timeout=240)
             xdotool("windowfocus", "--sync", dialog)
             xdotool("key", "space")
             wait_for("the progress dialog to close", lambda: dialog not in xdotool(
@@ -361,7 +361,7 @@ def long_run(program):
             done = time.monotonic()
             wait_for("the listing", lambda: xdotool(
                 "search", "--onlyvisible", "--name", FORM_TITLE).split() == [app.form] and
-                bytes_read(app.app.pid) - started > cancelled_at + (6 << 30) - (1 << 20), timeout=1800)
+                bytes_read(app.app.pid) - started > cancelled_at + (6 << 30) - (1 << 20), timeout=300)
             seconds = time.monotonic() - done
             check("the second run lists the known values", app.copy_memo(), expected)
             peak = status_kib(app.app.pid, "VmHWM")
