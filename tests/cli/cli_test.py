@@ -59,6 +59,7 @@ def max_threads(proc: subprocess.Popen) -> int:
             most = max(most, len(os.listdir("/proc/%d/task" % proc.pid)))
         except FileNotFoundError:
             break
+        time.sleep(0.001)  # every read of the file waits 30 ms: the threads live far longer
     return most
 
 
