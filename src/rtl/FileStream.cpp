@@ -86,12 +86,13 @@ void TFileStream::RaiseReadError(int AErrorCode) const {
   throw EReadError(u"Cannot read file \"" + FullName() + u"\". " + SysErrorMessage(AErrorCode));
 }
 
-std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount) {
+std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial) {
   std::int64_t done = 0;
   while (done < ACount) {
     const ssize_t n = ::pread(FHandle, ABuffer + done, static_cast<std::size_t>(ACount - done), AOffset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (AKeepPartial && done > 0) break;
       RaiseReadError(errno);
     }
     if (n == 0) {
@@ -112,7 +113,7 @@ bool TFileStream::FillReadAhead() {
   }
   FReadAheadStart = FPosition;
   FReadAheadLength = 0;  // left empty should the read raise
-  FReadAheadLength = ReadAt(FPosition, FReadAhead.get(), kReadAheadSize);
+  FReadAheadLength = ReadAt(FPosition, FReadAhead.get(), kReadAheadSize, true);
   return FReadAheadLength > 0;
 }
 

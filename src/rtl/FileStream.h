@@ -53,8 +53,10 @@ private:
   struct TDuplicate {};
   TFileStream(TDuplicate, const TFileStream& AOriginal);
 
-  // Reads at the position straight into ABuffer, looping over short reads; 0 only at the end.
-  std::int64_t ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount);
+  // Reads at the position straight into ABuffer, looping over short reads; 0 only at the end. With
+  // AKeepPartial a failure after some bytes ends the read with those: reading ahead must not fail
+  // for bytes past those the caller wants. The next read starts where it failed and raises then.
+  std::int64_t ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial = false);
   [[noreturn]] void RaiseReadError(int AErrorCode) const;
   bool FillReadAhead();
 
