@@ -51,7 +51,7 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
        "The clipboard's checksums do not all match those of \"abc.txt\": its MD5 900150983CD24FB0D6963F7D28E17F73 "
        "differs."},
       // no digest of the six: other lengths, text, several digests on one line, nothing
-      {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", false, {}, nullptr},
+      {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934c", false, {}, nullptr},  // 48 digits
       {"abc.txt", false, {}, nullptr},
       {"9738 352441C2 extra", false, {}, nullptr},
       {"", false, {}, nullptr},
