@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """What the desktop and Debian take from the project, checked with their own tools: the desktop
 entry (desktop-file-validate), the AppStream metainfo (appstreamcli validate --no-net), both manual
-pages (man --warnings, and every option of each program's --help described in its page), and the
-Debian package that cpack builds: lintian reports neither an error nor a warning, it holds what it
-must, apt-get can install it (simulated) and both programs start from its contents.
+pages (man --warnings, and every option and listed value of each program's --help described in
+its page), and the Debian package that cpack builds: lintian reports neither an error nor a
+warning, it holds what it must, apt-get can install it (simulated) and both programs start from
+its contents.
 
 Without one of the tools the test reports itself skipped (exit status 77).
 
@@ -107,6 +108,11 @@ def main(source, build):
             options = options_of(help_text)
             check(program + "(1) describes every option of --help (%s)" % " ".join(options),
                   [o for o in options if not re.search(r"(?<![\w-])" + re.escape(o) + r"(?![\w-])", source_text)], [])
+            # the values that --help lists, as "crc16,crc32,...,sha1" for -a
+            values = sorted({v for listed in re.findall(r"[a-z0-9]+(?:,[a-z0-9]+)+", help_text)
+                             for v in listed.split(",")})
+            check(program + "(1) names every value that --help lists (%s)" % " ".join(values),
+                  [v for v in values if not re.search(r"(?<![\w-])" + re.escape(v) + r"(?![\w-])", source_text)], [])
 
         install = run("apt-get", "install", "--simulate", "-q", deb)
         check("apt-get can install the package", install.returncode, 0)
