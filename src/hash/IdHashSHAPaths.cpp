@@ -16,6 +16,15 @@ constexpr std::array<TImplementation<TSHA256Blocks>, 2> kSHA256 = {{
     {"shani", sha_shani::SHA256Blocks, HasShaNi},
     {"portable", sha_portable::SHA256Blocks, AlwaysSupported},
 }};
+// BMI1 (andn) comes with every processor that has BMI2.
+bool HasAvx2(const TCpuFeatures& AFeatures) { return AFeatures.FAvx2 && AFeatures.FBmi2; }
+bool HasAvx512(const TCpuFeatures& AFeatures) { return AFeatures.FAvx512 && HasAvx2(AFeatures); }
+
+constexpr std::array<TImplementation<TSHA512Blocks>, 3> kSHA512 = {{
+    {"avx512", sha_avx512::SHA512Blocks, HasAvx512},
+    {"avx2", sha_avx2::SHA512Blocks, HasAvx2},
+    {"portable", sha_portable::SHA512Blocks, AlwaysSupported},
+}};
 #else
 constexpr std::array<TImplementation<TSHA1Blocks>, 1> kSHA1 = {{
     {"portable", sha_portable::SHA1Blocks, AlwaysSupported},
@@ -23,10 +32,10 @@ constexpr std::array<TImplementation<TSHA1Blocks>, 1> kSHA1 = {{
 constexpr std::array<TImplementation<TSHA256Blocks>, 1> kSHA256 = {{
     {"portable", sha_portable::SHA256Blocks, AlwaysSupported},
 }};
-#endif
 constexpr std::array<TImplementation<TSHA512Blocks>, 1> kSHA512 = {{
     {"portable", sha_portable::SHA512Blocks, AlwaysSupported},
 }};
+#endif
 
 }  // namespace
 
