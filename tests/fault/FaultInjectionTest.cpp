@@ -32,6 +32,8 @@ const std::function<std::unique_ptr<TIdHash>()> kHashes[] = {
     [] { return std::make_unique<TIdHashCRC16>(); },          [] { return std::make_unique<TIdHashCRC32>(); },
     [] { return std::make_unique<TIdHashMessageDigest2>(); }, [] { return std::make_unique<TIdHashMessageDigest4>(); },
     [] { return std::make_unique<TIdHashMessageDigest5>(); }, [] { return std::make_unique<TIdHashSHA1>(); },
+    [] { return std::make_unique<TIdHashSHA224>(); },         [] { return std::make_unique<TIdHashSHA256>(); },
+    [] { return std::make_unique<TIdHashSHA384>(); },         [] { return std::make_unique<TIdHashSHA512>(); },
 };
 
 }  // namespace
