@@ -27,7 +27,7 @@ constexpr std::string_view kHelp =
     "and SHA-1, one per line as upper-case hexadecimal, the files separated by a blank line.\n"
     "\n"
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
-    "                         crc16,crc32,md2,md4,md5,sha1\n"
+    "                         crc16,crc32,md2,md4,md5,sha1,sha224,sha256,sha384,sha512\n"
     "  -j, --jobs N           hash with at most N algorithms at once, each on its own reading\n"
     "                         of the file (default: the number of processors; 1: one after\n"
     "                         the other)\n"
@@ -70,14 +70,16 @@ TReportPasses ParseAlgorithms(std::string_view AList) {
     if (end == std::string_view::npos) end = AList.size();
     const std::string_view name = AList.substr(start, end - start);
     bool known = false;
-    for (std::size_t i = 0; i < kSlotCount; ++i) {
+    for (std::size_t i = 0; i < ReportAlgorithms().size(); ++i) {
       if (ReportAlgorithms()[i].FName == name) {
         passes[i] = ReportAlgorithms()[i].FHash;
         known = true;
       }
     }
     if (!known) {
-      throw EUsage{"unknown algorithm '" + std::string(name) + "' (choose from crc16,crc32,md2,md4,md5,sha1)"};
+      std::string names;
+      for (const auto& algorithm : ReportAlgorithms()) names.append(names.empty() ? "" : ",").append(algorithm.FName);
+      throw EUsage{"unknown algorithm '" + std::string(name) + "' (choose from " + names + ")"};
     }
     start = end + 1;
   }
@@ -171,7 +173,7 @@ bool ListFile(const std::string& AName, const TCommandLine& ALine, bool AFirst) 
     options.FOnProgress = [&progress](std::int64_t ADone, std::int64_t ATotal) { progress->Update(ADone, ATotal); };
   }
   try {
-    THashValues values;
+    TReportValues values;
     const auto lines = RunFileReport(name, values, options);
     progress.reset();
     std::string text = AFirst ? "" : "\n";

@@ -1,4 +1,4 @@
-// The six algorithms of the report in slot order.
+// The algorithms of the report in slot order.
 #include "ReportAlgorithms.h"
 
 #include <memory>
@@ -25,15 +25,23 @@ std::u16string HashMD2(TStream& AStream) { return HashWholeStream<TIdHashMessage
 std::u16string HashMD4(TStream& AStream) { return HashWholeStream<TIdHashMessageDigest4>(AStream); }
 std::u16string HashMD5(TStream& AStream) { return HashWholeStream<TIdHashMessageDigest5>(AStream); }
 std::u16string HashSHA1(TStream& AStream) { return HashWholeStream<TIdHashSHA1>(AStream); }
+std::u16string HashSHA224(TStream& AStream) { return HashWholeStream<TIdHashSHA224>(AStream); }
+std::u16string HashSHA256(TStream& AStream) { return HashWholeStream<TIdHashSHA256>(AStream); }
+std::u16string HashSHA384(TStream& AStream) { return HashWholeStream<TIdHashSHA384>(AStream); }
+std::u16string HashSHA512(TStream& AStream) { return HashWholeStream<TIdHashSHA512>(AStream); }
 
-const std::array<TReportAlgorithm, kSlotCount>& ReportAlgorithms() {
-  static const std::array<TReportAlgorithm, kSlotCount> algorithms = {{
+const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() {
+  static const std::array<TReportAlgorithm, kAlgorithmCount> algorithms = {{
       {u"CRC16: ", "crc16", &HashCRC16},
       {u"CRC32: ", "crc32", &HashCRC32},
       {u"MD2: ", "md2", &HashMD2},
       {u"MD4: ", "md4", &HashMD4},
       {u"MD5: ", "md5", &HashMD5},
       {u"SHA-1: ", "sha1", &HashSHA1},
+      {u"SHA-224: ", "sha224", &HashSHA224},
+      {u"SHA-256: ", "sha256", &HashSHA256},
+      {u"SHA-384: ", "sha384", &HashSHA384},
+      {u"SHA-512: ", "sha512", &HashSHA512},
   }};
   return algorithms;
 }

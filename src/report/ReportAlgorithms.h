@@ -1,5 +1,6 @@
-// The six algorithms of the report in slot order: their line labels, their command-line names and
-// the pass that hashes a whole stream with each.
+// The algorithms of the report in slot order: their line labels, their command-line names and the
+// pass that hashes a whole stream with each. The first six (CRC-16 to SHA-1) are the window's slots
+// and the passes run when none are chosen; SHA-224 to SHA-512 follow, run only when asked for.
 #pragma once
 
 #include <array>
@@ -9,7 +10,10 @@
 
 class TStream;
 
+// The window's slots, and the default passes: CRC-16 to SHA-1.
 constexpr std::size_t kSlotCount = 6;
+// Every algorithm of the report, those six first.
+constexpr std::size_t kAlgorithmCount = 10;
 
 // One hash object of the slot's class hashes the whole stream: the position is set to 0 first, so
 // that a pass never depends on where the previous one left it. The object is released on every way
@@ -17,8 +21,8 @@ constexpr std::size_t kSlotCount = 6;
 using THashPassFunction = std::u16string (*)(TStream& AStream);
 
 struct TReportAlgorithm {
-  std::u16string_view FLabel;  // "CRC16: " ... "SHA-1: "
-  std::string_view FName;      // "crc16" ... "sha1"
+  std::u16string_view FLabel;  // "CRC16: " ... "SHA-1: ", "SHA-224: " ... "SHA-512: "
+  std::string_view FName;      // "crc16" ... "sha1", "sha224" ... "sha512"
   THashPassFunction FHash;
 };
 
@@ -28,5 +32,9 @@ std::u16string HashMD2(TStream& AStream);
 std::u16string HashMD4(TStream& AStream);
 std::u16string HashMD5(TStream& AStream);
 std::u16string HashSHA1(TStream& AStream);
+std::u16string HashSHA224(TStream& AStream);
+std::u16string HashSHA256(TStream& AStream);
+std::u16string HashSHA384(TStream& AStream);
+std::u16string HashSHA512(TStream& AStream);
 
-const std::array<TReportAlgorithm, kSlotCount>& ReportAlgorithms();
+const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms();
