@@ -1,6 +1,8 @@
-// The algorithms of the report in slot order: their line labels, their command-line names and the
-// pass that hashes a whole stream with each. The first six (CRC-16 to SHA-1) are the window's slots
-// and the passes run when none are chosen; SHA-224 to SHA-512 follow, run only when asked for.
+// The algorithms of the report in slot order: their line labels, their command-line names, the pass
+// that hashes a whole stream with each, their tags in BSD-style checksum lines and the length of
+// their values in hex digits. Everything that knows about algorithms iterates this table. The
+// first six (CRC-16 to SHA-1) are the window's slots and the passes run when none are chosen;
+// SHA-224 to SHA-512 follow, run only when asked for.
 #pragma once
 
 #include <array>
@@ -24,6 +26,8 @@ struct TReportAlgorithm {
   std::u16string_view FLabel;  // "CRC16: " ... "SHA-1: ", "SHA-224: " ... "SHA-512: "
   std::string_view FName;      // "crc16" ... "sha1", "sha224" ... "sha512"
   THashPassFunction FHash;
+  std::string_view FTag;   // "CRC16" ... "SHA512": "TAG (NAME) = HEX" lines, as cksum --tag and rhash --bsd write
+  std::size_t FHexLength;  // hex digits of a value: 4 for CRC-16 ... 40 for SHA-1, 128 for SHA-512
 };
 
 std::u16string HashCRC16(TStream& AStream);

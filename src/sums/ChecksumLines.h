@@ -1,0 +1,111 @@
+// Checksum files without Qt: one line's format recognised and parsed, lines written in each format,
+// digests matched to the algorithms that can have made them. Names are bytes, as Linux keeps them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TSumFormat {
+  Gnu,      // "HEX  NAME" or "HEX *NAME", as md5sum and sha1sum write
+  Bsd,      // "TAG (NAME) = HEX", as cksum --tag and rhash --bsd write (any blanks before the parenthesis)
+  Sfv,      // "NAME HEX" with the CRC-32; ";" starts a comment
+  Listing,  // a "File name:" block of the report listing: its size and every listed value
+  Bare,     // a digest alone, without a name (a pasted value)
+};
+
+// A digest to compare with: the slots of ReportAlgorithms() that can have made it, in the order to
+// try them, and its hex digits in upper case. More than one slot only for an untagged digest whose
+// length several algorithms share.
+struct TSumDigest {
+  std::vector<std::size_t> FSlots;
+  std::string FHex;
+  bool operator==(const TSumDigest&) const = default;
+};
+
+// What a checksum file asks to check about one file.
+struct TSumEntry {
+  TSumFormat FFormat = TSumFormat::Gnu;
+  std::string FName;                  // unescaped; empty for a bare digest
+  std::optional<std::int64_t> FSize;  // a listing's "File size:"
+  std::vector<TSumDigest> FDigests;   // all must match; one for every format but the listing
+  std::size_t FLine = 0;              // 1-based number of the entry's first line
+};
+
+// The slots whose values have AHexLength hex digits, in the order to try them. Of algorithms that
+// share a length the later in the table is tried first (MD5, then MD4, then MD2), unless the name
+// of the checksum file ends in one of them as an extension (".md4"), which then alone is taken.
+std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {});
+
+// The slot whose BSD tag or command-line name is ATag, in any case; none when no row has it.
+std::optional<std::size_t> SlotForTag(std::string_view ATag);
+
+// ADigest in upper case with blanks and colons left out ("90:01:50 ..." as some sites print it);
+// none when anything else than hex digits is left, or nothing.
+std::optional<std::string> NormalizedDigest(std::string_view ADigest);
+
+// Names with a backslash, a line feed or a carriage return are written in coreutils' escaped form:
+// the line starts with a backslash and those characters are written "\\", "\n" and "\r".
+bool NeedsEscape(std::string_view AName);
+std::string EscapedName(std::string_view AName);
+// The name of an escaped line back; none when it holds another escape or ends in a backslash.
+std::optional<std::string> UnescapedName(std::string_view AName);
+
+// Lines as written, each ended by a line feed. AHex is the engine's upper-case hex; GNU and BSD
+// lines carry it in lower case, as coreutils writes it, SFV in upper case, as RHash writes it.
+std::string GnuLine(std::string_view AHex, std::string_view AName);
+std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName);
+// SFV has no escaped form: a name with a line break cannot be written (none is returned).
+std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName);
+std::string SfvHeader(std::string_view AProgram, std::string_view AVersion);
+// A name as the check reports it ("NAME: OK"): escaped, with a leading backslash, when it must be.
+std::string ReportedName(std::string_view AName);
+
+// Reads a checksum file line by line, in order, and gives the entries it holds. Each line's format
+// is recognised on its own; a listing block ends at a blank line, at the next "File name:" or at any
+// line that is not part of it. Lines may end in CR LF; a UTF-8 byte-order mark before the first line
+// is skipped; blank lines and comments ("#", ";") are passed over.
+class TChecksumParser {
+public:
+  // AListName: the checksum file's name; its extension settles untagged 32-digit digests, and
+  // ".sfv" makes "NAME HEX" the first reading of a line.
+  explicit TChecksumParser(std::string_view AListName = {});
+
+  // One line, without its line feed (a trailing CR is dropped here). Entries it completes are
+  // appended to VEntries in the order of their lines. ATooLong: the line was cut short by a reader
+  // that keeps lines bounded; it is counted as improperly formatted.
+  void AddLine(std::string_view ALine, std::vector<TSumEntry>& VEntries, bool ATooLong = false);
+  // The end of the file: a listing block still open is completed.
+  void Finish(std::vector<TSumEntry>& VEntries);
+
+  // Lines that are none of the formats (a listing block that is not whole counts once).
+  std::size_t MalformedCount() const { return FMalformed; }
+  // Well-formed lines that name an algorithm this program does not compute, by that name as
+  // written (BLAKE2b, SHA256, ...); at most kMaxUnknownNames names are kept, all lines are counted.
+  static constexpr std::size_t kMaxUnknownNames = 8;
+  std::size_t UnknownCount() const { return FUnknown; }
+  const std::map<std::string, std::size_t>& UnknownAlgorithms() const { return FUnknownNames; }
+
+private:
+  void CloseBlock(std::vector<TSumEntry>& VEntries);
+  void AddUnknown(std::string_view AName);
+  bool AddListingLine(std::string_view ALine);
+
+  std::string FListName;
+  bool FSfvFirst = false;
+  std::size_t FLineNumber = 0;
+  std::optional<TSumEntry> FBlock;  // the listing block being read
+  bool FBlockBroken = false;
+  std::size_t FMalformed = 0;
+  std::size_t FUnknown = 0;
+  std::map<std::string, std::size_t> FUnknownNames;
+};
+
+// One pasted checksum line in any of the formats above, the lines of a listing, or a bare digest
+// (blanks and colons ignored; a listing line such as "MD5: 9001..." gives its one algorithm): the
+// first entry it holds, or none. AListName plays the part of the checksum file's name.
+std::optional<TSumEntry> ParseChecksumText(std::string_view AText, std::string_view AListName = {});

@@ -1,0 +1,41 @@
+// Where a name read from a checksum file is found.
+#include "ChecksumNames.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+bool NameExists(const std::string& APath) {
+  struct stat st {};
+  return ::lstat(APath.c_str(), &st) == 0;
+}
+
+std::string ListFolder(std::string_view AListName) {
+  if (AListName == "-") return {};
+  const std::size_t slash = AListName.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return std::string(AListName.substr(0, slash + 1));  // "/" for a list in the root folder
+}
+
+std::string ResolveListedName(std::string_view AName, std::string_view AListFolder, const TNameExists& AExists) {
+  std::vector<std::string> tries;
+  const auto add = [&](std::string_view AVariant) {
+    if (!AVariant.starts_with('/') && !AListFolder.empty()) {
+      std::string folder(AListFolder);
+      if (!folder.ends_with('/')) folder.push_back('/');
+      tries.push_back(folder + std::string(AVariant));
+    }
+    tries.emplace_back(AVariant);
+  };
+  add(AName);
+  if (AName.find('\\') != std::string_view::npos) {
+    std::string slashed(AName);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    add(slashed);
+  }
+  for (const auto& path : tries) {
+    if (AExists(path)) return path;
+  }
+  return tries.front();
+}

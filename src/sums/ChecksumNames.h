@@ -1,0 +1,22 @@
+// Where a name read from a checksum file is found.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Whether something by that name is there (a dangling symbolic link is: opening it reports it).
+using TNameExists = std::function<bool(const std::string& APath)>;
+bool NameExists(const std::string& APath);
+
+// The folder part of a checksum file's name, "" for a name without one ("MD5SUMS") and for
+// standard input ("-").
+std::string ListFolder(std::string_view AListName);
+
+// The path to open for AName, listed in a checksum file in AListFolder: first from that folder (a
+// file moved with its checksums still checks), then from the current folder, as coreutils takes it;
+// a name with backslashes that is found neither way is tried again with slashes (a file written on
+// Windows). When nothing is found, the name from the checksum file's folder, whose opening then
+// tells what is wrong. An absolute name is taken as it is.
+std::string ResolveListedName(std::string_view AName, std::string_view AListFolder,
+                              const TNameExists& AExists = NameExists);
