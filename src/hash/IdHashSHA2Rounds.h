@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "IdHashBlocks.h"
@@ -43,11 +44,24 @@ struct TSHA512Traits {
   static TWord Sigma1(TWord x) { return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6); }
 };
 
+// One word, most significant byte first. The byte loop is left for other compilers: g++ turns it
+// into vector code that makes a single block twice as slow.
 template <class TWord>
-inline TWord LoadBigEndian(const std::uint8_t* p) {
+[[gnu::always_inline]] inline TWord LoadBigEndian(const std::uint8_t* p) {
+#if defined(__GNUC__)
+  TWord w = 0;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) return w;
+  if constexpr (sizeof(TWord) == 8) {
+    return __builtin_bswap64(w);
+  } else {
+    return __builtin_bswap32(w);
+  }
+#else
   TWord w = 0;
   for (std::size_t i = 0; i < sizeof(TWord); ++i) w = static_cast<TWord>((w << 8) | p[i]);
   return w;
+#endif
 }
 
 // The schedule in a window of 16 words: word t (t >= 16) is formed when its round asks for it, in
