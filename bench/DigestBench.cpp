@@ -1,8 +1,9 @@
 // Block-digest throughput: ours through the public interface (HashBytes) against OpenSSL for MD4,
 // MD5, SHA-1, SHA-256 and SHA-512 and against a plain RFC 1319 MD2, on 1 KiB, 256 KiB and 64 MiB
 // buffers; the fixed cost of hashing 64 bytes against OpenSSL's one-shot EVP_Digest; and every
-// implementation of each block step on its own. The ratios ours/peer are printed at the end, from the medians when the run
-// has repetitions (--benchmark_repetitions=5 --benchmark_report_aggregates_only=true).
+// implementation of each block step on its own. The ratios ours/peer are printed at the end, from
+// the medians when the run has repetitions (--benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true).
 #include <openssl/evp.h>
 
 #include <benchmark/benchmark.h>

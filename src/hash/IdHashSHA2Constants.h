@@ -32,10 +32,12 @@ inline constexpr std::array<std::uint64_t, 80> kSHA512K = {
 };
 // clang-format on
 
-inline constexpr std::array<std::uint32_t, 64> kSHA256K = [] {
+constexpr std::array<std::uint32_t, 64> SHA256Constants() {
   std::array<std::uint32_t, 64> k{};
   for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint32_t>(kSHA512K[i] >> 32);
   return k;
-}();
+}
+
+inline constexpr std::array<std::uint32_t, 64> kSHA256K = SHA256Constants();
 static_assert(kSHA256K[0] == 0x428A2F98u && kSHA256K[63] == 0xC67178F2u);
 static_assert(kSHA512K[79] == 0x6C44198C4A475817u);

@@ -22,8 +22,8 @@ inline void FourRounds(__m128i& AAbef, __m128i& ACdgh, __m128i (&AMsg)[4]) {
     w = _mm_add_epi32(w, _mm_alignr_epi8(AMsg[(G + 3) % 4], AMsg[(G + 2) % 4], 4));
     w = _mm_sha256msg2_epu32(w, AMsg[(G + 3) % 4]);
   }
-  const __m128i wk =
-      _mm_add_epi32(AMsg[G % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSHA256K.data() + 4 * G)));
+  const __m128i wk = _mm_add_epi32(
+      AMsg[G % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSHA256K.data() + std::ptrdiff_t{4} * G)));
   ACdgh = _mm_sha256rnds2_epu32(ACdgh, AAbef, wk);                           // the new A, B, E, F land in ACdgh ...
   AAbef = _mm_sha256rnds2_epu32(AAbef, ACdgh, _mm_shuffle_epi32(wk, 0x0E));  // ... and come back
 }
