@@ -89,11 +89,12 @@ class CliTest(unittest.TestCase):
         lines = oracle.listing(path, data, "")
         del lines[4]  # no MD2 oracle
         self.assertEqual(out.splitlines(), lines)
-        code, out, _ = run("-a", "sha224,sha256,sha384,sha512", path)
-        self.assertEqual(code, 0)
-        self.assertEqual(out.splitlines()[2:], [
-            b"SHA-%d: %s" % (bits, hashlib.new("sha%d" % bits, data).hexdigest().upper().encode())
-            for bits in (224, 256, 384, 512)])
+        sha2 = [b"SHA-%d: %s" % (bits, hashlib.new("sha%d" % bits, data).hexdigest().upper().encode())
+                for bits in (224, 256, 384, 512)]
+        for portable in ("0", "1"):  # the fast paths, and the portable ones forced
+            code, out, _ = run("-a", "sha224,sha256,sha384,sha512", path,
+                               env=dict(os.environ, QUORVEL_HASH_PORTABLE=portable))
+            self.assertEqual((code, out.splitlines()[2:]), (0, sha2), portable)
 
     def test_a_subset_lists_its_algorithms_in_report_order(self):
         self.write("abc.txt", b"abc")
