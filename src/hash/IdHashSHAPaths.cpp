@@ -16,8 +16,7 @@ constexpr std::array<TImplementation<TSHA256Blocks>, 2> kSHA256 = {{
     {"shani", sha_shani::SHA256Blocks, HasShaNi},
     {"portable", sha_portable::SHA256Blocks, AlwaysSupported},
 }};
-// BMI1 (andn) comes with every processor that has BMI2.
-bool HasAvx2(const TCpuFeatures& AFeatures) { return AFeatures.FAvx2 && AFeatures.FBmi2; }
+bool HasAvx2(const TCpuFeatures& AFeatures) { return AFeatures.FAvx2 && AFeatures.FBmi1 && AFeatures.FBmi2; }
 bool HasAvx512(const TCpuFeatures& AFeatures) { return AFeatures.FAvx512 && HasAvx2(AFeatures); }
 
 constexpr std::array<TImplementation<TSHA512Blocks>, 3> kSHA512 = {{

@@ -26,15 +26,30 @@ struct TFileStamp {
 
 TFileStamp StampOf(TStream& AStream) {
   TFileStamp stamp;
-  stamp.FSize = AStream.Size();
   if (const auto* file = dynamic_cast<const TFileStream*>(&AStream)) {
     struct stat st {};
     if (::fstat(file->Handle(), &st) == 0) {
       stamp.FSeconds = st.st_mtim.tv_sec;
       stamp.FNanoseconds = st.st_mtim.tv_nsec;
+      // One call for both on a regular file (many small files: each call counts); a block device
+      // tells its size only through the stream.
+      if (S_ISREG(st.st_mode)) {
+        stamp.FSize = st.st_size;
+        return stamp;
+      }
     }
   }
+  stamp.FSize = AStream.Size();
   return stamp;
+}
+
+// The stamp when the file was opened: a file stream knows it without asking again.
+TFileStamp StampAtOpen(TStream& AStream) {
+  if (const auto* file = dynamic_cast<const TFileStream*>(&AStream); file != nullptr && file->StatusAtOpen()) {
+    const auto& status = *file->StatusAtOpen();
+    return {status.FSize, status.FModifiedSeconds, status.FModifiedNanoseconds};
+  }
+  return StampOf(AStream);
 }
 
 std::u16string ChangedMessage(const std::u16string& AFileName) {
@@ -75,6 +90,7 @@ namespace {
 void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
                 std::span<std::u16string> VHashValues, const TReportOptions& AOptions, TProgressCounter& AProgress) {
   TProgressStream stream(AFile, AProgress, AOptions.FCancel);
+  stream.SetKnownSize(AOpened.FSize);  // one system call less per pass; a change shows after it
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
@@ -102,6 +118,7 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
       try {
         const std::unique_ptr<TFileStream> own = AFile.Duplicate();
         TProgressStream stream(*own, AProgress, AOptions.FCancel);
+        stream.SetKnownSize(AOpened.FSize);
         values[slot] = AOptions.FPasses[slot](stream);
         CheckPass(*own, stream.DeliveredCount(), AOpened, AFileName);
         done[slot] = true;
@@ -145,7 +162,7 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::
   }
   const std::unique_ptr<TStream> file =
       AOptions.FOpenStream ? AOptions.FOpenStream(AFileName) : std::make_unique<TFileStream>(AFileName);
-  const TFileStamp opened = StampOf(*file);
+  const TFileStamp opened = StampAtOpen(*file);
 
   std::int64_t passes = 0;
   for (const auto& pass : AOptions.FPasses) passes += pass ? 1 : 0;
@@ -159,7 +176,9 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::
 
   std::vector<std::u16string> lines;
   lines.push_back(u"File name: " + EscapeControlCharacters(AFileName));
-  lines.push_back(u"File size: " + Ascii(std::to_string(file->Size())) + u" bytes");
+  // After a pass the size was found unchanged since the file was opened.
+  const std::int64_t size = passes > 0 ? opened.FSize : file->Size();
+  lines.push_back(u"File size: " + Ascii(std::to_string(size)) + u" bytes");
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (AOptions.FPasses[slot]) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + VHashValues[slot]);
   }

@@ -38,4 +38,4 @@ std::int64_t TProgressStream::Seek(std::int64_t AOffset, TSeekOrigin AOrigin) {
   return FInner.Seek(AOffset, AOrigin);
 }
 
-std::int64_t TProgressStream::Size() { return FInner.Size(); }
+std::int64_t TProgressStream::Size() { return FKnownSize >= 0 ? FKnownSize : FInner.Size(); }

@@ -49,6 +49,10 @@ public:
   bool CanLend() const override { return FInner.CanLend(); }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
 
+  // From now on Size() answers ASize without asking the stream it wraps: the size the report found
+  // when it opened the file, which it checks again after the pass.
+  void SetKnownSize(std::int64_t ASize) { FKnownSize = ASize; }
+
   // The bytes delivered so far, by reads and lent views together.
   std::int64_t DeliveredCount() const { return FDelivered; }
 
@@ -58,5 +62,6 @@ private:
   TStream& FInner;
   TProgressCounter& FProgress;
   const std::atomic<bool>* FCancel;
-  std::int64_t FDelivered = 0;  // by this stream
+  std::int64_t FDelivered = 0;   // by this stream
+  std::int64_t FKnownSize = -1;  // none
 };

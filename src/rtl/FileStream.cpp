@@ -25,11 +25,14 @@ std::u16string RefusalText(mode_t AMode) {
 
 bool IsReadable(mode_t AMode) { return S_ISREG(AMode) || S_ISBLK(AMode); }
 
+// The read-ahead buffer of the last stream released on this thread, for the next one.
+thread_local std::unique_ptr<std::uint8_t[]> tSpareReadAhead;
+
 }  // namespace
 
-TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName), FFullName(ExpandFileName(AFileName)) {
+TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName) {
   const auto fail = [this](const std::u16string& AReason) -> void {
-    throw EFOpenError(u"Cannot open file \"" + FFullName + u"\". " + AReason);
+    throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + AReason);
   };
   const std::string path = StringToUTF8(AFileName);
   if (path.find('\0') != std::string::npos) fail(SysErrorMessage(EINVAL));
@@ -50,17 +53,24 @@ TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName)
     FHandle = -1;
     fail(reason);
   }
-  ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK means nothing to a regular file; each system call saved counts when many small files
+  // are hashed, and so does the advice for a file that one read-ahead buffer holds whole.
   FIsBlockDevice = S_ISBLK(st.st_mode);
-  ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (!FIsBlockDevice) FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  if (FIsBlockDevice) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+  if (FIsBlockDevice || st.st_size > kReadAheadSize) ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 TFileStream::TFileStream(TDuplicate /*tag*/, const TFileStream& AOriginal)
     : FFileName(AOriginal.FFileName),
-      FFullName(AOriginal.FFullName),
       FHandle(::fcntl(AOriginal.FHandle, F_DUPFD_CLOEXEC, 0)),
       FIsBlockDevice(AOriginal.FIsBlockDevice) {
-  if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + FFullName + u"\". " + SysErrorMessage(errno));
+  if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + SysErrorMessage(errno));
+}
+
+const std::u16string& TFileStream::FullName() const {
+  if (FFullName.empty()) FFullName = ExpandFileName(FFileName);
+  return FFullName;
 }
 
 std::unique_ptr<TFileStream> TFileStream::Duplicate() const {
@@ -69,31 +79,41 @@ std::unique_ptr<TFileStream> TFileStream::Duplicate() const {
 
 TFileStream::~TFileStream() {
   if (FHandle >= 0) ::close(FHandle);
+  if (FReadAhead && !tSpareReadAhead) tSpareReadAhead = std::move(FReadAhead);
 }
 
 void TFileStream::RaiseReadError(int AErrorCode) const {
-  throw EReadError(u"Cannot read file \"" + FFullName + u"\". " + SysErrorMessage(AErrorCode));
+  throw EReadError(u"Cannot read file \"" + FullName() + u"\". " + SysErrorMessage(AErrorCode));
 }
 
-std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount) {
+std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial) {
   std::int64_t done = 0;
   while (done < ACount) {
     const ssize_t n = ::pread(FHandle, ABuffer + done, static_cast<std::size_t>(ACount - done), AOffset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (AKeepPartial && done > 0) break;
       RaiseReadError(errno);
     }
-    if (n == 0) break;
+    if (n == 0) {
+      FEndSeenAt = AOffset + done;
+      break;
+    }
     done += n;
   }
   return done;
 }
 
 bool TFileStream::FillReadAhead() {
-  if (FReadAhead.empty()) FReadAhead.resize(static_cast<std::size_t>(kReadAheadSize));
+  if (FPosition == FEndSeenAt) return false;
+  if (!FReadAhead) {
+    FReadAhead = tSpareReadAhead
+                     ? std::move(tSpareReadAhead)
+                     : std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(kReadAheadSize));
+  }
   FReadAheadStart = FPosition;
   FReadAheadLength = 0;  // left empty should the read raise
-  FReadAheadLength = ReadAt(FPosition, FReadAhead.data(), kReadAheadSize);
+  FReadAheadLength = ReadAt(FPosition, FReadAhead.get(), kReadAheadSize, true);
   return FReadAheadLength > 0;
 }
 
@@ -104,7 +124,7 @@ std::span<const std::uint8_t> TFileStream::Lend(std::int64_t AMaxCount) {
   const std::int64_t offset = FPosition - FReadAheadStart;
   const std::int64_t count = std::min(AMaxCount, FReadAheadLength - offset);
   FPosition += count;
-  return {FReadAhead.data() + offset, static_cast<std::size_t>(count)};
+  return {FReadAhead.get() + offset, static_cast<std::size_t>(count)};
 }
 
 std::int64_t TFileStream::Read(void* ABuffer, std::int64_t ACount) {
@@ -112,6 +132,7 @@ std::int64_t TFileStream::Read(void* ABuffer, std::int64_t ACount) {
   std::int64_t done = 0;
   while (done < ACount) {
     const bool inside = FPosition >= FReadAheadStart && FPosition < FReadAheadStart + FReadAheadLength;
+    if (!inside && FPosition == FEndSeenAt) break;
     if (!inside && ACount - done >= kReadAheadSize) {
       // A large read goes straight into the caller's buffer.
       const std::int64_t n = ReadAt(FPosition, out + done, ACount - done);

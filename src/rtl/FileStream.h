@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 // Opens a regular file or a block device for reading. Everything else that has a name (a folder,
 // a FIFO, a socket, a character device) is refused with EFOpenError, and opening never blocks.
 // Reads go through a 256 KiB read-ahead buffer, so the many small reads of a hash cost one system
-// call per buffer; the stream lends that buffer to callers that can use it in place.
+// call per buffer; the stream lends that buffer to callers that can use it in place. A stream
+// released hands its buffer on to the next one opened on the same thread, so that hashing many small
+// files does not clear and fault in a fresh buffer for each.
 class TFileStream : public TStream {
 public:
   static constexpr std::int64_t kReadAheadSize = std::int64_t{256} * 1024;
@@ -32,26 +35,41 @@ public:
   bool CanLend() const override { return true; }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
 
+  // The size and modification time of a regular file as they were when it was opened, without
+  // asking the system again; none for a block device.
+  struct TStatus {
+    std::int64_t FSize = 0;
+    std::int64_t FModifiedSeconds = 0;
+    std::int64_t FModifiedNanoseconds = 0;
+  };
+  const std::optional<TStatus>& StatusAtOpen() const { return FStatusAtOpen; }
+
   const std::u16string& FileName() const { return FFileName; }
-  // The name expanded to a full path, as error messages show it.
-  const std::u16string& FullName() const { return FFullName; }
+  // The name expanded to a full path, as error messages show it (worked out when first asked for).
+  const std::u16string& FullName() const;
   int Handle() const { return FHandle; }
 
 private:
   struct TDuplicate {};
   TFileStream(TDuplicate, const TFileStream& AOriginal);
 
-  // Reads at the position straight into ABuffer, looping over short reads; 0 only at the end.
-  std::int64_t ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount);
+  // Reads at the position straight into ABuffer, looping over short reads; 0 only at the end. With
+  // AKeepPartial a failure after some bytes ends the read with those: reading ahead must not fail
+  // for bytes past those the caller wants. The next read starts where it failed and raises then.
+  std::int64_t ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial = false);
   [[noreturn]] void RaiseReadError(int AErrorCode) const;
   bool FillReadAhead();
 
   std::u16string FFileName;
-  std::u16string FFullName;
+  mutable std::u16string FFullName;  // empty until FullName() is first called
   int FHandle = -1;
   bool FIsBlockDevice = false;
   std::int64_t FPosition = 0;
-  std::vector<std::uint8_t> FReadAhead;  // bytes of the file from FReadAheadStart on
+  std::unique_ptr<std::uint8_t[]> FReadAhead;  // kReadAheadSize bytes; those of the file from FReadAheadStart on
   std::int64_t FReadAheadStart = 0;
   std::int64_t FReadAheadLength = 0;
+  // Where a read last found the end: a read there is not asked of the system again (a file that
+  // grows meanwhile shows in its size and modification time, which the report checks).
+  std::int64_t FEndSeenAt = -1;
+  std::optional<TStatus> FStatusAtOpen;
 };

@@ -195,9 +195,12 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
 }
 
 std::optional<std::size_t> SlotForTag(std::string_view ATag) {
+  // RHash writes "SHA-256" where cksum writes "SHA256": dashes do not count.
+  std::string tag(ATag);
+  std::erase(tag, '-');
   const auto& table = ReportAlgorithms();
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
-    if (SameIgnoringCase(ATag, table[slot].FTag) || SameIgnoringCase(ATag, table[slot].FName)) return slot;
+    if (SameIgnoringCase(tag, table[slot].FTag) || SameIgnoringCase(tag, table[slot].FName)) return slot;
   }
   return std::nullopt;
 }
@@ -279,7 +282,7 @@ std::string SfvHeader(std::string_view AProgram, std::string_view AVersion) {
 }
 
 std::string ReportedName(std::string_view AName) {
-  return NeedsEscape(AName) ? '\\' + EscapedName(AName) : std::string(AName);
+  return AName.find('\n') != std::string_view::npos ? '\\' + EscapedName(AName) : std::string(AName);
 }
 
 TChecksumParser::TChecksumParser(std::string_view AListName) : FListName(AListName) {

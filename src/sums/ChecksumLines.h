@@ -41,7 +41,8 @@ struct TSumEntry {
 // of the checksum file ends in one of them as an extension (".md4"), which then alone is taken.
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {});
 
-// The slot whose BSD tag or command-line name is ATag, in any case; none when no row has it.
+// The slot whose BSD tag or command-line name is ATag, in any case and with dashes left out
+// ("SHA-1", "sha1", "SHA1"); none when no row has it.
 std::optional<std::size_t> SlotForTag(std::string_view ATag);
 
 // ADigest in upper case with blanks and colons left out ("90:01:50 ..." as some sites print it);
@@ -62,7 +63,8 @@ std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view A
 // SFV has no escaped form: a name with a line break cannot be written (none is returned).
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName);
 std::string SfvHeader(std::string_view AProgram, std::string_view AVersion);
-// A name as the check reports it ("NAME: OK"): escaped, with a leading backslash, when it must be.
+// A name as the check reports it ("NAME: OK"), as md5sum -c does: escaped, with a leading
+// backslash, when it holds a line feed, so that the report keeps one line per file.
 std::string ReportedName(std::string_view AName);
 
 // Reads a checksum file line by line, in order, and gives the entries it holds. Each line's format

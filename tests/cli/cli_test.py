@@ -40,6 +40,29 @@ def fault_environment(after: int) -> dict:
     return env
 
 
+def reachable_copy(program: str, tmp: str) -> str:
+    """A copy of the program in a folder that every user may enter, for running it as another user
+    when the build tree lies under a folder that user cannot enter."""
+    folder = tempfile.mkdtemp(prefix="quorvel-bin-", dir=tmp)
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(program))
+    shutil.copy2(program, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
+def max_threads(proc: subprocess.Popen) -> int:
+    """The most threads the running process had at once, watched until it ends."""
+    most = 0
+    while proc.poll() is None:
+        try:
+            most = max(most, len(os.listdir("/proc/%d/task" % proc.pid)))
+        except FileNotFoundError:
+            break
+        time.sleep(0.001)  # every read of the file waits 30 ms: the threads live far longer
+    return most
+
+
 def holds_open(pid: int, path: bytes) -> bool:
     try:
         fds = os.listdir("/proc/%d/fd" % pid)
@@ -153,17 +176,20 @@ class CliTest(unittest.TestCase):
     def test_a_file_without_read_permission_is_refused(self):
         path = self.write("secret.bin", b"abc")
         os.chmod(path, 0o200)
-        prefix = []
+        prefix, program = [], CLI
         if os.geteuid() == 0:
-            # Root reads anything: run as nobody, from a folder that nobody may enter.
+            # Root reads anything: run as nobody a copy of the program that nobody may reach, on a
+            # file in a folder that nobody may enter.
             setpriv = shutil.which("setpriv")
             if setpriv is None:
                 self.skipTest("running as root and setpriv is missing: no unprivileged user to run as")
             prefix = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
             os.chmod(self.here, 0o755)
-            if subprocess.run([*prefix, "test", "-x", CLI, "-a", "-e", path]).returncode != 0:
-                self.skipTest("user 65534 cannot reach %s or %s" % (CLI, self.here))
-        code, out, err = run(path, prefix=prefix)
+            program = reachable_copy(CLI, self.here)
+            self.assertEqual(subprocess.run([*prefix, "test", "-x", program, "-a", "-e", path]).returncode, 0,
+                             "user 65534 cannot reach %s or %s" % (program, path))
+        result = subprocess.run([*prefix, program, path], capture_output=True, timeout=TIMEOUT)
+        code, out, err = result.returncode, result.stdout, result.stderr
         self.assertEqual((code, out), (1, b""))
         self.assertEqual(err, b'quorvelhash-cli: Cannot open file "%s". Permission denied.\n' % path)
 
@@ -243,6 +269,78 @@ class CliTest(unittest.TestCase):
         self.assertTrue(out.startswith(b"Usage: quorvelhash-cli [OPTION]... FILE..."))
         self.assertEqual(run("--version")[:2], (0, b"quorvelhash-cli 1.0.0\n"))
 
+    def test_every_form_of_jobs_sets_how_many_algorithms_run_at_once(self):
+        # Five passes over a file on a slow disk (every read waits 30 ms), so that the threads that
+        # run them are seen while they live.
+        path = self.write("faulty.bin", random.Random(8).randbytes(512 << 10))
+        env = dict(fault_environment(1 << 30), QUORVEL_FAULT_DELAY_MS="30")
+        algorithms = ["-a", "crc16,crc32,md4,md5,sha1"]
+        _, expected, _ = run(*algorithms, "-j", "1", path)
+        cases = [  # arguments, the threads at most
+            (["-j", "1"], 1), (["-j1"], 1), (["--jobs", "1"], 1), (["--jobs=1"], 1),
+            (["-j", "3"], 3), (["-j3"], 3), (["--jobs", "3"], 3), (["--jobs=3"], 3),
+            (["-j", "64"], 5),  # no more threads than algorithms
+            ([], min(5, os.cpu_count())),  # by default, as many as processors
+        ]
+        for args, threads in cases:
+            with self.subTest(args=args):
+                proc = subprocess.Popen([CLI, *algorithms, *args, path], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env)
+                most = max_threads(proc)
+                out, err = proc.communicate(timeout=TIMEOUT)
+                self.assertEqual((proc.returncode, out, err), (0, expected, b""))
+                self.assertEqual(most, threads)
+
+    def test_a_bad_number_of_jobs_is_a_usage_error_in_every_form(self):
+        self.write("abc.txt", b"abc")
+        try_help = b"Try 'quorvelhash-cli --help' for more information.\n"
+        for value in ("0", "-1", "x", "1x", ""):
+            for args in (["-j", value], ["-j" + value], ["--jobs", value], ["--jobs=" + value]):
+                if args == ["-j"]:
+                    continue  # no value at all: below
+                with self.subTest(args=args):
+                    code, out, err = run(*args, "abc.txt", cwd=self.here)
+                    self.assertEqual((code, out), (2, b""))
+                    self.assertEqual(err, b"quorvelhash-cli: invalid number of jobs '%s' (a whole number from 1 on)\n"
+                                     % value.encode() + try_help)
+        for args in (["abc.txt", "-j"], ["abc.txt", "--jobs"]):  # the value missing
+            with self.subTest(args=args):
+                code, out, err = run(*args, cwd=self.here)
+                self.assertEqual((code, out), (2, b""))
+                self.assertTrue(err.startswith(b"quorvelhash-cli: ") and err.endswith(try_help), err)
+
+    def test_a_listing_that_cannot_be_written_fails_with_a_message(self):
+        self.write("abc.txt", b"abc")
+        # One listing, held in the buffer until the end; then enough to fill it many times over.
+        for names in (["abc.txt"], ["abc.txt"] * 100):
+            with self.subTest(files=len(names)):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([CLI, *names], cwd=self.here, stdout=full, stderr=subprocess.PIPE,
+                                            timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, b"quorvelhash-cli: cannot write the listing: No space left on device\n")
+
+    def test_the_portable_paths_list_the_same_values(self):
+        """QUORVEL_HASH_PORTABLE=1 makes every step take its portable path (the engine's tests show
+        it); the listings must not change, and must be the independent values."""
+        sizes = [0, 1, 15, 16, 63, 64, 65, 255, 256, 4095, 4096, 4097, 65536 + 17, (1 << 20) + 77]
+        names = []
+        for size in sizes:
+            name = "p%d.bin" % size
+            self.write(name, random.Random(size).randbytes(size))
+            names.append(name)
+        default_env = {k: v for k, v in os.environ.items() if k != "QUORVEL_HASH_PORTABLE"}
+        code, fast, err = run(*names, cwd=self.here, env=default_env)
+        self.assertEqual((code, err), (0, b""))
+        code, portable, err = run(*names, cwd=self.here, env=dict(default_env, QUORVEL_HASH_PORTABLE="1"))
+        self.assertEqual((code, err), (0, b""))
+        self.assertEqual(portable, fast)
+        for size, listing in zip(sizes, portable.split(b"\n\n")):
+            data = random.Random(size).randbytes(size)
+            lines = listing.splitlines()
+            self.assertEqual(lines[:4] + lines[5:], [
+                line for i, line in enumerate(oracle.listing(b"p%d.bin" % size, data, "")) if i != 4], size)
+
     def test_names_are_bytes_and_listed_back_as_given(self):
         for name in (b"caf\xe9 \xff.bin", "naïve €.txt".encode(), b"-a", b'"quoted" name'):
             self.write(name, b"abc")
@@ -303,4 +401,5 @@ if __name__ == "__main__":
     CLI, DATA, FAULT_LIBRARY = sys.argv[1:4]
     suite = LargeCliTest if "--large" in sys.argv[4:] else CliTest
     result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(suite))
-    sys.exit(0 if result.wasSuccessful() else 1)
+    # 77: ctest's SKIP_RETURN_CODE, so that a test that could not run shows as skipped, not passed.
+    sys.exit(1 if not result.wasSuccessful() else 77 if result.skipped else 0)

@@ -89,6 +89,27 @@ def window(name_pattern):
                     lambda: xdotool("search", "--onlyvisible", "--name", name_pattern).split("\n")[0])
 
 
+def holds_open(pid: int, path: bytes) -> bool:
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            if os.readlink(os.fsencode("/proc/%d/fd/%s" % (pid, fd))) == path:
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def reachable_copy(program, folder):
+    """A copy of the program in a folder that every user may enter, for running it as another user
+    when the build tree lies under a folder that user cannot enter."""
+    os.mkdir(folder, 0o755)
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(program))
+    shutil.copy2(program, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def status_kib(pid, field):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -110,7 +131,27 @@ class Window:
         self.app = subprocess.Popen([*prefix, program], cwd=cwd, env=env)
         self.form = window(FORM_TITLE)
         xdotool("windowfocus", "--sync", self.form)
-        time.sleep(0.3)
+        self.wait_until_the_edit_takes_keys()
+
+    def wait_until_the_edit_takes_keys(self):
+        """A window just shown may not take keys yet: a probe is typed into the edit and copied from
+        it until it comes back on the clipboard. The edit is left empty."""
+        attempts = []
+
+        def probe():
+            attempts.append(None)
+            text = b"probe %d" % len(attempts)
+            set_clipboard(text)
+            xdotool("key", "--delay", "20", "ctrl+a", "BackSpace", "ctrl+v", "x", "ctrl+a", "ctrl+c")
+            deadline = time.monotonic() + 2
+            while time.monotonic() < deadline:
+                if clipboard() == text + b"x":
+                    return True
+                time.sleep(0.05)
+            return False
+
+        wait_for("the edit to take keys", probe)
+        xdotool("key", "ctrl+a", "BackSpace")
 
     def type_name(self, name: bytes):
         """Replaces the edit's text by pasting, so that any character (a line feed too) gets in."""
@@ -121,6 +162,16 @@ class Window:
 
     def press_hash(self):
         xdotool("key", "--delay", "50", "Tab", "Tab", "Tab", "space")
+
+    def hash_file(self, path):
+        """Presses "Hash" and waits until the command has read the file and let it go: keys given
+        while a command runs are swallowed. The file's access time, set back first, shows the
+        reading (the file system must record access times, as relatime does)."""
+        stat = os.stat(path)
+        os.utime(path, ns=(0, stat.st_mtime_ns))
+        self.press_hash()
+        wait_for("the command to read %s and close it" % path,
+                 lambda: os.stat(path).st_atime_ns > 0 and not holds_open(self.app.pid, os.fsencode(path)))
 
     def copy_memo(self) -> bytes:
         """From "Hash": Tab to "Copy Clip", Space, Tab back to the edit; returns the memo's text."""
@@ -166,9 +217,16 @@ class Checks:
         else:
             print("ok: " + what)
 
-    def result(self):
+    def result(self, skipped=None):
+        """The exit status: 1 on a failure; else 77 (ctest's SKIP_RETURN_CODE) when a part could
+        not run here, so that it shows as skipped rather than passed; else 0."""
         print("%d passed, %d failed" % (self.count - self.failures, self.failures))
-        return 1 if self.failures else 0
+        if self.failures:
+            return 1
+        if skipped:
+            print("SKIPPED: " + skipped)
+            return 77
+        return 0
 
 
 def fault_environment(fault_library, after):
@@ -196,6 +254,7 @@ def unprivileged(here):
 
 def main(program, data_dir, fault_library):
     check = Checks()
+    skipped = None
     vectors = oracle.digest_vectors(data_dir)
     data = max(vectors, key=len)  # 300 bytes whose MD2 is known
     with tempfile.TemporaryDirectory(prefix="quorvel-e2e-") as here:
@@ -213,8 +272,7 @@ def main(program, data_dir, fault_library):
         app = Window(program, here, env=fault_environment(fault_library, (1 << 20) + 5))
         try:
             app.type_name(os.fsencode(path))
-            app.press_hash()
-            time.sleep(0.5)  # keys given while the command runs are swallowed
+            app.hash_file(path)
             expected = b"".join(line + b"\r\n" for line in oracle.listing(os.fsencode(path), data, vectors[data][0]))
             check("the clipboard holds the listing", app.copy_memo(), expected)
 
@@ -254,8 +312,10 @@ def main(program, data_dir, fault_library):
         os.chmod(secret, 0o200)
         prefix, env, reason = unprivileged(here)
         if reason:
-            print("SKIPPED: the file without read permission: " + reason)
+            skipped = "the file without read permission: " + reason
         else:
+            if prefix:
+                program = reachable_copy(program, os.path.join(here, "bin"))
             app = Window(program, here, env=env, prefix=prefix)
             try:
                 app.type_name(os.fsencode(secret))
@@ -266,7 +326,7 @@ def main(program, data_dir, fault_library):
                 check("closing that window ends it cleanly", app.close(), 0)
             finally:
                 app.kill()
-    return check.result()
+    return check.result(skipped)
 
 
 def long_run(program):
@@ -287,7 +347,7 @@ def long_run(program):
                 "search", "--onlyvisible", "--name", FORM_TITLE).split() if w != app.form])[0]
             check("the progress dialog is shown", bool(dialog), True)
             # Half way: 2.5 of the 6 GiB that the six passes read, in the middle of MD2's pass.
-            wait_for("half the work", lambda: bytes_read(app.app.pid) - started >= 5 << 29, timeout=900)
+            wait_for("half the work", lambda: bytes_read(app.app.pid) - started >= 5 << 29, timeout=240)
             xdotool("windowfocus", "--sync", dialog)
             xdotool("key", "space")
             wait_for("the progress dialog to close", lambda: dialog not in xdotool(
@@ -301,7 +361,7 @@ def long_run(program):
             done = time.monotonic()
             wait_for("the listing", lambda: xdotool(
                 "search", "--onlyvisible", "--name", FORM_TITLE).split() == [app.form] and
-                bytes_read(app.app.pid) - started > cancelled_at + (6 << 30) - (1 << 20), timeout=1800)
+                bytes_read(app.app.pid) - started > cancelled_at + (6 << 30) - (1 << 20), timeout=300)
             seconds = time.monotonic() - done
             check("the second run lists the known values", app.copy_memo(), expected)
             peak = status_kib(app.app.pid, "VmHWM")

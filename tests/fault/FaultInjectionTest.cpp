@@ -1,5 +1,6 @@
-// Every engine path meets a real read error (a preloaded library fails reads of "faulty.bin" from
-// byte 300,000 on) and reports it; none returns a checksum of the bytes before the failure.
+// Every algorithm on every path of its step meets a real read error (a preloaded library fails reads
+// of "faulty.bin" from byte 300,000 on), through reads and through lent views, and reports it; none
+// returns a checksum of the bytes before the failure. The bytes up to the fault still hash.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,8 @@
 #include "hash/IdHashSHA.h"
 #include "report/FileReport.h"
 #include "rtl/FileStream.h"
+#include "support/Oracles.h"
+#include "support/Paths.h"
 #include "support/TestFiles.h"
 #include "support/Vectors.h"
 
@@ -28,41 +31,80 @@ private:
   TStream& FInner;
 };
 
-const std::function<std::unique_ptr<TIdHash>()> kHashes[] = {
-    [] { return std::make_unique<TIdHashCRC16>(); },          [] { return std::make_unique<TIdHashCRC32>(); },
-    [] { return std::make_unique<TIdHashMessageDigest2>(); }, [] { return std::make_unique<TIdHashMessageDigest4>(); },
-    [] { return std::make_unique<TIdHashMessageDigest5>(); }, [] { return std::make_unique<TIdHashSHA1>(); },
-    [] { return std::make_unique<TIdHashSHA224>(); },         [] { return std::make_unique<TIdHashSHA256>(); },
-    [] { return std::make_unique<TIdHashSHA384>(); },         [] { return std::make_unique<TIdHashSHA512>(); },
+constexpr std::int64_t kFaultAt = 300000;  // QUORVEL_FAULT_AFTER in the test's environment
+
+struct THash {
+  const char* FStep;
+  std::function<std::unique_ptr<TIdHash>()> FCreate;
+  std::function<std::string(const TBytes&)> FExpected;  // an independent result
+};
+
+std::string Crc16Hex(std::uint16_t AValue) { return ToHex(TBytes{std::uint8_t(AValue >> 8), std::uint8_t(AValue)}); }
+
+const THash kHashes[] = {
+    {"crc16", [] { return std::make_unique<TIdHashCRC16>(); },
+     [](const TBytes& A) { return Crc16Hex(oracle::Crc16Arc(A)); }},
+    {"crc32", [] { return std::make_unique<TIdHashCRC32>(); },
+     [](const TBytes& A) { return Narrow(HexOfLongWord(oracle::Crc32(A))); }},
+    {"md2", [] { return std::make_unique<TIdHashMessageDigest2>(); },
+     [](const TBytes& A) { return ToHex(oracle::MD2(A)); }},
+    {"md4", [] { return std::make_unique<TIdHashMessageDigest4>(); },
+     [](const TBytes& A) { return oracle::Digest("MD4", A); }},
+    {"md5", [] { return std::make_unique<TIdHashMessageDigest5>(); },
+     [](const TBytes& A) { return oracle::Digest("MD5", A); }},
+    {"sha1", [] { return std::make_unique<TIdHashSHA1>(); }, [](const TBytes& A) { return oracle::Digest("SHA1", A); }},
+    {"sha256", [] { return std::make_unique<TIdHashSHA224>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA224", A); }},
+    {"sha256", [] { return std::make_unique<TIdHashSHA256>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA256", A); }},
+    {"sha512", [] { return std::make_unique<TIdHashSHA384>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA384", A); }},
+    {"sha512", [] { return std::make_unique<TIdHashSHA512>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA512", A); }},
 };
 
 }  // namespace
 
-TEST(FaultInjection, EveryAlgorithmOnEveryPathReportsTheReadError) {
+TEST(FaultInjection, EveryAlgorithmOnEveryPathReportsTheReadErrorWhetherReadingOrLending) {
   TTempDir dir;
   const std::string path = dir.Write("faulty.bin", RandomBytes(1 << 20, 1));
-  for (const auto& create : kHashes) {
-    for (const bool lend : {true, false}) {
-      TFileStream file(UTF8ToString(path));
-      TNonLendingStream reader(file);
-      TStream& stream = lend ? static_cast<TStream&>(file) : reader;
-      try {
-        const std::u16string hex = create()->HashStreamAsHex(stream);
-        ADD_FAILURE() << "listed " << Narrow(hex) << " for a file that cannot be read, lend " << lend;
-      } catch (const EReadError& e) {
-        EXPECT_EQ(Narrow(e.Message()), "Cannot read file \"" + path + "\". Input/output error");
+  for (const auto& hash : kHashes) {
+    for (const auto& engine : SupportedPaths(hash.FStep)) {
+      const TScopedPath scoped(engine);
+      for (const bool lend : {true, false}) {
+        SCOPED_TRACE(std::string(hash.FStep) + "/" + engine.FName + (lend ? ", lending" : ", reading"));
+        TFileStream file(UTF8ToString(path));
+        TNonLendingStream reader(file);
+        TStream& stream = lend ? static_cast<TStream&>(file) : reader;
+        try {
+          const std::u16string hex = hash.FCreate()->HashStreamAsHex(stream);
+          ADD_FAILURE() << "listed " << Narrow(hex) << " for a file that cannot be read";
+        } catch (const EReadError& e) {
+          EXPECT_EQ(Narrow(e.Message()), "Cannot read file \"" + path + "\". Input/output error");
+        }
       }
     }
   }
 }
 
-TEST(FaultInjection, BytesBeforeTheFaultStillHash) {
+// A range that ends at the fault hashes as the independent result of those bytes; one byte more
+// reaches the fault and fails.
+TEST(FaultInjection, TheBytesUpToTheFaultHashAndOneMoreFailsWhetherReadingOrLending) {
   TTempDir dir;
   const TBytes data = RandomBytes(1 << 20, 1);
   const std::string path = dir.Write("faulty.bin", data);
-  TFileStream file(UTF8ToString(path));
-  const TBytes head(data.begin(), data.begin() + 1000);
-  EXPECT_EQ(TIdHashSHA1().HashStreamAsHex(file, 0, 1000), TIdHashSHA1().HashBytesAsHex(head));
+  const TBytes head(data.begin(), data.begin() + kFaultAt);
+  for (const auto& hash : kHashes) {
+    const std::string want = hash.FExpected(head);
+    for (const bool lend : {true, false}) {
+      SCOPED_TRACE(std::string(hash.FStep) + (lend ? ", lending" : ", reading"));
+      TFileStream file(UTF8ToString(path));
+      TNonLendingStream reader(file);
+      TStream& stream = lend ? static_cast<TStream&>(file) : reader;
+      EXPECT_EQ(Narrow(hash.FCreate()->HashStreamAsHex(stream, 0, kFaultAt)), want);
+      EXPECT_THROW(hash.FCreate()->HashStream(stream, 0, kFaultAt + 1), EReadError);
+    }
+  }
 }
 
 TEST(FaultInjection, TheReportFailsWithTheReadErrorAndStoresNothingWhetherPassesRunInOrderOrAtOnce) {

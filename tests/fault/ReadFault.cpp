@@ -5,7 +5,9 @@
 //
 // Every descriptor opened on a path that ends with QUORVEL_FAULT_FILE, and every duplicate of one,
 // delivers its bytes before offset N as usual; a read that reaches offset N fails with EIO
-// (QUORVEL_FAULT_ERRNO overrides the error number).
+// (QUORVEL_FAULT_ERRNO overrides the error number). QUORVEL_FAULT_DELAY_MS=M makes every read of
+// such a descriptor first wait M milliseconds: a slow disk, on which passes that run at once are
+// seen running at once.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -51,8 +54,18 @@ int Duplicated(int AFrom, int ATo) {
   return ATo;
 }
 
+void Delay() {
+  const char* delay = std::getenv("QUORVEL_FAULT_DELAY_MS");
+  if (delay == nullptr) return;
+  const long ms = std::atol(delay);
+  timespec wait{ms / 1000, (ms % 1000) * 1000000};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
 // How many of ACount bytes at AOffset may be delivered; -1 with errno set when none may.
 ssize_t Allowed(std::size_t ACount, off_t AOffset) {
+  Delay();
   const off_t limit = FaultOffset();
   if (AOffset >= limit) {
     errno = FaultErrno();

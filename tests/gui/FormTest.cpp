@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -236,6 +237,25 @@ private slots:
     Click(FForm->buCopyClip);
     QCOMPARE(Clipboard().AsText(), QString());
     QVERIFY(FErrors.isEmpty());
+  }
+
+  // Another program takes the clipboard the moment this one has placed the text, as a display that
+  // does not hand it over leaves it: the copy fails with its message, nothing else changes.
+  void aClipboardThatCannotBeTakenShowsItsMessage() {
+    FForm->Memo1->Lines.Add("the memo");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto taken = std::make_shared<QMetaObject::Connection>();
+    *taken = connect(clipboard, &QClipboard::dataChanged, this, [clipboard, taken] {
+      disconnect(*taken);
+      clipboard->setText(QStringLiteral("another program's"));
+    });
+    Click(FForm->buCopyClip);
+    disconnect(*taken);
+    QCOMPARE(FErrors.size(), 1);
+    QCOMPARE(FErrors[0].first,
+             QStringLiteral("Cannot open clipboard: The display did not hand the clipboard to this program."));
+    QCOMPARE(FErrors[0].second, QStringLiteral("quorvel_gui_tests"));
+    QCOMPARE(FForm->Memo1->Lines.Text(), QStringLiteral("the memo\r\n"));
   }
 
   void cancellingEndsSilentlyReleasesTheFileAndSwallowsInputMeanwhile() {

@@ -13,17 +13,17 @@ template <class TFunction>
 std::vector<TPath> PathsOf(const std::string& AStep, TDispatcher<TFunction>& ADispatcher) {
   std::vector<TPath> paths;
   for (const auto& impl : ADispatcher.Implementations()) {
-    if (!impl.FSupported(DetectedCpuFeatures())) continue;
     const std::string name(impl.FName);
     paths.push_back({AStep, name, [&ADispatcher, name] { return ADispatcher.Select(name); },
-                     [&ADispatcher] { ADispatcher.SelectBest(); }});
+                     [&ADispatcher] { ADispatcher.SelectBest(); }, impl.FSupported(DetectedCpuFeatures()),
+                     ADispatcher.Name() == impl.FName});
   }
   return paths;
 }
 
 }  // namespace
 
-std::vector<TPath> SupportedPaths(const std::string& AStep) {
+std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "crc16") return PathsOf(AStep, CRC16Paths());
   if (AStep == "crc32") return PathsOf(AStep, CRC32Paths());
   if (AStep == "md2") return PathsOf(AStep, MD2Paths());
@@ -33,6 +33,12 @@ std::vector<TPath> SupportedPaths(const std::string& AStep) {
   if (AStep == "sha256") return PathsOf(AStep, SHA256Paths());
   if (AStep == "sha512") return PathsOf(AStep, SHA512Paths());
   throw std::invalid_argument("no such step: " + AStep);
+}
+
+std::vector<TPath> SupportedPaths(const std::string& AStep) {
+  std::vector<TPath> paths = AllPaths(AStep);
+  std::erase_if(paths, [](const TPath& APath) { return !APath.FSupported; });
+  return paths;
 }
 
 TScopedPath::TScopedPath(const TPath& APath) : FPath(APath) {

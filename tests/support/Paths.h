@@ -11,8 +11,13 @@ struct TPath {
   std::string FName;  // "portable", or the instruction set of a fast path
   std::function<bool()> FSelect;
   std::function<void()> FReset;
+  bool FSupported = false;  // the processor has what it needs (whatever QUORVEL_HASH_PORTABLE says)
+  bool FInUse = false;      // the one the engine runs now
 };
 
+// Every implementation of the step, best first.
+std::vector<TPath> AllPaths(const std::string& AStep);
+// Those of them that the processor supports: the ones the tests run.
 std::vector<TPath> SupportedPaths(const std::string& AStep);
 
 // Runs the engine on APath while it lives, then goes back to the best path.

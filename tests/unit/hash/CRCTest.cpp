@@ -21,10 +21,17 @@ std::string Crc32Hex(std::uint32_t AValue) { return Narrow(HexOfLongWord(AValue)
 TEST(CRC, KnownAnswersFromTheVectorFile) {
   TIdHashCRC16 crc16;
   TIdHashCRC32 crc32;
-  for (const auto& v : LoadCrcTable(1)) EXPECT_EQ(Narrow(crc16.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
-  for (const auto& v : LoadCrcTable(2)) EXPECT_EQ(Narrow(crc32.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
-  for (const auto& v : LoadVecFile("crc32.vec"))
-    EXPECT_EQ(Narrow(crc32.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
+  // A file that parses to nothing, or to a few lines, must not pass: crc.txt holds 47 vectors and
+  // crc32.vec 31.
+  const auto table16 = LoadCrcTable(1);
+  const auto table32 = LoadCrcTable(2);
+  const auto vec32 = LoadVecFile("crc32.vec");
+  ASSERT_GE(table16.size(), 45u);
+  ASSERT_GE(table32.size(), 45u);
+  ASSERT_GE(vec32.size(), 30u);
+  for (const auto& v : table16) EXPECT_EQ(Narrow(crc16.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
+  for (const auto& v : table32) EXPECT_EQ(Narrow(crc32.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
+  for (const auto& v : vec32) EXPECT_EQ(Narrow(crc32.HashBytesAsHex(v.FInput)), v.FExpected) << v.FSource;
 }
 
 TEST(CRC, CheckValuesAsNumbersAndAsLowByteFirstResults) {

@@ -36,10 +36,10 @@ void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgor
 class Digest : public ::testing::TestWithParam<TAlgorithm> {
 protected:
   std::string Hex(const TBytes& AData) const { return Narrow(GetParam().FCreate()->HashBytesAsHex(AData)); }
-  // The expected digest: OpenSSL's where it has the algorithm, else the one-shot HashBytes, which
-  // the vector files pin down.
+  // The expected digest, never the engine's own: OpenSSL's where it has the algorithm, else the
+  // plain MD2 written from RFC 1319.
   std::string Expected(const TBytes& AData) const {
-    return GetParam().FOracle != nullptr ? oracle::Digest(GetParam().FOracle, AData) : Hex(AData);
+    return GetParam().FOracle != nullptr ? oracle::Digest(GetParam().FOracle, AData) : ToHex(oracle::MD2(AData));
   }
 };
 
@@ -72,8 +72,7 @@ TEST_P(Digest, KnownAnswersOnEveryPath) {
   }
 }
 
-// Every path against OpenSSL; MD2, which OpenSSL lacks, against its portable path, which the
-// vector files pin down.
+// Every path against OpenSSL; MD2, which OpenSSL lacks, against the plain MD2 of RFC 1319.
 TEST_P(Digest, AgreesWithAnIndependentResultAcrossBlockEdgesOnEveryPathWhateverTheReadSizes) {
   const auto hash = GetParam().FCreate();
   std::vector<TBytes> inputs;
@@ -82,12 +81,8 @@ TEST_P(Digest, AgreesWithAnIndependentResultAcrossBlockEdgesOnEveryPathWhateverT
     for (std::size_t n = edge - 65; n <= edge + 65; n += 8) inputs.push_back(RandomBytes(n, n));
   }
   std::vector<std::string> wants;
-  const auto paths = SupportedPaths(GetParam().FStep);
-  {
-    const TScopedPath portable(paths.back());
-    for (const auto& data : inputs) wants.push_back(Expected(data));
-  }
-  for (const auto& path : paths) {
+  for (const auto& data : inputs) wants.push_back(Expected(data));
+  for (const auto& path : SupportedPaths(GetParam().FStep)) {
     const TScopedPath scoped(path);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const TBytes& data = inputs[i];
@@ -140,8 +135,8 @@ TEST_P(Digest, APositionBeyondTheEndGivesTheDigestOfTheEmptyInput) {
   Fill(stream, RandomBytes(50, 8));
   const auto hash = GetParam().FCreate();
   stream.SetPosition(80);
-  EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), Hex({}));
-  EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream, 90, -1)), Hex({}));
+  EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), Expected({}));
+  EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream, 90, -1)), Expected({}));
 }
 
 TEST_P(Digest, AStreamThatEndsEarlyEndsTheMessageThere) {
@@ -212,7 +207,7 @@ TEST(MessageDigest, BlockCountsAtThePaddingEdges) {
   for (const auto& c : cases) {
     const TBytes data = RandomBytes(c.FLength, c.FLength);
     TCountingDigest<TIdHashMessageDigest2> md2;
-    EXPECT_EQ(md2.HashBytesAsHex(data), TIdHashMessageDigest2().HashBytesAsHex(data));
+    EXPECT_EQ(Narrow(md2.HashBytesAsHex(data)), ToHex(oracle::MD2(data)));
     EXPECT_EQ(md2.FBlocks, c.FMd2Blocks) << c.FLength;
     TCountingDigest<TIdHashMessageDigest5> md5;
     EXPECT_EQ(Narrow(md5.HashBytesAsHex(data)), oracle::Digest("MD5", data));

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/FileReport.h"
@@ -317,6 +319,110 @@ TEST_F(FileReport, PassesRunAtOnceListAndStoreWhatPassesInSlotOrderWould) {
     const auto firstOld = std::find(values.begin(), values.end(), u"old");
     EXPECT_TRUE(std::all_of(firstOld, values.end(), [](const auto& AValue) { return AValue == u"old"; }));
     EXPECT_TRUE(std::equal(values.begin(), firstOld, inOrder.begin()));
+  }
+}
+
+namespace {
+
+// What a pass under the test's control does. The passes share nothing but the report's stop: a
+// pass that waits for it returns only once the report has stopped the passes (or after a deadline,
+// which the test then reports).
+enum class TDoes {
+  Value,          // returns its value at once
+  WaitForStop,    // waits until stopped, and ends with the stop's abort
+  FailNow,        // raises its own error at once
+  FailOnStop,     // waits until stopped, then raises its own error: a failure later in time
+  CancelAndWait,  // sets the user's cancel, then waits until stopped
+};
+
+struct TControlledRun {
+  std::atomic<bool> FCancel{false};
+  std::array<std::atomic<bool>, kSlotCount> FStopped{};
+  std::array<std::atomic<bool>, kSlotCount> FTimedOut{};
+
+  bool WaitForStop(TStream& AStream, std::size_t ASlot) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      try {
+        AStream.Seek(0, TSeekOrigin::soBeginning);
+      } catch (const EAbort&) {
+        FStopped[ASlot] = true;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FTimedOut[ASlot] = true;
+    return false;
+  }
+
+  THashPass Pass(TDoes ADoes, std::size_t ASlot) {
+    const std::u16string name = u"slot " + std::u16string(1, static_cast<char16_t>(u'0' + ASlot));
+    return [this, ADoes, ASlot, name](TStream& AStream) -> std::u16string {
+      switch (ADoes) {
+        case TDoes::Value:
+          break;
+        case TDoes::CancelAndWait:
+          FCancel = true;
+          [[fallthrough]];
+        case TDoes::WaitForStop:
+          if (WaitForStop(AStream, ASlot)) throw EAbort();
+          break;
+        case TDoes::FailNow:
+          throw EReadError(name);
+        case TDoes::FailOnStop:
+          WaitForStop(AStream, ASlot);
+          throw EReadError(name);
+      }
+      return u"new " + name;
+    };
+  }
+};
+
+}  // namespace
+
+// The passes run at once on their own threads, but what is raised and stored is what the passes in
+// slot order would give: the error of the first slot that failed, whichever failed first in time,
+// and the values of the slots before it, none after a gap.
+TEST_F(FileReport, PassesAtOnceRaiseTheFirstFailingSlotsErrorAndStoreAnUnbrokenPrefix) {
+  using enum TDoes;
+  struct TCase {
+    const char* FWhat;
+    std::array<TDoes, kSlotCount> FSlots;
+    std::u16string FError;  // the message raised, or u"" for the silent abort of a cancel
+    std::size_t FStored;    // the slots from the first that hold their new values
+  };
+  const TCase cases[] = {
+      {"slot 0 waits, slot 1 fails",
+       {WaitForStop, FailNow, WaitForStop, WaitForStop, WaitForStop, WaitForStop},
+       u"slot 1",
+       0},
+      {"a later slot fails first", {Value, Value, WaitForStop, FailOnStop, Value, FailNow}, u"slot 3", 2},
+      {"the first slot fails last", {FailOnStop, Value, FailNow, Value, Value, Value}, u"slot 0", 0},
+      {"a cancel before a failure in slot order", {Value, CancelAndWait, FailOnStop, Value, FailNow, Value}, u"", 1},
+  };
+  FDir.Write("empty", {});  // passes that read nothing find the end where the size says
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FWhat);
+    TControlledRun run;
+    TReportOptions options;
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) options.FPasses[slot] = run.Pass(c.FSlots[slot], slot);
+    options.FConcurrentPasses = static_cast<int>(kSlotCount);  // a thread for every pass: none waits for another
+    options.FCancel = &run.FCancel;
+    THashValues values = Stale();
+    try {
+      RunFileReport(u"empty", values, options);
+      ADD_FAILURE() << "listed";
+    } catch (const EAbort&) {
+      EXPECT_EQ(c.FError, u"") << "aborted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(Narrow(e.Message()), Narrow(c.FError));
+    }
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+      EXPECT_EQ(Narrow(values[slot]), slot < c.FStored ? "new slot " + std::to_string(slot) : "old") << slot;
+      EXPECT_FALSE(run.FTimedOut[slot]) << "slot " << slot << " was never stopped";
+      const bool waits = c.FSlots[slot] != Value && c.FSlots[slot] != FailNow;
+      EXPECT_EQ(run.FStopped[slot].load(), waits) << slot;
+    }
   }
 }
 

@@ -1,0 +1,42 @@
+// The command line of quorvelhash-cli, read with getopt_long.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/FileReport.h"
+
+constexpr std::string_view kProgram = "quorvelhash-cli";
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+enum class TOutputFormat { Listing, Gnu, Bsd, Sfv };
+
+struct TCliOptions {
+  TReportPasses FPasses = AllPasses();
+  bool FAlgorithmsGiven = false;
+  int FJobs = 1;
+  TOutputFormat FFormat = TOutputFormat::Listing;
+  bool FRecursive = false;
+  bool FCheck = false;
+  std::string FExpect;  // upper-case hex, blanks and colons left out; empty: no --expect
+  bool FQuiet = false;
+  bool FStatus = false;
+  bool FStrict = false;
+  bool FIgnoreMissing = false;
+  std::vector<std::string> FFiles;
+  bool FHelp = false;
+  bool FVersion = false;
+};
+
+// A usage error: the message goes to standard error and the exit status is 2.
+struct EUsage {
+  std::string FMessage;
+};
+
+int DefaultJobs();
+// Reads the arguments after the program's name; raises EUsage.
+TCliOptions ParseCommandLine(int argc, char** argv);
+
+extern const std::string_view kHelp;

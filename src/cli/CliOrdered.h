@@ -1,0 +1,152 @@
+// Work on many items at once, with the output and the exit status of one after the other.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What one item gives: its text for standard output and for standard error, and whether it went
+// well. Written by the main thread in the order of the items.
+struct TItemOutput {
+  std::string FOut;
+  std::string FErr;
+  bool FOk = true;
+};
+
+// Takes items from ANext (on the calling thread, in order), does AWork on up to AJobs threads and
+// hands each result to AEmit on the calling thread in the order of the items. At most a small
+// window of items is in flight, so memory does not grow with their number. With one job everything
+// runs on the calling thread.
+template <class TItem, class TResult>
+void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::function<TResult(TItem&)>& AWork,
+                const std::function<void(TResult&)>& AEmit, int AJobs) {
+  const auto runHere = [&] {
+    while (auto item = ANext()) {
+      TResult result = AWork(*item);
+      AEmit(result);
+    }
+  };
+  if (AJobs <= 1) {
+    runHere();
+    return;
+  }
+  struct TSlot {
+    TItem FItem;
+    std::optional<TResult> FResult;
+    std::exception_ptr FError;
+    bool FDone = false;
+  };
+  // Items are handed out in batches and threads are woken only when they wait: with small files the
+  // cost of waking a thread per item would exceed the work itself.
+  const std::size_t window = static_cast<std::size_t>(AJobs) * 32;
+  std::mutex mutex;
+  std::condition_variable workReady;
+  std::condition_variable frontDone;
+  std::deque<TSlot> slots;  // from the oldest not yet emitted on; references stay valid at both ends
+  std::size_t first = 0;    // the sequence number of slots.front()
+  std::size_t taken = 0;    // the sequence number of the next slot a worker takes
+  std::size_t idle = 0;     // workers waiting for work
+  bool mainWaiting = false;
+  bool finished = false;
+
+  const auto worker = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      while (!finished && taken == first + slots.size()) {
+        ++idle;
+        workReady.wait(lock);
+        --idle;
+      }
+      if (taken == first + slots.size()) return;
+      // A run of items at a time when many wait (small files), one at a time when few do (large
+      // ones, which should spread over the threads).
+      const std::size_t waiting = first + slots.size() - taken;
+      const std::size_t count = std::clamp<std::size_t>(waiting / (2 * static_cast<std::size_t>(AJobs)), 1, 16);
+      const std::size_t sequence = taken;
+      taken += count;
+      std::vector<TSlot*> run;
+      for (std::size_t i = 0; i < count; ++i) run.push_back(&slots[sequence + i - first]);
+      lock.unlock();
+      for (TSlot* slot : run) {
+        try {
+          slot->FResult.emplace(AWork(slot->FItem));
+        } catch (...) {
+          slot->FError = std::current_exception();
+        }
+      }
+      lock.lock();
+      for (TSlot* slot : run) slot->FDone = true;
+      if (mainWaiting && sequence <= first && first < sequence + count) frontDone.notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  const auto stop = [&] {
+    {
+      const std::lock_guard guard(mutex);
+      finished = true;
+    }
+    workReady.notify_all();
+    for (auto& thread : threads) thread.join();
+  };
+  try {
+    for (int i = 0; i < AJobs; ++i) threads.emplace_back(worker);
+  } catch (const std::system_error&) {
+    if (threads.empty()) {
+      runHere();  // no thread to be had: the work runs here
+      return;
+    }
+  }
+  try {
+    bool more = true;
+    std::vector<TItem> fresh;
+    std::vector<TSlot> ready;
+    for (;;) {
+      std::unique_lock lock(mutex);
+      if (more && slots.size() <= window / 2) {
+        const std::size_t room = window - slots.size();
+        lock.unlock();
+        while (fresh.size() < room) {
+          auto item = ANext();
+          if (!item) {
+            more = false;
+            break;
+          }
+          fresh.push_back(std::move(*item));
+        }
+        lock.lock();
+        for (auto& item : fresh) slots.push_back(TSlot{std::move(item), std::nullopt, nullptr, false});
+        fresh.clear();
+        if (idle > 0) workReady.notify_all();
+      }
+      if (slots.empty()) break;
+      while (!slots.front().FDone) {
+        mainWaiting = true;
+        frontDone.wait(lock);
+        mainWaiting = false;
+      }
+      while (!slots.empty() && slots.front().FDone) {
+        ready.push_back(std::move(slots.front()));
+        slots.pop_front();
+        ++first;
+      }
+      lock.unlock();
+      for (auto& slot : ready) {
+        if (slot.FError) std::rethrow_exception(slot.FError);
+        AEmit(*slot.FResult);
+      }
+      ready.clear();
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+  stop();
+}

@@ -1,0 +1,93 @@
+// Hashing the files named: the listing, or checksum lines in the format chosen.
+#include "CliWrite.h"
+
+#include <cstdio>
+
+#include "CliOutput.h"
+#include "CliWalk.h"
+#include "rtl/SysUtils.h"
+#include "sums/ChecksumLines.h"
+
+namespace {
+
+struct TWritten {
+  TItemOutput FOutput;
+  bool FListed = false;  // a listing was written (the next one is set apart by a blank line)
+};
+
+std::string Ascii(const std::u16string& AText) { return StringToUTF8(AText); }
+
+TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConcurrentPasses, bool AProgress) {
+  TWritten written;
+  if (!AItem.FError.empty()) {
+    written.FOutput = {{}, ErrorLine(AItem.FError), false};
+    return written;
+  }
+  const THashedFile file = HashFile(AItem.FName, AOptions.FPasses, AConcurrentPasses, AProgress);
+  if (!file.Ok()) {
+    written.FOutput = {{}, ErrorLine(file.FError), false};
+    return written;
+  }
+  std::string& out = written.FOutput.FOut;
+  switch (AOptions.FFormat) {
+    case TOutputFormat::Listing:
+      for (const auto& line : file.FLines) out += Ascii(line) + '\n';
+      written.FListed = true;
+      break;
+    case TOutputFormat::Gnu:
+    case TOutputFormat::Bsd:
+      for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
+        if (!AOptions.FPasses[slot]) continue;
+        const std::string hex = Ascii(file.FValues[slot]);
+        out += AOptions.FFormat == TOutputFormat::Gnu ? GnuLine(hex, AItem.FName) : BsdLine(slot, hex, AItem.FName);
+      }
+      break;
+    case TOutputFormat::Sfv:
+      for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
+        if (!AOptions.FPasses[slot]) continue;
+        if (const auto line = SfvLine(Ascii(file.FValues[slot]), AItem.FName)) {
+          out += *line;
+        } else {
+          written.FOutput = {{},
+                             ErrorLine("Cannot write \"" + Ascii(EscapeControlCharacters(UTF8ToString(AItem.FName))) +
+                                       "\" in an SFV line: its name holds a line break."),
+                             false};
+        }
+      }
+      break;
+  }
+  return written;
+}
+
+}  // namespace
+
+int WriteChecksums(const TCliOptions& AOptions) {
+  TCliOptions options = AOptions;
+  if (options.FFormat == TOutputFormat::Sfv) {
+    options.FPasses = {};
+    const auto crc32 = SlotForTag("CRC32");
+    options.FPasses[*crc32] = ReportAlgorithms()[*crc32].FHash;
+    std::fputs(SfvHeader(kProgram, QUORVEL_VERSION).c_str(), stdout);
+  }
+  // One file at a time when only one is named: its algorithms run at once instead.
+  const bool single = !options.FRecursive && options.FFiles.size() == 1;
+  const int jobs = single ? 1 : options.FJobs;
+  const int passesAtOnce = single || jobs == 1 ? options.FJobs : 1;
+  if (!single) BufferOutput();
+
+  TFileWalk walk(options.FFiles, options.FRecursive);
+  bool allWritten = true;
+  bool listedBefore = false;
+  RunOrdered<TWalkItem, TWritten>([&walk] { return walk.Next(); },
+                                  [&](TWalkItem& AItem) { return WriteOne(AItem, options, passesAtOnce, jobs == 1); },
+                                  [&](TWritten& AWritten) {
+                                    if (AWritten.FListed && listedBefore)
+                                      std::fputc('\n', stdout);  // a listing has nothing on standard error
+                                    listedBefore = listedBefore || AWritten.FListed;
+                                    allWritten = allWritten && AWritten.FOutput.FOk;
+                                    WriteItem(AWritten.FOutput);
+                                  },
+                                  jobs);
+  if (!FinishOutput()) return kExitFailed;
+  return allWritten ? 0 : kExitFailed;
+}

@@ -1,0 +1,444 @@
+#!/usr/bin/env python3
+"""quorvelhash-cli writing and checking checksum files: round trips through md5sum, sha1sum,
+cksum and rhash in both directions, the check's report, options and exit status beside what
+coreutils does, --expect, --recursive, many files at once, and bad checksum files.
+
+Usage: sums_test.py PATH/TO/quorvelhash-cli
+Exit status 77 (skipped) when a peer tool the tests need is missing and nothing failed."""
+import hashlib
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+CLI = ""
+TIMEOUT = 120
+ABC = {  # the values of b"abc"
+    "crc16": "9738", "crc32": "352441c2", "md2": "da853b0d3f88d99b30283a69e6ded6bb",
+    "md4": "a448017aaf21d8525fc10ae87aa6729d", "md5": "900150983cd24fb0d6963f7d28e17f72",
+    "sha1": "a9993e364706816aba3e25717850c26c9cd0d89d",
+}
+
+
+def run(*args, cwd=None, stdin=None, prefix=()):
+    result = subprocess.run([*prefix, CLI, *args], cwd=cwd, input=stdin, capture_output=True, timeout=TIMEOUT)
+    return result.returncode, result.stdout, result.stderr
+
+
+def peer(*args, cwd=None):
+    if shutil.which(args[0]) is None:
+        raise unittest.SkipTest("%s is not installed" % args[0])
+    result = subprocess.run(args, cwd=cwd, capture_output=True, timeout=TIMEOUT)
+    return result.returncode, result.stdout, result.stderr
+
+
+def err_lines(*messages):
+    return b"".join(b"quorvelhash-cli: " + m + b"\n" for m in messages)
+
+
+class SumsTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="quorvel-sums-")
+        self.here = self.dir.name
+        self.hereb = os.fsencode(self.here)
+
+    def tearDown(self):
+        subprocess.run(["chmod", "-R", "u+rwx", self.here], check=False)
+        self.dir.cleanup()
+
+    def write(self, name, data: bytes) -> bytes:
+        name = name if isinstance(name, bytes) else os.fsencode(name)
+        path = os.path.join(self.hereb, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return name
+
+    def files(self):
+        """Names that test the formats: blanks at either end, quotes, parentheses, non-UTF-8 bytes,
+        and names of the length of a digest."""
+        names = [b"abc.txt", b" lead and trail ", b"it's (1) = x", "naïve €".encode(), b"caf\xe9",
+                 b"d" * 32, b"e" * 40, b"sub/in folder"]
+        for i, name in enumerate(names):
+            self.write(name, b"abc" * i)
+        return names
+
+    # -- writing, read by the real tools ------------------------------------------------------
+
+    def test_written_files_are_byte_for_byte_those_of_the_real_tools(self):
+        names = self.files() + [self.write(b"back\\slash", b"x"), self.write(b"two\nlines", b"y")]
+        for ours, theirs in (
+            (["-a", "md5", "--format", "gnu"], ["md5sum"]),
+            (["-a", "sha1", "--format=gnu"], ["sha1sum"]),
+            (["-a", "md5", "--format", "bsd"], ["cksum", "-a", "md5", "--tag"]),
+            (["-a", "sha1", "--format", "bsd"], ["cksum", "-a", "sha1", "--tag"]),
+        ):
+            with self.subTest(ours):
+                expected = peer(*theirs, "--", *names, cwd=self.here)
+                self.assertEqual(expected[0], 0)
+                self.assertEqual(run(*ours, "--", *names, cwd=self.here), (0, expected[1], b""))
+
+    def test_what_we_write_the_real_tools_check_and_so_do_we(self):
+        names = self.files()
+        # RHash drops the blanks at either end of a name: those it cannot check.
+        rhash_names = [n for n in names if n == n.strip()]
+        cases = [  # our options, the file, the peer's check
+            (["-a", "md5", "--format", "gnu"], "sums.md5", ["md5sum", "-c", "--strict"]),
+            (["-a", "sha1", "--format", "gnu"], "sums.sha1", ["sha1sum", "-c", "--strict"]),
+            (["-a", "md5,sha1", "--format", "bsd"], "tags", ["cksum", "-c", "--strict"]),
+            (["-a", "crc32,md4,md5,sha1", "--format", "bsd"], "tags.rhash", ["rhash", "-c"]),
+            (["--format", "sfv"], "files.sfv", ["rhash", "-c"]),
+        ]
+        for args, listfile, check in cases:
+            with self.subTest(listfile):
+                listed = rhash_names if check[0] == "rhash" else names
+                code, out, err = run(*args, "--", *listed, cwd=self.here)
+                self.assertEqual((code, err), (0, b""))
+                self.write(listfile, out)
+                code, _, err = peer(*check, listfile, cwd=self.here)
+                self.assertEqual(code, 0, err)
+                code, out, err = run("-c", listfile, cwd=self.here)
+                self.assertEqual((code, err), (0, b""))
+                per_file = len(out.splitlines()) // len(listed)
+                self.assertEqual(out, b"".join(n + b": OK\n" for n in listed for _ in range(per_file)))
+        # One changed byte: both fail it.
+        self.write(names[0], b"abd")
+        for listfile, check in (("sums.md5", ["md5sum", "-c"]), ("files.sfv", ["rhash", "-c"])):
+            self.assertNotEqual(peer(*check, listfile, cwd=self.here)[0], 0)
+            code, out, err = run("-c", listfile, cwd=self.here)
+            self.assertEqual(code, 1)
+            self.assertIn(b"abc.txt: FAILED\n", out)
+            self.assertIn(b"WARNING: 1 computed checksum did NOT match", err)
+
+    def test_escaped_names_go_both_ways_with_coreutils(self):
+        names = [self.write(b"back\\slash", b"1"), self.write(b"two\nlines", b"2"), self.write(b"cr\rhere", b"3")]
+        for tool, args in (("md5sum", ["-a", "md5", "--format", "gnu"]),
+                           ("cksum", ["-a", "sha1", "--format", "bsd"])):
+            with self.subTest(tool):
+                _, out, _ = run(*args, "--", *names, cwd=self.here)
+                self.write("escaped", out)
+                theirs = peer(tool, "-c", "escaped", cwd=self.here)
+                self.assertEqual(theirs[0], 0, theirs[2])
+                self.assertEqual(run("-c", "escaped", cwd=self.here), (0, theirs[1], b""))
+
+    def test_files_the_real_tools_write_check_here(self):
+        names = self.files()
+        for tool in (["md5sum"], ["sha1sum"], ["md5sum", "--binary"], ["cksum", "-a", "md5", "--tag"],
+                     ["rhash", "--bsd", "--crc32", "--md4", "--md5", "--sha1"], ["rhash", "--sfv"],
+                     ["rhash", "--md4"], ["rhash", "--crc32"]):
+            with self.subTest(tool):
+                _, out, _ = peer(*tool, "--", *names, cwd=self.here)
+                listfile = "list.md4" if tool == ["rhash", "--md4"] else "list.sfv" if "--sfv" in tool else "list"
+                self.write(listfile, out)
+                code, report, err = run("-c", listfile, cwd=self.here)
+                self.assertEqual((code, err), (0, b""))
+                self.assertEqual(set(report.splitlines()), {n + b": OK" for n in names})
+
+    def test_sfv_is_the_crc32_and_a_name_with_a_line_break_is_refused(self):
+        self.write("a b", b"abc")
+        self.write("x\ny", b"abc")
+        code, out, err = run("--format", "sfv", "a b", "x\ny", "a b", cwd=self.here)
+        self.assertEqual(code, 1)
+        self.assertEqual(out, b"; Generated by quorvelhash-cli 1.0.0\na b 352441C2\na b 352441C2\n")
+        self.assertEqual(err, err_lines(b'Cannot write "x\\ny" in an SFV line: its name holds a line break.'))
+
+    def test_bsd_defaults_to_every_algorithm_in_report_order(self):
+        self.write("abc", b"abc")
+        code, out, _ = run("--format", "bsd", "abc", cwd=self.here)
+        tags = ["CRC16", "CRC32", "MD2", "MD4", "MD5", "SHA1"]
+        self.assertEqual(code, 0)
+        self.assertEqual(out.decode(), "".join("%s (abc) = %s\n" % (t, ABC[t.lower()]) for t in tags))
+        self.assertEqual(run("-c", "-", cwd=self.here, stdin=out), (0, b"abc: OK\n" * 6, b""))
+
+    # -- checking ----------------------------------------------------------------------------
+
+    def test_the_report_options_and_exit_status_follow_coreutils(self):
+        self.write("good", b"abc")
+        self.write("bad", b"abd")
+        lines = b"%s  good\n%s  bad\n%s  missing\nnot a line\n" % ((ABC["md5"].encode(),) * 3)
+        self.write("sums", lines)
+        missing = b'quorvelhash-cli: Cannot open file "%s/missing". No such file or directory.\n' % self.hereb
+        warnings = err_lines(b"WARNING: 1 line is improperly formatted", b"WARNING: 1 listed file could not be read",
+                             b"WARNING: 1 computed checksum did NOT match")
+        cases = [  # options, exit status, standard output, standard error
+            ([], 1, b"good: OK\nbad: FAILED\nmissing: FAILED open or read\n", missing + warnings),
+            (["--quiet"], 1, b"bad: FAILED\nmissing: FAILED open or read\n", missing + warnings),
+            (["--status"], 1, b"", missing),
+            (["--ignore-missing"], 1, b"good: OK\nbad: FAILED\n",
+             err_lines(b"WARNING: 1 line is improperly formatted", b"WARNING: 1 computed checksum did NOT match")),
+        ]
+        for options, code, out, err in cases:
+            with self.subTest(options):
+                self.assertEqual(run("-c", *options, "sums", cwd=self.here), (code, out, err))
+                theirs = peer("md5sum", "-c", *options, "sums", cwd=self.here)
+                self.assertEqual((theirs[0], theirs[1]), (code, out))
+        # Only improperly formatted lines beside good ones: 0, unless --strict.
+        self.write("mixed", b"%s  good\nnot a line\n" % ABC["md5"].encode())
+        for options, code in (([], 0), (["--strict"], 1)):
+            self.assertEqual(run("-c", *options, "mixed", cwd=self.here)[0], code)
+            self.assertEqual(peer("md5sum", "-c", *options, "mixed", cwd=self.here)[0], code)
+        # Nothing verified with --ignore-missing, nothing to check at all: both fail.
+        self.write("gone", b"%s  missing\n" % ABC["md5"].encode())
+        self.write("junk", b"junk\n\n# comment\n")
+        for name, options, message in (("gone", ["--ignore-missing"], b"gone: no file was verified"),
+                                       ("junk", [], b"junk: no properly formatted checksum lines found")):
+            self.assertEqual(run("-c", *options, name, cwd=self.here), (1, b"", err_lines(message)))
+
+    def test_lines_in_every_format_and_case_check_side_by_side(self):
+        self.write("abc", b"abc")
+        self.write("name with  blanks ", b"abc")
+        text = "\r\n".join([
+            "\ufeff%s  abc" % ABC["md5"].upper(),
+            "%s *abc" % ABC["sha1"],
+            "%s  abc" % ABC["crc16"],
+            "%s  abc" % ABC["crc32"],
+            "MD4      (abc) = %s" % ABC["md4"],
+            "md2 (abc) = %s" % ABC["md2"].upper(),
+            "; an SFV comment",
+            "# a comment",
+            "",
+            "name with  blanks  %s" % ABC["crc32"].upper(),
+            "\\%s  abc" % ABC["md5"],
+            "File name: abc", "File size: 3 bytes", "CRC16: 9738", "SHA-1: " + ABC["sha1"].upper(),
+        ]).encode()
+        self.write("all", text)
+        code, out, err = run("-c", "all", cwd=self.here)
+        self.assertEqual((code, err), (0, b""))
+        self.assertEqual(out, b"abc: OK\n" * 6 + b"name with  blanks : OK\n" + b"abc: OK\n" * 2)
+
+    def test_a_32_digit_digest_is_md5_md4_or_md2_and_the_extension_decides(self):
+        self.write("abc", b"abc")
+        cases = [  # checksum file, its digest, what the check says
+            ("sums", "md5", b"abc: OK\n"),
+            ("sums", "md4", b"abc: OK (MD4)\n"),
+            ("sums", "md2", b"abc: OK (MD2)\n"),
+            ("sums.md4", "md4", b"abc: OK\n"),
+            ("sums.MD2", "md2", b"abc: OK\n"),
+            ("sums.md2", "md5", b"abc: FAILED\n"),  # only MD2 is tried
+        ]
+        for listfile, algorithm, report in cases:
+            with self.subTest(listfile=listfile, algorithm=algorithm):
+                self.write(listfile, b"%s  abc\n" % ABC[algorithm].encode())
+                code, out, _ = run("-c", listfile, cwd=self.here)
+                self.assertEqual((code, out), (0 if b"OK" in report else 1, report))
+                os.unlink(os.path.join(self.here, listfile))
+
+    def test_names_resolve_from_the_checksum_files_folder_then_the_current_one(self):
+        self.write("dl/file", b"abc")
+        self.write("dl/sub/deep", b"abc")
+        self.write("here", b"abc")
+        self.write("dl/SUMS", b"%s  file\n%s  sub\\deep\n%s  here\n" % ((ABC["md5"].encode(),) * 3))
+        # From elsewhere: the folder of SUMS first, then the current folder ("here").
+        self.assertEqual(run("-c", "dl/SUMS", cwd=self.here), (0, b"file: OK\nsub\\deep: OK\nhere: OK\n", b""))
+        moved = os.path.join(self.here, "moved")
+        shutil.copytree(os.path.join(self.here, "dl"), moved)
+        self.assertEqual(run("-c", os.path.join(moved, "SUMS"), cwd="/")[1],
+                         b"file: OK\nsub\\deep: OK\nhere: FAILED open or read\n")
+        # Standard input resolves from the current folder.
+        with open(os.path.join(self.here, "dl/SUMS"), "rb") as f:
+            sums = f.read()
+        self.assertEqual(run("-c", cwd=os.path.join(self.here, "dl"), stdin=sums)[1],
+                         b"file: OK\nsub\\deep: OK\nhere: FAILED open or read\n")
+
+    def test_a_listing_checks_its_size_and_every_value(self):
+        self.write("abc.txt", b"abc")
+        _, listing, _ = run("abc.txt", cwd=self.here)
+        copied = b"\xef\xbb\xbf" + listing.replace(b"\n", b"\r\n")  # as Copy Clip gives it, saved with a BOM
+        self.write("listing.txt", listing + b"\n" + listing)
+        self.write("copied.txt", copied)
+        for listfile, blocks in (("listing.txt", 2), ("copied.txt", 1)):
+            self.assertEqual(run("-c", listfile, cwd=self.here), (0, b"abc.txt: OK\n" * blocks, b""))
+        for changed in (b"abd", b"abc\0"):  # another value; the size alone
+            self.write("abc.txt", changed)
+            self.assertEqual(run("-c", "copied.txt", cwd=self.here)[:2], (1, b"abc.txt: FAILED\n"))
+        self.write("abc.txt", b"abc")
+        self.write("size.txt", listing.replace(b"3 bytes", b"4 bytes"))
+        self.assertEqual(run("-c", "size.txt", cwd=self.here)[:2], (1, b"abc.txt: FAILED\n"))
+
+    def test_algorithms_we_do_not_compute_are_counted_and_named(self):
+        self.write("abc", b"abc")
+        sha3 = "SHA3-256 (abc) = %s\n" % hashlib.sha3_256(b"abc").hexdigest()
+        blake = "BLAKE2b (abc) = %s\n" % hashlib.blake2b(b"abc").hexdigest()
+        self.write("mixed", (sha3 + blake + sha3 + "MD5 (abc) = %s\n" % ABC["md5"]).encode())
+        self.assertEqual(run("-c", "mixed", cwd=self.here), (0, b"abc: OK\n", err_lines(
+            b"WARNING: 3 lines use algorithms this tool does not compute (BLAKE2b, SHA3-256)")))
+        self.write("only", sha3.encode())
+        self.assertEqual(run("-c", "only", cwd=self.here), (1, b"", err_lines(
+            b"WARNING: 1 line uses an algorithm this tool does not compute (SHA3-256)",
+            b"only: no line in an algorithm this tool computes")))
+
+    # -- --expect ---------------------------------------------------------------------------
+
+    def test_expect_compares_with_one_digest(self):
+        self.write("abc", b"abc")
+        cases = [  # the digest, exit status, standard output
+            (ABC["md5"], 0, b"abc: OK (MD5)\n"),
+            (":".join(ABC["md4"][i:i + 2] for i in range(0, 32, 2)).upper(), 0, b"abc: OK (MD4)\n"),
+            (" ".join(ABC["sha1"][i:i + 8] for i in range(0, 40, 8)), 0, b"abc: OK (SHA1)\n"),
+            (ABC["crc16"], 0, b"abc: OK (CRC16)\n"),
+            (ABC["md2"], 0, b"abc: OK (MD2)\n"),
+            ("0" * 8, 1, b"abc: FAILED\n"),
+        ]
+        for digest, code, out in cases:
+            with self.subTest(digest):
+                self.assertEqual(run("--expect", digest, "abc", cwd=self.here), (code, out, b""))
+        code, out, err = run("--expect", ABC["md5"], "missing", cwd=self.here)
+        self.assertEqual((code, out), (1, b"missing: FAILED open or read\n"))
+        self.assertIn(b"No such file or directory", err)
+        for digest in ("12345", "xyz", "", "0" * 33):
+            with self.subTest(digest):
+                code, out, err = run("--expect", digest, "abc", cwd=self.here)
+                self.assertEqual((code, out), (2, b""))
+
+    # -- many files and folders --------------------------------------------------------------
+
+    def test_recursive_walks_in_byte_order_and_passes_over_what_is_no_file(self):
+        for name in ("t/b", "t/a/z", "t/a/B", "t/a-b", "t/\xe9", "t/a/y/deep"):
+            self.write(name, b"abc")
+        os.mkfifo(os.path.join(self.here, "t/fifo"))
+        sock = socket.socket(socket.AF_UNIX)
+        sock.bind(os.path.join(self.here, "t/sock"))
+        os.symlink("b", os.path.join(self.here, "t/link-to-file"))
+        os.symlink("a", os.path.join(self.here, "t/link-to-folder"))
+        os.symlink("/dev/null", os.path.join(self.here, "t/link-to-device"))
+        self.write("top", b"abc")
+        code, out, err = run("-r", "-a", "crc32", "--format", "gnu", "t/", "top", cwd=self.here)
+        sock.close()
+        self.assertEqual((code, err), (0, b""))
+        names = [b"t/a/B", b"t/a/y/deep", b"t/a/z", b"t/a-b", b"t/b", b"t/link-to-file", "t/\xe9".encode(), b"top"]
+        self.assertEqual(out, b"".join(b"352441c2  " + n + b"\n" for n in names))
+        # A folder named without -r, a FIFO named: refused as before.
+        code, _, err = run("t", "t/fifo", cwd=self.here)
+        self.assertEqual(code, 1)
+        self.assertIn(b"Is a directory", err)
+        self.assertIn(b"Is a named pipe (FIFO)", err)
+
+    def test_an_unreadable_folder_is_reported_and_the_walk_goes_on(self):
+        self.write("t/a/x", b"abc")
+        self.write("t/b/x", b"abc")
+        self.write("t/c", b"abc")
+        os.chmod(os.path.join(self.here, "t/b"), 0)
+        prefix = []
+        if os.geteuid() == 0:
+            setpriv = shutil.which("setpriv")
+            if setpriv is None:
+                self.skipTest("running as root and setpriv is missing: no unprivileged user to run as")
+            prefix = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
+            subprocess.run(["chmod", "-R", "a+rX", self.here], check=True)
+            os.chmod(os.path.join(self.here, "t/b"), 0)
+            if subprocess.run([*prefix, "test", "-x", CLI, "-a", "-r", os.path.join(self.here, "t/c")]).returncode:
+                self.skipTest("user 65534 cannot reach %s or %s" % (CLI, self.here))
+        code, out, err = run("-r", "-a", "crc32", "--format", "gnu", "t", cwd=self.here, prefix=prefix)
+        self.assertEqual(code, 1)
+        self.assertEqual(out, b"352441c2  t/a/x\n352441c2  t/c\n")
+        self.assertEqual(err, err_lines(b'Cannot open folder "%s/t/b". Permission denied.' % self.hereb))
+
+    def test_many_files_at_once_give_exactly_the_output_of_one_after_the_other(self):
+        names = []
+        for i in range(300):
+            names.append(b"f%03d" % i)
+            if i % 37 == 5:
+                names.append(b"missing%03d" % i)
+            else:
+                self.write(names[-1], bytes([i % 256]) * (i * 97))
+        for args in ([], ["-a", "md5", "--format", "gnu"], ["--format", "bsd"], ["--format", "sfv"],
+                     ["--expect", ABC["md5"]]):
+            with self.subTest(args):
+                one = run("-j", "1", *args, *names, cwd=self.here)
+                many = run("-j", "4", *args, *names, cwd=self.here)
+                self.assertEqual(one[0], 1)
+                self.assertEqual(many, one)
+        _, sums, _ = run("-a", "md5", "--format", "gnu", *names, cwd=self.here)
+        self.write("sums", sums + b"%s  missing\n" % ABC["md5"].encode())
+        self.assertEqual(run("-c", "-j", "4", "sums", cwd=self.here), run("-c", "-j", "1", "sums", cwd=self.here))
+        for i in range(300):  # the hashes against zlib and hashlib
+            data = bytes([i % 256]) * (i * 97)
+            if i % 37 != 5:
+                self.assertIn(b"%s  f%03d\n" % (hashlib.md5(data).hexdigest().encode(), i), sums)
+        _, sfv, _ = run("--format", "sfv", "f001", "f299", cwd=self.here)
+        self.assertIn(b"f299 %08X\n" % zlib.crc32(bytes([299 % 256]) * (299 * 97)), sfv)
+
+    # -- bad checksum files -------------------------------------------------------------------
+
+    def test_bad_checksum_files_get_a_clear_answer_and_no_hang(self):
+        self.write("abc", b"abc")
+        with open(os.path.join(self.here, "binary"), "wb") as f:
+            f.write(bytes(range(256)) * 64 + b"\n\0\n")
+        self.write("nul", b"%s  ab\0c\n" % ABC["md5"].encode())
+        self.write("lengths", b"%s  abc\n%s  abc\n" % (ABC["md5"][:-1].encode(), ABC["sha1"][:-2].encode()))
+        self.write("self.md5", b"")
+        _, own, _ = run("-a", "md5", "--format", "gnu", "self.md5", cwd=self.here)
+        self.write("self.md5", own)  # its own digest was that of the empty file
+        os.mkdir(os.path.join(self.here, "folder"))
+        os.mkfifo(os.path.join(self.here, "fifo"))
+        here = self.hereb
+        cases = [  # checksum file, exit status, standard output, standard error
+            ("binary", 1, b"", err_lines(b"binary: no properly formatted checksum lines found")),
+            ("nul", 1, b"", err_lines(b"nul: no properly formatted checksum lines found")),
+            ("lengths", 1, b"", err_lines(b"lengths: no properly formatted checksum lines found")),
+            ("self.md5", 1, b"self.md5: FAILED\n", err_lines(b"WARNING: 1 computed checksum did NOT match")),
+            ("folder", 1, b"", err_lines(b'Cannot open file "%s/folder". Is a directory.' % here)),
+            ("fifo", 1, b"", err_lines(b"fifo: no properly formatted checksum lines found")),  # no writer: empty
+            ("/dev/zero", 1, b"", err_lines(b'Cannot open file "/dev/zero". Is a character device, not a regular file.')),
+            ("nowhere", 1, b"", err_lines(b'Cannot open file "%s/nowhere". No such file or directory.' % here)),
+        ]
+        for listfile, code, out, err in cases:
+            with self.subTest(listfile):
+                self.assertEqual(run("-c", listfile, cwd=self.here), (code, out, err))
+
+    def test_a_gibibyte_line_without_a_break_is_one_bad_line_in_flat_memory(self):
+        path = os.path.join(self.here, "huge")
+        with open(path, "wb") as f:
+            f.write(b"%s  abc\n" % ABC["md5"].encode())
+            f.truncate((1 << 30) + 40)  # then a gibibyte of zeros, no line break
+            f.seek(0, os.SEEK_END)
+            f.write(b"x\n%s  abc" % ABC["md5"].encode())  # and a last line without one
+        self.write("abc", b"abc")
+        self.write("small", b"%s  abc\n" % ABC["md5"].encode())
+        time = ["/usr/bin/time", "-f", "%M"]  # the peak resident size in KiB, from wait4()
+        *_, baseline = run("-c", "small", cwd=self.here, prefix=time)[2].splitlines()
+        code, out, err = run("-c", "huge", cwd=self.here, prefix=time)
+        *err, peak = err.splitlines()
+        self.assertEqual((code, out), (0, b"abc: OK\nabc: OK\n"))
+        self.assertEqual(err, [b"quorvelhash-cli: WARNING: 1 line is improperly formatted"])
+        self.assertLess(int(peak), int(baseline) + 8 * 1024)
+
+    def test_a_checksum_file_of_100000_lines(self):
+        for i in range(10):
+            self.write("f%d" % i, b"abc")
+        lines = b"".join(b"%s  f%d\n" % (ABC["md5"].encode(), i % 10) for i in range(100000))
+        self.write("many", lines)
+        code, out, err = run("-c", "--quiet", "many", cwd=self.here)
+        self.assertEqual((code, out, err), (0, b"", b""))
+
+    # -- the command line -----------------------------------------------------------------
+
+    def test_usage_errors_exit_with_2_and_gnu_option_forms_work(self):
+        self.write("abc", b"abc")
+        for args in (["--format", "gnu", "abc"], ["--format", "gnu", "-a", "md5,sha1", "abc"],
+                     ["--format", "sfv", "-a", "md5", "abc"], ["--format", "xml", "abc"],
+                     ["-c", "--format", "bsd"], ["-c", "-a", "md5"], ["--strict", "abc"],
+                     ["--quiet", "abc"], ["-c", "--expect", ABC["md5"]], ["--expect"], ["--expect", ABC["md5"]],
+                     ["--fo", "gnu", "abc"], ["--s", "abc"], ["-j", "0", "abc"]):
+            with self.subTest(args):
+                code, out, err = run(*args, cwd=self.here)
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn(b"Try 'quorvelhash-cli --help'", err)
+        expected = b"%s  abc\n" % ABC["sha1"].encode()
+        for args in (["--form=gnu", "--alg=sha1", "abc"], ["-rj1", "-asha1", "--format", "gnu", "abc"],
+                     ["abc", "--format", "gnu", "-a", "sha1"], ["--format", "gnu", "-a", "sha1", "--", "abc"]):
+            with self.subTest(args):
+                self.assertEqual(run(*args, cwd=self.here), (0, expected, b""))
+        self.assertEqual(run("--che", cwd=self.here, stdin=expected), (0, b"abc: OK\n", b""))
+
+
+if __name__ == "__main__":
+    CLI = sys.argv[1]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(SumsTest))
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(77 if result.skipped else 0)

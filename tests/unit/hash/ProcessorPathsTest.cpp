@@ -1,0 +1,109 @@
+// Which implementation of each engine step runs, judged from the processor's flags as the kernel
+// lists them in /proc/cpuinfo, not from the engine's own detection: a detection that wrongly finds
+// a feature missing would otherwise turn a fast path off in the engine and its tests into skips.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/Paths.h"
+
+namespace {
+
+struct TRequirement {
+  std::string FPath;
+  std::vector<std::string> FFlags;  // every one must be listed; none for the portable path
+};
+
+struct TStep {
+  std::string FStep;
+  std::vector<TRequirement> FPaths;  // best first, the portable one last
+};
+
+const std::vector<std::string> kPclmul = {"pclmulqdq", "ssse3", "sse4_1"};
+const std::vector<std::string> kVpclmul = {"pclmulqdq", "ssse3",    "sse4_1",   "avx",
+                                           "avx512f",   "avx512vl", "avx512bw", "vpclmulqdq"};
+const std::vector<std::string> kShaNi = {"sha_ni", "sse4_1", "ssse3"};
+const std::vector<std::string> kAvx2 = {"avx", "avx2", "bmi1", "bmi2"};
+const std::vector<std::string> kAvx512 = {"avx", "avx2", "bmi1", "bmi2", "avx512f", "avx512vl", "avx512bw"};
+
+// One row per step; a step that gains a path gains its requirement here.
+const TStep kSteps[] = {
+    {"crc16", {{"vpclmul", kVpclmul}, {"pclmul", kPclmul}, {"portable", {}}}},
+    {"crc32", {{"vpclmul", kVpclmul}, {"pclmul", kPclmul}, {"portable", {}}}},
+    {"md2", {{"portable", {}}}},
+    {"md4", {{"portable", {}}}},
+    {"md5", {{"portable", {}}}},
+    {"sha1", {{"shani", kShaNi}, {"portable", {}}}},
+    {"sha256", {{"shani", kShaNi}, {"portable", {}}}},
+    {"sha512", {{"avx512", kAvx512}, {"avx2", kAvx2}, {"portable", {}}}},
+};
+
+void PrintTo(const TStep& AStep, std::ostream* AOut) { *AOut << AStep.FStep; }
+
+// The flags of the first processor (x86: "flags"; others list "Features", which names none of
+// the flags above, so that only the portable paths are expected there).
+std::set<std::string> CpuInfoFlags() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) != 0 && line.rfind("Features", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    std::set<std::string> flags;
+    for (std::string word; words >> word;) flags.insert(word);
+    return flags;
+  }
+  return {};
+}
+
+bool PortableForced() {
+  const char* value = std::getenv("QUORVEL_HASH_PORTABLE");
+  return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+
+std::vector<std::string> Names(const std::vector<TPath>& APaths) {
+  std::vector<std::string> names;
+  for (const auto& path : APaths) names.push_back(path.FName);
+  return names;
+}
+
+class ProcessorPaths : public ::testing::TestWithParam<TStep> {};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, ProcessorPaths, ::testing::ValuesIn(kSteps),
+                         [](const auto& AInfo) { return AInfo.param.FStep; });
+
+// Under QUORVEL_HASH_PORTABLE the engine runs the portable path of every step, and the tests still
+// run every path the processor has.
+TEST_P(ProcessorPaths, TheEngineRunsTheBestPathTheProcessorHasAndTheTestsRunEveryOne) {
+  const std::set<std::string> flags = CpuInfoFlags();
+  ASSERT_FALSE(flags.empty()) << "no flags in /proc/cpuinfo";
+  std::vector<std::string> expected;
+  std::set<std::string> known;
+  for (const auto& requirement : GetParam().FPaths) {
+    known.insert(requirement.FPath);
+    bool has = true;
+    for (const auto& flag : requirement.FFlags) has = has && flags.count(flag) != 0;
+    if (has) expected.push_back(requirement.FPath);
+  }
+  ASSERT_EQ(expected.back(), "portable");
+
+  const std::vector<TPath> all = AllPaths(GetParam().FStep);
+  for (const auto& path : all) {
+    EXPECT_TRUE(known.count(path.FName) != 0) << path.FName << ": a path without a row of requirements here";
+  }
+  // The paths that the vector and differential tests iterate.
+  EXPECT_EQ(Names(SupportedPaths(GetParam().FStep)), expected);
+  std::vector<std::string> inUse;
+  for (const auto& path : all) {
+    if (path.FInUse) inUse.push_back(path.FName);
+  }
+  const std::string want = PortableForced() ? "portable" : expected.front();
+  EXPECT_EQ(inUse, std::vector<std::string>{want}) << (PortableForced() ? "QUORVEL_HASH_PORTABLE is set" : "");
+}
