@@ -394,7 +394,7 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
                                          WriteItem(AResult.FOutput);
                                        },
                                        AOptions.FJobs);
-  if (!FinishOutput()) return kExitFailed;
+  if (!FinishOutput("the results")) return kExitFailed;
   return allOk ? 0 : kExitFailed;
 }
 
@@ -438,6 +438,6 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
                                        WriteItem(AOutput);
                                      },
                                      jobs);
-  if (!FinishOutput()) return kExitFailed;
+  if (!FinishOutput("the results")) return kExitFailed;
   return allOk ? 0 : kExitFailed;
 }

@@ -70,9 +70,9 @@ void WriteItem(const TItemOutput& AOutput) {
   if (!AOutput.FOut.empty()) std::fwrite(AOutput.FOut.data(), 1, AOutput.FOut.size(), stdout);
 }
 
-bool FinishOutput() {
+bool FinishOutput(std::string_view AWhat) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    PrintError("cannot write the output: " + StringToUTF8(SysErrorMessage(errno)));
+    PrintError("cannot write " + std::string(AWhat) + ": " + StringToUTF8(SysErrorMessage(errno)));
     return false;
   }
   return true;

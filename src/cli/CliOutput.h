@@ -17,8 +17,9 @@ std::string ErrorLine(std::string_view AMessage);
 void PrintError(std::string_view AMessage);
 // Writes an item's standard error text, then its standard output text.
 void WriteItem(const TItemOutput& AOutput);
-// Flushes standard output; false, with the message written, when that failed.
-bool FinishOutput();
+// Flushes standard output; false, with the message written ("cannot write AWhat: ..."), when that
+// failed.
+bool FinishOutput(std::string_view AWhat);
 // Gives standard output a large buffer when it is not a terminal: many small items, few writes.
 void BufferOutput();
 

@@ -88,6 +88,6 @@ int WriteChecksums(const TCliOptions& AOptions) {
                                     WriteItem(AWritten.FOutput);
                                   },
                                   jobs);
-  if (!FinishOutput()) return kExitFailed;
+  if (!FinishOutput(options.FFormat == TOutputFormat::Listing ? "the listing" : "the checksums")) return kExitFailed;
   return allWritten ? 0 : kExitFailed;
 }
