@@ -66,6 +66,24 @@ TEST(FileStream, ReadsTheWholeFileThroughReadsOfAnySize) {
   EXPECT_EQ(stream.Write("x", 1), 0);
 }
 
+// One after the other on one thread the streams share a read-ahead buffer: none sees the bytes of
+// the one before, and the size and time at open are the file's.
+TEST(FileStream, StreamsOneAfterTheOtherReadOnlyTheirOwnFile) {
+  TTempDir dir;
+  const TBytes longer = RandomBytes(TFileStream::kReadAheadSize - 1, 8);
+  const TBytes shorter = RandomBytes(100, 9);
+  for (const TBytes* data : {&longer, &shorter, &longer}) {
+    TFileStream stream(U(dir.Write("file" + std::to_string(data->size()), *data)));
+    TBytes back(data->size() + 10);
+    EXPECT_EQ(stream.Read(back.data(), static_cast<std::int64_t>(back.size())),
+              static_cast<std::int64_t>(data->size()));
+    back.resize(data->size());
+    EXPECT_EQ(back, *data);
+    ASSERT_TRUE(stream.StatusAtOpen().has_value());
+    EXPECT_EQ(stream.StatusAtOpen()->FSize, static_cast<std::int64_t>(data->size()));
+  }
+}
+
 TEST(FileStream, SizeIsSixtyFourBitPastFourGiB) {
   TTempDir dir;
   const std::string path = dir.File("sparse.bin");
