@@ -1,6 +1,10 @@
 // The main window and its three commands.
 #include "main.h"
 
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+
 #include "report/ReportAlgorithms.h"
 // The generated form code names its parameter after the form, as the global Form1 is named.
 #pragma GCC diagnostic push
@@ -28,6 +32,8 @@ TForm1::TForm1(QWidget* AParent) : TForm(AParent), FUi(std::make_unique<Ui::TFor
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   Loaded();
   AcceptFileDrops(this, eFileName);
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::Memo1ContextPopup);
 }
 
 TForm1::~TForm1() = default;
@@ -53,6 +59,7 @@ void TForm1::buHashClick() {
   // Only now, with every pass done, is the memo touched.
   Memo1->Lines.Clear();
   for (const auto& line : lines) Memo1->Lines.Add(QString::fromStdU16String(line));
+  FLastReport = TLastReport{fileName, HashValues};
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the edit
@@ -62,6 +69,63 @@ void TForm1::BitBtn1Click() {
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TForm1::buCopyClipClick() { Clipboard().SetAsText(Memo1->Lines.Text()); }
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it opens the form's menu
+void TForm1::Memo1ContextPopup(const QPoint& APos) {
+  const std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu(APos));
+  menu->addSeparator();
+  const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
+  // Run once the menu has closed, as a click runs after the button has handled it.
+  connect(compare, &QAction::triggered, this, &TForm1::miCompareWithClipboardClick, Qt::QueuedConnection);
+  menu->exec(Memo1->viewport()->mapToGlobal(APos));
+}
+
+void TForm1::miCompareWithClipboardClick() {
+  // A SHA-2 digest: that one digest of the last report's file, computed now as the report computes
+  // its six, with the progress dialog and Cancel; its errors reach the central display.
+  const auto compute = [this](std::size_t ASlot) {
+    const std::u16string fileName = FLastReport->FFileName;
+    const QString what =
+        QStringLiteral("Hashing \"%1\"").arg(QString::fromStdU16String(EscapeControlCharacters(fileName)));
+    TReportValues values;
+    RunModalJob(this, what, [&](TJobState& VState) {
+      TReportOptions options;
+      options.FPasses = {};
+      options.FPasses[ASlot] = ReportAlgorithms()[ASlot].FHash;
+      options.FOnProgress = [&VState](std::int64_t ADone, std::int64_t ATotal) {
+        VState.FTotal = ATotal;
+        VState.FDone = ADone;
+      };
+      options.FCancel = &VState.FCancel;
+      RunFileReport(fileName, values, options);
+    });
+    return values[ASlot];
+  };
+  const TComparison comparison = CompareWithReport(Clipboard().AsText().toUtf8().toStdString(), FLastReport, compute);
+  if (comparison.FMatch) {
+    // The lines that match are selected where the memo still shows them; its text is not touched.
+    int first = -1;
+    int last = -1;
+    for (const std::size_t slot : comparison.FSlots) {
+      if (slot >= kSlotCount) continue;  // SHA-2 has no line in the listing
+      const QString line =
+          QString::fromStdU16String(std::u16string(ReportAlgorithms()[slot].FLabel) + FLastReport->FValues[slot]);
+      for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() != line) continue;
+        first = first < 0 ? block.position() : std::min(first, block.position());
+        last = std::max(last, block.position() + block.length() - 1);
+        break;
+      }
+    }
+    if (first >= 0) {
+      QTextCursor selection(Memo1->document());
+      selection.setPosition(first);
+      selection.setPosition(last, QTextCursor::KeepAnchor);
+      Memo1->setTextCursor(selection);
+    }
+  }
+  ShowMessage(QString::fromStdU16String(comparison.FMessage));
+}
 
 std::u16string TForm1::GetCRC16(TStream& AStream) { return HashCRC16(AStream); }
 std::u16string TForm1::GetCRC32(TStream& AStream) { return HashCRC32(AStream); }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "CompareReport.h"
 #include "report/FileReport.h"
 #include "vcl/Forms.h"
 
@@ -40,8 +42,13 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
   void buHashClick();
   void BitBtn1Click();
   void buCopyClipClick();
+  // "Compare with Clipboard" in the memo's context menu.
+  void miCompareWithClipboardClick();
 
 private:
+  // The memo's own context menu, with "Compare with Clipboard" added at its end.
+  void Memo1ContextPopup(const QPoint& APos);
+
   std::u16string GetCRC16(TStream& AStream);
   std::u16string GetCRC32(TStream& AStream);
   std::u16string GetMD2(TStream& AStream);
@@ -52,6 +59,8 @@ private:
   std::unique_ptr<Ui::TForm1> FUi;
   // The text of the last value computed for each algorithm, in report order.
   THashValues HashValues;
+  // The last report listed whole; HashValues may hold a mix of two files after a failed command.
+  std::optional<TLastReport> FLastReport;
 };
 
 extern TForm1* Form1;

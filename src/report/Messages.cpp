@@ -15,7 +15,8 @@ std::u16string Hex(unsigned AValue, int ADigits) {
 std::u16string EscapeControlCharacters(std::u16string_view AText) {
   std::u16string result;
   result.reserve(AText.size());
-  for (const char16_t c : AText) {
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i];
     if (c == u'\t') {
       result += u"\\t";
     } else if (c == u'\n') {
@@ -26,6 +27,11 @@ std::u16string EscapeControlCharacters(std::u16string_view AText) {
       result += u"\\x" + Hex(c, 2);
     } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
       result += u"\\u" + Hex(c, 4);
+    } else if (c >= 0xDC80 && c <= 0xDC9F && (i == 0 || AText[i - 1] < 0xD800 || AText[i - 1] > 0xDBFF)) {
+      // A byte 0x80..0x9F of a name that is not UTF-8, kept as a lone surrogate (the second half
+      // of a pair is a character of its own): written out as that byte, a terminal takes it for a
+      // C1 control character.
+      result += u"\\x" + Hex(c & 0xFFU, 2);
     } else {
       result.push_back(c);
     }

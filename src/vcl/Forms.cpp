@@ -41,6 +41,11 @@ TErrorDisplay& ErrorDisplay() {
   return display;
 }
 
+TErrorDisplay& MessageDisplay() {
+  static TErrorDisplay display;
+  return display;
+}
+
 QString LocalFileOf(const QMimeData* AData) {
   if (AData == nullptr || !AData->hasUrls()) return {};
   for (const QUrl& url : AData->urls()) {
@@ -49,13 +54,13 @@ QString LocalFileOf(const QMimeData* AData) {
   return {};
 }
 
-// The central error display's box. As on Windows, Ctrl+C copies the caption, the text and the
-// button between dashed lines, and the text can be selected with the mouse: a path in an error
-// is often what the user wants to paste somewhere.
-class TErrorBox : public QMessageBox {
+// The program's message boxes. As on Windows, Ctrl+C copies the caption, the text and the button
+// between dashed lines, and the text can be selected with the mouse: a path in an error is often
+// what the user wants to paste somewhere.
+class TMessageBox : public QMessageBox {
 public:
-  TErrorBox(const QString& ACaption, const QString& AText, QWidget* AOwner)
-      : QMessageBox(QMessageBox::Critical, ACaption, AText, QMessageBox::Ok, AOwner) {
+  TMessageBox(QMessageBox::Icon AIcon, const QString& ACaption, const QString& AText, QWidget* AOwner)
+      : QMessageBox(AIcon, ACaption, AText, QMessageBox::Ok, AOwner) {
     setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
 
@@ -133,7 +138,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   setWindowIcon(QIcon(QStringLiteral(":/quorvelhash.png")));
-  setDesktopFileName(QStringLiteral("quorvelhash"));
+  setDesktopFileName(QStringLiteral("org.example.quorvel.hash"));
 }
 
 int TApplication::Run() {
@@ -176,13 +181,30 @@ void ShowErrorMessage(const QString& AMessage) {
     return;
   }
   QWidget* owner = QApplication::activeWindow();
-  TErrorBox box(caption, text, owner);
+  TMessageBox box(QMessageBox::Critical, caption, text, owner);
+  box.exec();
+}
+
+void ShowMessage(const QString& AMessage) {
+  const QString caption = Application != nullptr ? Application->Title() : QString();
+  if (MessageDisplay()) {
+    MessageDisplay()(AMessage, caption);
+    return;
+  }
+  QWidget* owner = QApplication::activeWindow();
+  TMessageBox box(QMessageBox::Information, caption, AMessage, owner);
   box.exec();
 }
 
 TErrorDisplay SetErrorDisplay(TErrorDisplay ADisplay) {
   TErrorDisplay previous = std::move(ErrorDisplay());
   ErrorDisplay() = std::move(ADisplay);
+  return previous;
+}
+
+TErrorDisplay SetMessageDisplay(TErrorDisplay ADisplay) {
+  TErrorDisplay previous = std::move(MessageDisplay());
+  MessageDisplay() = std::move(ADisplay);
   return previous;
 }
 

@@ -87,6 +87,12 @@ void ShowErrorMessage(const QString& AMessage);
 using TErrorDisplay = std::function<void(const QString& AText, const QString& ACaption)>;
 TErrorDisplay SetErrorDisplay(TErrorDisplay ADisplay);
 
+// Shows AMessage as it is in a modal message box with the application's title as its caption, the
+// information icon and one OK button; Ctrl+C copies it as in the error display.
+void ShowMessage(const QString& AMessage);
+// Replaces what ShowMessage shows, as SetErrorDisplay does for errors.
+TErrorDisplay SetMessageDisplay(TErrorDisplay ADisplay);
+
 // Gives the focus to the first control of AForm in tab order.
 void FocusFirstControl(QWidget* AForm);
 

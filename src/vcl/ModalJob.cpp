@@ -102,7 +102,13 @@ void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(
     dialog->setAutoReset(false);
     dialog->setMinimumDuration(0);
     QObject::connect(dialog.get(), &QProgressDialog::canceled, [&state] { state.FCancel = true; });
+    // Escape rejects the dialog.
+    QObject::connect(dialog.get(), &QDialog::rejected, [&state] { state.FCancel = true; });
     dialog->show();
+    // The keyboard goes to the dialog, so that Escape cancels, also where no window manager gives
+    // the focus to a new window (the request waits until the window is on the screen).
+    dialog->raise();
+    dialog->activateWindow();
   };
   QTimer delay;
   delay.setSingleShot(true);

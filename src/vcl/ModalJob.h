@@ -20,9 +20,9 @@ struct TJobState {
 // Runs AJob on a worker thread and returns when it has finished, processing events meanwhile so
 // that AForm keeps repainting. Mouse and keyboard input to AForm is swallowed while the job runs.
 // When the job takes longer than kProgressDelayMs a progress dialog shows AText, the percentage
-// done and a Cancel button; Cancel sets FCancel. Closing AForm meanwhile sets FCancel too, and the
-// form closes once the job has ended. Whatever AJob threw is thrown again here, on the caller's
-// thread.
+// done and a Cancel button, and takes the keyboard focus; Cancel or Escape sets FCancel. Closing
+// AForm meanwhile sets FCancel too, and the form closes once the job has ended. Whatever AJob threw
+// is thrown again here, on the caller's thread.
 void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(TJobState& VState)>& AJob);
 
 constexpr int kProgressDelayMs = 500;

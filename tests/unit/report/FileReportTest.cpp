@@ -264,8 +264,42 @@ TEST_F(FileReport, ControlCharactersInTheNameAreWrittenOut) {
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(Narrow(lines[0]), "File name: a\\nb\\tc");
 
-  EXPECT_EQ(EscapeControlCharacters(u"\r\x01\x1F\x7F|\u0085\u2028\u2029|\\n \u00E9\u20AC\xDC80"),
-            u"\\r\\x01\\x1F\\x7F|\\u0085\\u2028\\u2029|\\n \u00E9\u20AC\xDC80");
+  EXPECT_EQ(EscapeControlCharacters(u"\r\x01\x1F\x7F|\u0085\u2028\u2029|\\n \u00E9\u20AC"),
+            u"\\r\\x01\\x1F\\x7F|\\u0085\\u2028\\u2029|\\n \u00E9\u20AC");
+}
+
+// Bytes that are not UTF-8 come as the lone surrogates U+DC80..U+DCFF: those of 0x80..0x9F are C1
+// control characters to a terminal and are written out; 0xA0..0xFF and the second half of a real
+// surrogate pair are not.
+TEST_F(FileReport, C1BytesOfANameThatIsNotUtf8AreWrittenOut) {
+  const struct {
+    std::u16string FText;
+    std::u16string FShown;
+  } cases[] = {
+      {u"a\xDC80"
+       u"b\xDC9B[2J",
+       u"a\\x80b\\x9B[2J"},
+      {u"\xDC9F\xDCA0\xDCFF", u"\\x9F\xDCA0\xDCFF"},
+      {u"\U0001F600\U00010C80", u"\U0001F600\U00010C80"},  // pairs ending in U+DE00 and U+DC80
+      {u"\xDBFF\xDC85", u"\xDBFF\xDC85"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControlCharacters(c.FText), c.FShown) << Narrow(c.FText);
+
+  const std::string name =
+      "csi\x9B"
+      "2J.bin";
+  FDir.Write(name, Bytes("abc"));
+  THashValues values;
+  EXPECT_EQ(Narrow(RunFileReport(U(name), values)[0]),
+            "File name: csi\\x9B"
+            "2J.bin");
+  try {
+    RunFileReport(U("gone\x85"), values);
+    ADD_FAILURE() << "a missing file was listed";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(StringToUTF8(DisplayedMessage(e.Message())).find('\x85'), std::string::npos);
+    EXPECT_NE(StringToUTF8(DisplayedMessage(e.Message())).find("gone\\x85\""), std::string::npos);
+  }
 }
 
 TEST_F(FileReport, CancellingEndsTheRunWithASilentAbortWithinOneView) {

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""What the desktop and Debian take from the project, checked with their own tools: the desktop
+entry (desktop-file-validate), the AppStream metainfo (appstreamcli validate --no-net), both manual
+pages (man --warnings, and every option of each program's --help described in its page), and the
+Debian package that cpack builds: lintian reports neither an error nor a warning, it holds what it
+must, apt-get can install it (simulated) and both programs start from its contents.
+
+Without one of the tools the test reports itself skipped (exit status 77).
+
+Usage: package_test.py SOURCE_DIR BUILD_DIR"""
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIPPED = 77
+TOOLS = ["desktop-file-validate", "appstreamcli", "man", "lintian", "cpack", "dpkg-deb", "apt-get", "file"]
+APP_ID = "org.example.quorvel.hash"
+
+
+class Checks:
+    def __init__(self):
+        self.failures = 0
+
+    def __call__(self, what, actual, expected):
+        if actual != expected:
+            self.failures += 1
+            print("FAIL: %s\n  expected %r\n  actual   %r" % (what, expected, actual))
+        else:
+            print("ok: " + what)
+
+
+def run(*args, **kwargs):
+    return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
+
+
+def options_of(help_text):
+    """The options that --help lists: "  -a, --algorithms LIST  only these..." gives -a and --algorithms."""
+    options = set()
+    for line in help_text.splitlines():
+        if line.startswith("  ") and line.lstrip().startswith("-"):
+            options.update(re.findall(r"--?[a-z][a-z-]*", line.lstrip().split("  ")[0]))
+    return sorted(options)
+
+
+def main(source, build):
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print("SKIPPED: missing " + ", ".join(missing) + " (scripts/deps installs them)")
+        return SKIPPED
+    check = Checks()
+    resources = os.path.join(source, "resources")
+    desktop = os.path.join(resources, APP_ID + ".desktop")
+    result = run("desktop-file-validate", desktop)
+    check("desktop-file-validate: no message", (result.returncode, result.stdout + result.stderr), (0, ""))
+    metainfo = os.path.join(resources, APP_ID + ".metainfo.xml")
+    result = run("appstreamcli", "validate", "--no-net", "--pedantic", metainfo)
+    check("appstreamcli validate --no-net --pedantic passes", result.returncode, 0)
+    if result.returncode:
+        print(result.stdout + result.stderr)
+
+    with tempfile.TemporaryDirectory(prefix="quorvel-package-") as here:
+        result = run("cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", here)
+        debs = [f for f in os.listdir(here) if f.endswith(".deb")]
+        check("cpack builds one package", (result.returncode, len(debs)), (0, 1))
+        if len(debs) != 1:
+            print(result.stdout + result.stderr)
+            return 1
+        deb = os.path.join(here, debs[0])
+
+        lintian = run("lintian", deb)
+        check("lintian: no error and no warning",
+              [line for line in lintian.stdout.splitlines() if line.startswith(("E:", "W:"))], [])
+
+        root = os.path.join(here, "root")
+        run("dpkg-deb", "-x", deb, root)
+        usr = os.path.join(root, "usr")
+        for path in ["share/man/man1/quorvelhash.1.gz", "share/man/man1/quorvelhash-cli.1.gz",
+                     "share/doc/quorvelhash/copyright", "share/doc/quorvelhash/changelog.gz",
+                     "share/applications/%s.desktop" % APP_ID, "share/metainfo/%s.metainfo.xml" % APP_ID,
+                     "share/icons/hicolor/32x32/apps/quorvelhash.png"]:
+            check("the package holds usr/" + path, os.path.isfile(os.path.join(usr, path)), True)
+        with open(os.path.join(usr, "share/doc/quorvelhash/copyright")) as f:
+            copyright_text = f.read()
+        check("the copyright names the licences of the program and its test data",
+              [name for name in ("Expat", "BSD-2-Clause", "BSL-1.0") if "License: " + name not in copyright_text], [])
+
+        env = dict(os.environ, LD_LIBRARY_PATH="", MANWIDTH="80")
+        for program in ("quorvelhash", "quorvelhash-cli"):
+            binary = os.path.join(usr, "bin", program)
+            check(program + " is stripped", "not stripped" in run("file", binary).stdout, False)
+            # --help and --version without a display: the window must not need one for them
+            no_display = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            version = run(binary, "--version", env=no_display)
+            check(program + " from the package starts", (version.returncode, version.stdout), (0, program + " 1.0.0\n"))
+            help_text = run(binary, "--help", env=no_display).stdout
+
+            page = os.path.join(usr, "share/man/man1", program + ".1.gz")
+            rendered = run("man", "--warnings", "-l", page, env=env)
+            check(program + "(1): man renders it without a warning", (rendered.returncode, rendered.stderr), (0, ""))
+            with gzip.open(page, "rt") as f:
+                # as written: "\-" is a dash, "\fB" and the like change the font between words
+                source_text = re.sub(r"\\f[BIRP]", " ", f.read().replace("\\-", "-"))
+            options = options_of(help_text)
+            check(program + "(1) describes every option of --help (%s)" % " ".join(options),
+                  [o for o in options if not re.search(r"(?<![\w-])" + re.escape(o) + r"(?![\w-])", source_text)], [])
+
+        install = run("apt-get", "install", "--simulate", "-q", deb)
+        check("apt-get can install the package", install.returncode, 0)
+        if install.returncode:
+            print(install.stdout + install.stderr)
+
+    print("FAILED" if check.failures else "all passed")
+    return 1 if check.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
