@@ -1,9 +1,9 @@
 // SHA-512 with the message schedule formed four blocks at a time in vector registers (one block
 // per 64-bit lane) and stored, and the rounds in plain 64-bit code with BMI2's rotations (rorx)
 // reading W(t) + K(t) from the stored schedule: the schedule's work costs a quarter, and the rounds
-// keep every register for the working variables. Shared by the AVX2 and the AVX-512 files, which
-// include it compiled with their own flags; with AVX-512 VL the schedule's rotations and three-way
-// xors are single instructions.
+// keep every register for the working variables. Included by the AVX2 file, compiled with its
+// flags. (A copy with AVX-512 VL's rotations and three-way xors was 10 % faster on one processor
+// and 30 % slower on an AMD EPYC, where this one ran 30 % faster than the portable code: dropped.)
 //
 // Everything here sits in an unnamed namespace on purpose: each instruction-set file gets its own
 // copy, compiled with its own flags. A shared inline copy would let the linker keep the one built
@@ -30,21 +30,12 @@ template <int N>
   return _mm256_shuffle_epi8(x, rotate);
 }
 
-#if defined(__AVX512VL__)
-[[gnu::always_inline]] inline __m256i Sigma0(__m256i x) {
-  return _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 1), _mm256_ror_epi64(x, 8), _mm256_srli_epi64(x, 7), 0x96);
-}
-[[gnu::always_inline]] inline __m256i Sigma1(__m256i x) {
-  return _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 19), _mm256_ror_epi64(x, 61), _mm256_srli_epi64(x, 6), 0x96);
-}
-#else
 [[gnu::always_inline]] inline __m256i Sigma0(__m256i x) {
   return _mm256_xor_si256(_mm256_xor_si256(Rotr<1>(x), Rotr8(x)), _mm256_srli_epi64(x, 7));
 }
 [[gnu::always_inline]] inline __m256i Sigma1(__m256i x) {
   return _mm256_xor_si256(_mm256_xor_si256(Rotr<19>(x), Rotr<61>(x)), _mm256_srli_epi64(x, 6));
 }
-#endif
 
 constexpr std::size_t kLanes = 4;
 constexpr std::size_t kBlock = 128;

@@ -31,11 +31,8 @@ void SHA1Blocks(T5x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::si
 void SHA256Blocks(T8x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::size_t ACount);
 }  // namespace sha_shani
 
-// SHA-512 with the schedule of four blocks at once (IdHashSHA2_avx512.cpp, IdHashSHA2_avx2.cpp,
-// built on x86 only).
-namespace sha_avx512 {
-void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount);
-}  // namespace sha_avx512
+// SHA-512 with the schedule of four blocks at once in AVX2 registers (IdHashSHA2_avx2.cpp, built on
+// x86 only).
 namespace sha_avx2 {
 void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount);
 }  // namespace sha_avx2
