@@ -28,6 +28,7 @@ def hyperfine(commands, cwd, runs, warmup=2):
 
 
 def main(cli, runs=10):
+    cli = os.path.abspath(cli)  # the commands run in the folder of the files
     for tool in ("hyperfine", "md5sum", "sha1sum", "rhash"):
         if shutil.which(tool) is None:
             raise SystemExit("cli_sums.py needs %s (scripts/deps installs it)" % tool)
