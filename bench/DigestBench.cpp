@@ -1,8 +1,9 @@
 // Block-digest throughput: ours through the public interface (HashBytes) against OpenSSL for MD4,
-// MD5 and SHA-1 and against a plain RFC 1319 MD2, on 1 KiB, 256 KiB and 64 MiB buffers; the fixed
-// cost of hashing 64 bytes against OpenSSL's one-shot EVP_Digest; and every implementation of each
-// block step on its own. The ratios ours/peer are printed at the end, from the medians when the run
-// has repetitions (--benchmark_repetitions=5 --benchmark_report_aggregates_only=true).
+// MD5, SHA-1, SHA-256 and SHA-512 and against a plain RFC 1319 MD2, on 1 KiB, 256 KiB and 64 MiB
+// buffers; the fixed cost of hashing 64 bytes against OpenSSL's one-shot EVP_Digest; and every
+// implementation of each block step on its own. The ratios ours/peer are printed at the end, from
+// the medians when the run has repetitions (--benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true).
 #include <openssl/evp.h>
 
 #include <benchmark/benchmark.h>
@@ -104,6 +105,8 @@ const TAlgorithm kAlgorithms[] = {
     {"MD4", "OpenSSL", "MD4", [] { return std::make_unique<TIdHashMessageDigest4>(); }},
     {"MD5", "OpenSSL", "MD5", [] { return std::make_unique<TIdHashMessageDigest5>(); }},
     {"SHA1", "OpenSSL", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }},
+    {"SHA256", "OpenSSL", "SHA256", [] { return std::make_unique<TIdHashSHA256>(); }},
+    {"SHA512", "OpenSSL", "SHA512", [] { return std::make_unique<TIdHashSHA512>(); }},
 };
 
 template <class TFunction>
@@ -152,6 +155,8 @@ void RegisterAll() {
   RegisterPaths(kAlgorithms[1], MD4Paths());
   RegisterPaths(kAlgorithms[2], MD5Paths());
   RegisterPaths(kAlgorithms[3], SHA1Paths());
+  RegisterPaths(kAlgorithms[4], SHA256Paths());
+  RegisterPaths(kAlgorithms[5], SHA512Paths());
 }
 
 std::vector<TComparison> Comparisons() {
@@ -173,8 +178,9 @@ std::vector<TComparison> Comparisons() {
 
 int main(int argc, char** argv) {
   RegisterAll();
-  std::printf("selected paths: md2 %s, md4 %s, md5 %s, sha1 %s\n", std::string(MD2Paths().Name()).c_str(),
-              std::string(MD4Paths().Name()).c_str(), std::string(MD5Paths().Name()).c_str(),
-              std::string(SHA1Paths().Name()).c_str());
+  std::printf("selected paths: md2 %s, md4 %s, md5 %s, sha1 %s, sha256 %s, sha512 %s\n",
+              std::string(MD2Paths().Name()).c_str(), std::string(MD4Paths().Name()).c_str(),
+              std::string(MD5Paths().Name()).c_str(), std::string(SHA1Paths().Name()).c_str(),
+              std::string(SHA256Paths().Name()).c_str(), std::string(SHA512Paths().Name()).c_str());
   return RunWithRatios(argc, argv, Comparisons());
 }

@@ -1,5 +1,5 @@
 // Differential fuzzing: the fuzzer's bytes choose the data, the sizes of the reads the stream
-// delivers (or lends), the stream range and the implementation of each step; all six algorithms
+// delivers (or lends), the stream range and the implementation of each step; all ten algorithms
 // are computed through the engine and compared with independent results. Any difference aborts.
 #include <array>
 #include <cstdio>
@@ -76,7 +76,7 @@ void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::stri
   std::abort();
 }
 
-const std::array<std::string, 6> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1"};
+const std::array<std::string, 8> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"};
 
 }  // namespace
 
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   for (auto& n : schedule) n = input.ConsumeIntegralInRange<std::int64_t>(1, 300);
   auto startPos = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
   auto size = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
-  std::array<std::uint8_t, 6> pathChoice{};
+  std::array<std::uint8_t, kSteps.size()> pathChoice{};
   for (auto& c : pathChoice) c = input.ConsumeIntegral<std::uint8_t>();
   // Now and then a start or a size from the whole 64-bit range: far past the end, or negative
   // values other than -1, which mean "not given" as -1 does.
@@ -132,6 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   TIdHashMessageDigest4 md4;
   TIdHashMessageDigest5 md5;
   TIdHashSHA1 sha1;
+  TIdHashSHA224 sha224;
+  TIdHashSHA256 sha256;
+  TIdHashSHA384 sha384;
+  TIdHashSHA512 sha512;
   std::string got;
   std::string want;
   got = run(crc16), want = Hex16(oracle::Crc16Arc(range)), Check(got == want, "CRC-16", got, want);
@@ -140,5 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   got = run(md4), want = oracle::Digest("MD4", range), Check(got == want, "MD4", got, want);
   got = run(md5), want = oracle::Digest("MD5", range), Check(got == want, "MD5", got, want);
   got = run(sha1), want = oracle::Digest("SHA1", range), Check(got == want, "SHA-1", got, want);
+  got = run(sha224), want = oracle::Digest("SHA224", range), Check(got == want, "SHA-224", got, want);
+  got = run(sha256), want = oracle::Digest("SHA256", range), Check(got == want, "SHA-256", got, want);
+  got = run(sha384), want = oracle::Digest("SHA384", range), Check(got == want, "SHA-384", got, want);
+  got = run(sha512), want = oracle::Digest("SHA512", range), Check(got == want, "SHA-512", got, want);
   return 0;
 }

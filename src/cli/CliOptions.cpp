@@ -19,7 +19,7 @@ const std::string_view kHelp =
     "or write or check checksum files as md5sum, sha1sum, cksum and rhash do.\n"
     "\n"
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
-    "                         crc16,crc32,md2,md4,md5,sha1\n"
+    "                         crc16,crc32,md2,md4,md5,sha1,sha224,sha256,sha384,sha512\n"
     "      --format FORMAT    listing (the default: the listing above), gnu (HEX  NAME, as\n"
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
@@ -42,7 +42,8 @@ const std::string_view kHelp =
     "  --                     every argument after it is a file name\n"
     "\n"
     "A 32-digit digest without a tag is MD5, MD4 or MD2: the extension of the checksum file\n"
-    "(.md5, .md4, .md2) decides, otherwise MD5 is tried first, then MD4 and MD2.\n"
+    "(.md5, .md4, .md2) decides, otherwise MD5 is tried first, then MD4 and MD2. One of 56,\n"
+    "64, 96 or 128 digits is SHA-224, SHA-256, SHA-384 or SHA-512.\n"
     "\n"
     "Exit status: 0 when every file was listed or checked OK, 1 when any was not (the others\n"
     "are still done), 2 for a usage error.\n";

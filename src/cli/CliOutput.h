@@ -27,7 +27,7 @@ void BufferOutput();
 // the error's message (without the program's name).
 struct THashedFile {
   std::vector<std::u16string> FLines;
-  THashValues FValues;
+  TReportValues FValues;
   std::string FError;
   std::int64_t FSize = 0;
   bool Ok() const { return FError.empty(); }

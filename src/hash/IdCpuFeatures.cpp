@@ -33,6 +33,7 @@ TCpuFeatures Detect() {
   if (max >= 7) {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     f.FAvx2 = avx && avxState && (ebx & (1u << 5)) != 0;
+    f.FBmi1 = (ebx & (1u << 3)) != 0;
     f.FBmi2 = (ebx & (1u << 8)) != 0;
     f.FSha = (ebx & (1u << 29)) != 0;
     f.FAvx512 = avx512State && (ebx & (1u << 16)) != 0 && (ebx & (1u << 30)) != 0 && (ebx & (1u << 31)) != 0;

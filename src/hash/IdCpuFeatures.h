@@ -6,6 +6,7 @@ struct TCpuFeatures {
   bool FSse41 = false;
   bool FPclmul = false;
   bool FAvx2 = false;
+  bool FBmi1 = false;
   bool FBmi2 = false;
   bool FAvx512 = false;  // AVX-512 F, VL and BW, with the state enabled by the operating system
   bool FVpclmul = false;

@@ -1,4 +1,4 @@
-// The implementations of the SHA-1 compression function, best first.
+// The implementations of the SHA family's compression functions, best first.
 #include "IdHashSHAPaths.h"
 
 #include <array>
@@ -12,9 +12,25 @@ constexpr std::array<TImplementation<TSHA1Blocks>, 2> kSHA1 = {{
     {"shani", sha_shani::SHA1Blocks, HasShaNi},
     {"portable", sha_portable::SHA1Blocks, AlwaysSupported},
 }};
+constexpr std::array<TImplementation<TSHA256Blocks>, 2> kSHA256 = {{
+    {"shani", sha_shani::SHA256Blocks, HasShaNi},
+    {"portable", sha_portable::SHA256Blocks, AlwaysSupported},
+}};
+bool HasAvx2(const TCpuFeatures& AFeatures) { return AFeatures.FAvx2 && AFeatures.FBmi1 && AFeatures.FBmi2; }
+
+constexpr std::array<TImplementation<TSHA512Blocks>, 2> kSHA512 = {{
+    {"avx2", sha_avx2::SHA512Blocks, HasAvx2},
+    {"portable", sha_portable::SHA512Blocks, AlwaysSupported},
+}};
 #else
 constexpr std::array<TImplementation<TSHA1Blocks>, 1> kSHA1 = {{
     {"portable", sha_portable::SHA1Blocks, AlwaysSupported},
+}};
+constexpr std::array<TImplementation<TSHA256Blocks>, 1> kSHA256 = {{
+    {"portable", sha_portable::SHA256Blocks, AlwaysSupported},
+}};
+constexpr std::array<TImplementation<TSHA512Blocks>, 1> kSHA512 = {{
+    {"portable", sha_portable::SHA512Blocks, AlwaysSupported},
 }};
 #endif
 
@@ -22,5 +38,15 @@ constexpr std::array<TImplementation<TSHA1Blocks>, 1> kSHA1 = {{
 
 TDispatcher<TSHA1Blocks>& SHA1Paths() {
   static TDispatcher<TSHA1Blocks> paths(kSHA1);
+  return paths;
+}
+
+TDispatcher<TSHA256Blocks>& SHA256Paths() {
+  static TDispatcher<TSHA256Blocks> paths(kSHA256);
+  return paths;
+}
+
+TDispatcher<TSHA512Blocks>& SHA512Paths() {
+  static TDispatcher<TSHA512Blocks> paths(kSHA512);
   return paths;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,16 @@ struct TComparison {
   std::u16string FMessage;          // what the user is told, ending in a period
 };
 
+// The value of an algorithm the report does not list (SHA-224 ... SHA-512, slots from kSlotCount
+// on) for the file of the last report, computed when asked for; what hashing raises passes through
+// (EAbort when it is cancelled).
+using TComputeSlot = std::function<std::u16string(std::size_t ASlot)>;
+
 // AText (UTF-8) holds a bare digest (either case, blanks and colons ignored) or one checksum line
 // of the formats the command-line tool checks (GNU, BSD tag, SFV, a listing line or block). It
 // matches when every digest it holds equals the report's value of an algorithm that has that
-// length (or of the one its tag names). The name on a checksum line is not compared: the file may
-// well have been saved under another name.
-TComparison CompareWithReport(std::string_view AText, const std::optional<TLastReport>& AReport);
+// length (or of the one its tag names); a SHA-2 digest is compared with the value AComputeSlot
+// gives, computed once. The name on a checksum line is not compared: the file may well have been
+// saved under another name.
+TComparison CompareWithReport(std::string_view AText, const std::optional<TLastReport>& AReport,
+                              const TComputeSlot& AComputeSlot = {});

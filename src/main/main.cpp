@@ -81,12 +81,33 @@ void TForm1::Memo1ContextPopup(const QPoint& APos) {
 }
 
 void TForm1::miCompareWithClipboardClick() {
-  const TComparison comparison = CompareWithReport(Clipboard().AsText().toUtf8().toStdString(), FLastReport);
+  // A SHA-2 digest: that one digest of the last report's file, computed now as the report computes
+  // its six, with the progress dialog and Cancel; its errors reach the central display.
+  const auto compute = [this](std::size_t ASlot) {
+    const std::u16string fileName = FLastReport->FFileName;
+    const QString what =
+        QStringLiteral("Hashing \"%1\"").arg(QString::fromStdU16String(EscapeControlCharacters(fileName)));
+    TReportValues values;
+    RunModalJob(this, what, [&](TJobState& VState) {
+      TReportOptions options;
+      options.FPasses = {};
+      options.FPasses[ASlot] = ReportAlgorithms()[ASlot].FHash;
+      options.FOnProgress = [&VState](std::int64_t ADone, std::int64_t ATotal) {
+        VState.FTotal = ATotal;
+        VState.FDone = ADone;
+      };
+      options.FCancel = &VState.FCancel;
+      RunFileReport(fileName, values, options);
+    });
+    return values[ASlot];
+  };
+  const TComparison comparison = CompareWithReport(Clipboard().AsText().toUtf8().toStdString(), FLastReport, compute);
   if (comparison.FMatch) {
     // The lines that match are selected where the memo still shows them; its text is not touched.
     int first = -1;
     int last = -1;
     for (const std::size_t slot : comparison.FSlots) {
+      if (slot >= kSlotCount) continue;  // SHA-2 has no line in the listing
       const QString line =
           QString::fromStdU16String(std::u16string(ReportAlgorithms()[slot].FLabel) + FLastReport->FValues[slot]);
       for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -86,11 +87,11 @@ TReportPasses AllPasses() {
 namespace {
 
 // The passes one after the other, in slot order, each value stored as soon as it is computed.
-void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName, THashValues& VHashValues,
-                const TReportOptions& AOptions, TProgressCounter& AProgress) {
+void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
+                std::span<std::u16string> VHashValues, const TReportOptions& AOptions, TProgressCounter& AProgress) {
   TProgressStream stream(AFile, AProgress, AOptions.FCancel);
   stream.SetKnownSize(AOpened.FSize);  // one system call less per pass; a change shows after it
-  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
     VHashValues[slot] = AOptions.FPasses[slot](stream);
@@ -101,15 +102,15 @@ void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string&
 // The passes on up to AOptions.FConcurrentPasses threads, each pass on a duplicate of the open file.
 // A failing pass stops the others; what is stored and raised is what the passes in slot order
 // would have stored and raised.
-void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName, THashValues& VHashValues,
-               const TReportOptions& AOptions, TProgressCounter& AProgress) {
+void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
+               std::span<std::u16string> VHashValues, const TReportOptions& AOptions, TProgressCounter& AProgress) {
   std::vector<std::size_t> slots;
-  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (AOptions.FPasses[slot]) slots.push_back(slot);
   }
-  std::array<std::u16string, kSlotCount> values;
-  std::array<std::exception_ptr, kSlotCount> errors;
-  std::array<bool, kSlotCount> done{};
+  TReportValues values;
+  std::array<std::exception_ptr, kAlgorithmCount> errors;
+  std::array<bool, kAlgorithmCount> done{};
   std::atomic<std::size_t> next = 0;
   const auto worker = [&] {
     for (std::size_t i = next++; i < slots.size(); i = next++) {
@@ -154,8 +155,11 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
 
 }  // namespace
 
-std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THashValues& VHashValues,
+std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
                                           const TReportOptions& AOptions) {
+  for (std::size_t slot = VHashValues.size(); slot < kAlgorithmCount; ++slot) {
+    if (AOptions.FPasses[slot]) throw std::invalid_argument("RunFileReport: no slot for the values of a pass");
+  }
   const std::unique_ptr<TStream> file =
       AOptions.FOpenStream ? AOptions.FOpenStream(AFileName) : std::make_unique<TFileStream>(AFileName);
   const TFileStamp opened = StampAtOpen(*file);
@@ -175,7 +179,7 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THash
   // After a pass the size was found unchanged since the file was opened.
   const std::int64_t size = passes > 0 ? opened.FSize : file->Size();
   lines.push_back(u"File size: " + Ascii(std::to_string(size)) + u" bytes");
-  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (AOptions.FPasses[slot]) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + VHashValues[slot]);
   }
   return lines;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,14 +30,17 @@ public:
   using Exception::Exception;
 };
 
+// The window's six values.
 using THashValues = std::array<std::u16string, kSlotCount>;
+// A value for every algorithm of the report.
+using TReportValues = std::array<std::u16string, kAlgorithmCount>;
 // A pass hashes the whole stream and returns the text of its slot.
 using THashPass = std::function<std::u16string(TStream& AStream)>;
 // One pass per slot; a slot without one is neither run nor listed.
-using TReportPasses = std::array<THashPass, kSlotCount>;
+using TReportPasses = std::array<THashPass, kAlgorithmCount>;
 using TStreamOpener = std::function<std::unique_ptr<TStream>(const std::u16string& AFileName)>;
 
-// The passes of ReportAlgorithms(), all six.
+// The default passes: the six of the window's slots, CRC-16 to SHA-1.
 TReportPasses AllPasses();
 
 struct TReportOptions {
@@ -53,11 +57,12 @@ struct TReportOptions {
 };
 
 // Opens AFileName exactly as given, runs the passes in slot order and stores each text in its slot
-// of VHashValues as soon as it is computed. Returns the listing: "File name: " with the name,
+// of VHashValues as soon as it is computed; VHashValues must have a slot for every pass asked for
+// (std::invalid_argument otherwise, before the file is opened). Returns the listing: "File name: " with the name,
 // "File size: " with the size after the passes and " bytes", then one line per pass that ran.
 // Fails with EFOpenError when the file cannot be opened (no slot touched), with the stream's own
 // error when a read fails, with EFileChangedError when the file changed, with EFileLengthError
 // when a pass found the file's end elsewhere than at its size, and with EAbort on cancel; slots
 // already written keep their new values. The stream is released on every way out.
-std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, THashValues& VHashValues,
+std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
                                           const TReportOptions& AOptions = {});

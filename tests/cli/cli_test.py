@@ -112,6 +112,12 @@ class CliTest(unittest.TestCase):
         lines = oracle.listing(path, data, "")
         del lines[4]  # no MD2 oracle
         self.assertEqual(out.splitlines(), lines)
+        sha2 = [b"SHA-%d: %s" % (bits, hashlib.new("sha%d" % bits, data).hexdigest().upper().encode())
+                for bits in (224, 256, 384, 512)]
+        for portable in ("0", "1"):  # the fast paths, and the portable ones forced
+            code, out, _ = run("-a", "sha224,sha256,sha384,sha512", path,
+                               env=dict(os.environ, QUORVEL_HASH_PORTABLE=portable))
+            self.assertEqual((code, out.splitlines()[2:]), (0, sha2), portable)
 
     def test_a_subset_lists_its_algorithms_in_report_order(self):
         self.write("abc.txt", b"abc")
@@ -119,6 +125,15 @@ class CliTest(unittest.TestCase):
             (["-a", "sha1,crc16"], [b"CRC16: 9738", b"SHA-1: A9993E364706816ABA3E25717850C26C9CD0D89D"]),
             (["--algorithms=md2"], [b"MD2: DA853B0D3F88D99B30283A69E6DED6BB"]),
             (["-amd5,md5"], [b"MD5: 900150983CD24FB0D6963F7D28E17F72"]),
+            (["-a", "sha512,sha1,sha224,sha384,sha256"], [
+                b"SHA-1: A9993E364706816ABA3E25717850C26C9CD0D89D",
+                b"SHA-224: 23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7",
+                b"SHA-256: BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
+                b"SHA-384: CB00753F45A35E8BB5A03D699AC65007272C32AB0EDED1631A8B605A43FF5BED"
+                b"8086072BA1E7CC2358BAECA134C825A7",
+                b"SHA-512: DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"
+                b"2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F",
+            ]),
         ):
             code, out, _ = run(*args, "abc.txt", cwd=self.here)
             self.assertEqual(code, 0, args)
@@ -182,7 +197,8 @@ class CliTest(unittest.TestCase):
         path = self.write("faulty.bin", random.Random(6).randbytes(2 << 20))
         self.write("abc.txt", b"abc")
         for after in (0, (1 << 20) + 5):
-            for algorithms in ("crc16", "crc32", "md2", "md4", "md5", "sha1", "crc16,crc32,md2,md4,md5,sha1"):
+            for algorithms in ("crc16", "crc32", "md2", "md4", "md5", "sha1", "sha224", "sha256", "sha384", "sha512",
+                               "crc16,crc32,md2,md4,md5,sha1"):
                 with self.subTest(after=after, algorithms=algorithms):
                     code, out, err = run("-a", algorithms, path, "abc.txt", cwd=self.here, env=fault_environment(after))
                     self.assertEqual(code, 1)

@@ -76,6 +76,14 @@ class SumsTest(unittest.TestCase):
             (["-a", "sha1", "--format=gnu"], ["sha1sum"]),
             (["-a", "md5", "--format", "bsd"], ["cksum", "-a", "md5", "--tag"]),
             (["-a", "sha1", "--format", "bsd"], ["cksum", "-a", "sha1", "--tag"]),
+            (["-a", "sha224", "--format", "gnu"], ["sha224sum"]),
+            (["-a", "sha256", "--format", "gnu"], ["sha256sum"]),
+            (["-a", "sha384", "--format", "gnu"], ["sha384sum"]),
+            (["-a", "sha512", "--format", "gnu"], ["sha512sum"]),
+            (["-a", "sha256", "--format", "gnu"], ["cksum", "-a", "sha256", "--untagged"]),
+            (["-a", "sha224", "--format", "bsd"], ["cksum", "-a", "sha224"]),
+            (["-a", "sha384", "--format", "bsd"], ["cksum", "-a", "sha384", "--tag"]),
+            (["-a", "sha512", "--format", "bsd"], ["cksum", "-a", "sha512"]),
         ):
             with self.subTest(ours):
                 expected = peer(*theirs, "--", *names, cwd=self.here)
@@ -90,6 +98,11 @@ class SumsTest(unittest.TestCase):
             (["-a", "md5", "--format", "gnu"], "sums.md5", ["md5sum", "-c", "--strict"]),
             (["-a", "sha1", "--format", "gnu"], "sums.sha1", ["sha1sum", "-c", "--strict"]),
             (["-a", "md5,sha1", "--format", "bsd"], "tags", ["cksum", "-c", "--strict"]),
+            (["-a", "sha224", "--format", "gnu"], "SHA224SUMS", ["sha224sum", "-c", "--strict"]),
+            (["-a", "sha256", "--format", "gnu"], "SHA256SUMS", ["sha256sum", "-c", "--strict"]),
+            (["-a", "sha384", "--format", "gnu"], "SHA384SUMS", ["sha384sum", "-c", "--strict"]),
+            (["-a", "sha512", "--format", "gnu"], "SHA512SUMS", ["sha512sum", "-c", "--strict"]),
+            (["-a", "sha224,sha256,sha384,sha512", "--format", "bsd"], "sha2.tags", ["cksum", "-c", "--strict"]),
             (["-a", "crc32,md4,md5,sha1", "--format", "bsd"], "tags.rhash", ["rhash", "-c"]),
             (["--format", "sfv"], "files.sfv", ["rhash", "-c"]),
         ]
@@ -129,7 +142,8 @@ class SumsTest(unittest.TestCase):
         names = self.files()
         for tool in (["md5sum"], ["sha1sum"], ["md5sum", "--binary"], ["cksum", "-a", "md5", "--tag"],
                      ["rhash", "--bsd", "--crc32", "--md4", "--md5", "--sha1"], ["rhash", "--sfv"],
-                     ["rhash", "--md4"], ["rhash", "--crc32"]):
+                     ["rhash", "--md4"], ["rhash", "--crc32"], ["sha224sum"], ["sha256sum"], ["sha384sum"],
+                     ["sha512sum", "--binary"], ["cksum", "-a", "sha256"], ["cksum", "-a", "sha512", "--untagged"]):
             with self.subTest(tool):
                 _, out, _ = peer(*tool, "--", *names, cwd=self.here)
                 listfile = "list.md4" if tool == ["rhash", "--md4"] else "list.sfv" if "--sfv" in tool else "list"
@@ -261,14 +275,14 @@ class SumsTest(unittest.TestCase):
 
     def test_algorithms_we_do_not_compute_are_counted_and_named(self):
         self.write("abc", b"abc")
-        sha256 = "SHA256 (abc) = %s\n" % hashlib.sha256(b"abc").hexdigest()
+        sha3 = "SHA3-256 (abc) = %s\n" % hashlib.sha3_256(b"abc").hexdigest()
         blake = "BLAKE2b (abc) = %s\n" % hashlib.blake2b(b"abc").hexdigest()
-        self.write("mixed", (sha256 + blake + sha256 + "MD5 (abc) = %s\n" % ABC["md5"]).encode())
+        self.write("mixed", (sha3 + blake + sha3 + "MD5 (abc) = %s\n" % ABC["md5"]).encode())
         self.assertEqual(run("-c", "mixed", cwd=self.here), (0, b"abc: OK\n", err_lines(
-            b"WARNING: 3 lines use algorithms this tool does not compute (BLAKE2b, SHA256)")))
-        self.write("only", sha256.encode())
+            b"WARNING: 3 lines use algorithms this tool does not compute (BLAKE2b, SHA3-256)")))
+        self.write("only", sha3.encode())
         self.assertEqual(run("-c", "only", cwd=self.here), (1, b"", err_lines(
-            b"WARNING: 1 line uses an algorithm this tool does not compute (SHA256)",
+            b"WARNING: 1 line uses an algorithm this tool does not compute (SHA3-256)",
             b"only: no line in an algorithm this tool computes")))
 
     # -- --expect ---------------------------------------------------------------------------
@@ -281,6 +295,11 @@ class SumsTest(unittest.TestCase):
             (" ".join(ABC["sha1"][i:i + 8] for i in range(0, 40, 8)), 0, b"abc: OK (SHA1)\n"),
             (ABC["crc16"], 0, b"abc: OK (CRC16)\n"),
             (ABC["md2"], 0, b"abc: OK (MD2)\n"),
+            (hashlib.sha224(b"abc").hexdigest(), 0, b"abc: OK (SHA224)\n"),
+            (hashlib.sha256(b"abc").hexdigest().upper(), 0, b"abc: OK (SHA256)\n"),
+            (hashlib.sha384(b"abc").hexdigest(), 0, b"abc: OK (SHA384)\n"),
+            (hashlib.sha512(b"abc").hexdigest(), 0, b"abc: OK (SHA512)\n"),
+            ("0" * 128, 1, b"abc: FAILED\n"),
             ("0" * 8, 1, b"abc: FAILED\n"),
         ]
         for digest, code, out in cases:

@@ -8,6 +8,7 @@ Nothing waits a fixed time: every step polls for what it waits for (a window, th
 text) up to a deadline. Without xdotool or xclip the test reports itself skipped (exit status 77).
 
 Usage: xvfb-run -a desktop_test.py PATH/TO/quorvelhash PATH/TO/tests/data"""
+import hashlib
 import os
 import shutil
 import subprocess
@@ -222,12 +223,24 @@ def main(program, data_dir):
                 (md5[:-1].encode() + b"0", b"The clipboard's digest %s0 matches none of the six checksums of %s."
                  % (md5[:-1].encode(), shown), None),
                 (b"hello", b"The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, "
-                 b"CRC32, MD2, MD4, MD5 or SHA-1) or one line of a checksum file.", None),
+                 b"CRC32, MD2, MD4, MD5, SHA-1, SHA-224, SHA-256, SHA-384 or SHA-512) or one line of a checksum "
+                 b"file.", None),
+                # SHA-2, computed on demand from the file: no line of the listing to select
+                (b"%s  other name.bin\n" % hashlib.sha256(data).hexdigest().encode(),
+                 b"The clipboard holds the SHA-256 of %s." % shown, None),
+                (b"SHA512 (x) = " + b"0" * 128, b"The clipboard's digest %s is not the SHA-512 of %s."
+                 % (b"0" * 128, shown), None),
             ]:
                 check("compare %r: the message" % clip, app.compare_with_clipboard(clip), b"quorvelhash: " + message)
                 if selected:
                     check("compare %r: the line is selected" % clip, app.copy_selection(), selected)
             check("comparing leaves the memo's text as it was", app.memo(expected), expected)
+            # A SHA-2 digest is computed from the file when asked for: its errors are the usual ones.
+            os.remove(os.path.join(os.fsencode(here), name))
+            sha256 = hashlib.sha256(data).hexdigest().encode()
+            check("compare SHA-256 with the file gone", app.compare_with_clipboard(sha256),
+                  b'quorvelhash: Cannot open file "%s/csi\\x9B2J sample.bin". No such file or directory.'
+                  % os.fsencode(here))
         finally:
             app.end()
 

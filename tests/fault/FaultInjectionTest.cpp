@@ -53,6 +53,14 @@ const THash kHashes[] = {
     {"md5", [] { return std::make_unique<TIdHashMessageDigest5>(); },
      [](const TBytes& A) { return oracle::Digest("MD5", A); }},
     {"sha1", [] { return std::make_unique<TIdHashSHA1>(); }, [](const TBytes& A) { return oracle::Digest("SHA1", A); }},
+    {"sha256", [] { return std::make_unique<TIdHashSHA224>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA224", A); }},
+    {"sha256", [] { return std::make_unique<TIdHashSHA256>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA256", A); }},
+    {"sha512", [] { return std::make_unique<TIdHashSHA384>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA384", A); }},
+    {"sha512", [] { return std::make_unique<TIdHashSHA512>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA512", A); }},
 };
 
 }  // namespace

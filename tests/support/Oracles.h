@@ -1,4 +1,4 @@
-// Independent results to compare with: OpenSSL for MD4, MD5 and SHA-1, zlib for CRC-32, a
+// Independent results to compare with: OpenSSL for MD4, MD5, SHA-1 and SHA-2, zlib for CRC-32, a
 // bit-at-a-time CRC-16/ARC written straight from the catalogue's parameters, and a plain MD2
 // written straight from RFC 1319. Used by the tests, the fuzz targets and, as peers, the benchmarks.
 #pragma once
@@ -12,7 +12,7 @@
 
 namespace oracle {
 
-// Upper-case hex of OpenSSL's digest ("MD4", "MD5" or "SHA1") of AData.
+// Upper-case hex of OpenSSL's digest ("MD4", "MD5", "SHA1", "SHA256" ...) of AData.
 std::string Digest(const char* AAlgorithm, std::span<const std::uint8_t> AData);
 // The same of ACount zero bytes, fed in pieces, without storing them.
 std::string DigestOfZeros(const char* AAlgorithm, std::uint64_t ACount);
@@ -24,7 +24,7 @@ std::uint16_t Crc16Arc(std::span<const std::uint8_t> AData);
 // rounds over the 48-byte buffer.
 std::array<std::uint8_t, 16> MD2(std::span<const std::uint8_t> AData);
 
-// OpenSSL's digest of that name ("MD4", "MD5", "SHA1"), fetched once with the providers it needs.
+// OpenSSL's digest of that name ("MD4", "MD5", "SHA1", "SHA512" ...), fetched once with the providers it needs.
 const EVP_MD* OpenSSLDigest(const char* AAlgorithm);
 
 }  // namespace oracle

@@ -30,6 +30,8 @@ std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "md4") return PathsOf(AStep, MD4Paths());
   if (AStep == "md5") return PathsOf(AStep, MD5Paths());
   if (AStep == "sha1") return PathsOf(AStep, SHA1Paths());
+  if (AStep == "sha256") return PathsOf(AStep, SHA256Paths());
+  if (AStep == "sha512") return PathsOf(AStep, SHA512Paths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 

@@ -98,6 +98,8 @@ std::vector<TVector> LoadCrcTable(int AColumn) { return LoadColumns("crc.txt", A
 
 std::vector<TVector> LoadDigestTable(int AColumn) { return LoadColumns("digests.txt", AColumn); }
 
+std::vector<TVector> LoadSha2Table(int AColumn) { return LoadColumns("sha2.txt", AColumn); }
+
 std::vector<TVector> LoadVecFile(const std::string& AName) {
   std::vector<TVector> vectors;
   const auto lines = ReadLines(AName);

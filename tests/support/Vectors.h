@@ -30,6 +30,8 @@ struct TVector {
 std::vector<TVector> LoadCrcTable(int AColumn);
 // digests.txt: "HEXINPUT MD2 MD4 MD5 SHA1"; AColumn 1..4.
 std::vector<TVector> LoadDigestTable(int AColumn);
+// sha2.txt: "HEXINPUT SHA224 SHA256 SHA384 SHA512"; AColumn 1..4.
+std::vector<TVector> LoadSha2Table(int AColumn);
 // Botan-style .vec files: "In = hex" / "Out = hex".
 std::vector<TVector> LoadVecFile(const std::string& AName);
 // NIST .rsp files: "Len = bits" / "Msg = hex" / "MD = hex".
@@ -37,7 +39,7 @@ std::vector<TVector> LoadRspFile(const std::string& AName);
 // rfc_suites.txt: "ALGO REPEAT HEXINPUT DIGEST" for the given ALGO.
 std::vector<TVector> LoadRfcSuites(const std::string& AAlgorithm);
 
-// SHA1Monte.rsp: the seed and the 100 checkpoints.
+// SHA1Monte.rsp, SHA256Monte.rsp ...: the seed and the 100 checkpoints.
 struct TMonteCarlo {
   TBytes FSeed;
   std::vector<std::string> FCheckpoints;

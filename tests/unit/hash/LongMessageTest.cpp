@@ -1,5 +1,6 @@
-// Messages past 4 GiB: the 64-bit length fields of MD4, MD5 and SHA-1, and the CRCs, compared with
-// OpenSSL and zlib fed the same zeros. Labelled "large"; the release run of CI includes it.
+// Messages past 4 GiB: the 64-bit length fields of MD4, MD5, SHA-1 and SHA-256, SHA-512's 128-bit
+// one, and the CRCs, compared with OpenSSL and zlib fed the same zeros. Labelled "large"; the release run of CI
+// includes it.
 #include <gtest/gtest.h>
 
 #include "hash/IdHashCRC.h"
@@ -25,6 +26,20 @@ TEST(LongMessage, DigestsPastFourGiB) {
   TCase cases[] = {{"MD4", std::make_unique<TIdHashMessageDigest4>()},
                    {"MD5", std::make_unique<TIdHashMessageDigest5>()},
                    {"SHA1", std::make_unique<TIdHashSHA1>()}};
+  for (auto& c : cases) {
+    TZeroStream stream(kLength);
+    EXPECT_EQ(Narrow(c.FHash->HashStreamAsHex(stream)), oracle::DigestOfZeros(c.FOracle, kLength)) << c.FOracle;
+    EXPECT_EQ(stream.Position(), kLength);
+  }
+}
+
+// SHA-224 and SHA-384 run the same code as SHA-256 and SHA-512, with other initial values.
+TEST(LongMessage, SHA256AndSHA512PastFourGiB) {
+  struct TCase {
+    const char* FOracle;
+    std::unique_ptr<TIdHash> FHash;
+  };
+  TCase cases[] = {{"SHA256", std::make_unique<TIdHashSHA256>()}, {"SHA512", std::make_unique<TIdHashSHA512>()}};
   for (auto& c : cases) {
     TZeroStream stream(kLength);
     EXPECT_EQ(Narrow(c.FHash->HashStreamAsHex(stream)), oracle::DigestOfZeros(c.FOracle, kLength)) << c.FOracle;

@@ -29,6 +29,7 @@ const std::vector<std::string> kPclmul = {"pclmulqdq", "ssse3", "sse4_1"};
 const std::vector<std::string> kVpclmul = {"pclmulqdq", "ssse3",    "sse4_1",   "avx",
                                            "avx512f",   "avx512vl", "avx512bw", "vpclmulqdq"};
 const std::vector<std::string> kShaNi = {"sha_ni", "sse4_1", "ssse3"};
+const std::vector<std::string> kAvx2 = {"avx", "avx2", "bmi1", "bmi2"};
 
 // One row per step; a step that gains a path gains its requirement here.
 const TStep kSteps[] = {
@@ -38,6 +39,8 @@ const TStep kSteps[] = {
     {"md4", {{"portable", {}}}},
     {"md5", {{"portable", {}}}},
     {"sha1", {{"shani", kShaNi}, {"portable", {}}}},
+    {"sha256", {{"shani", kShaNi}, {"portable", {}}}},
+    {"sha512", {{"avx2", kAvx2}, {"portable", {}}}},
 };
 
 void PrintTo(const TStep& AStep, std::ostream* AOut) { *AOut << AStep.FStep; }

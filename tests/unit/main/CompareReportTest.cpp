@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "CompareReport.h"
+#include "report/ReportAlgorithms.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -50,20 +52,43 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
        {},
        "The clipboard's checksums do not all match those of \"abc.txt\": its MD5 900150983CD24FB0D6963F7D28E17F73 "
        "differs."},
-      // no digest of the six: other lengths, text, several digests on one line, nothing
-      {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934c", false, {}, nullptr},  // 48 digits
+      // SHA-2: computed on demand, and named whether or not it matches
+      {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+       true,
+       {7},
+       "The clipboard holds the SHA-256 of \"abc.txt\"."},
+      {"SHA512 (x) = "
+       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80"
+       "e2a9ac94fa54ca49f",
+       true,
+       {9},
+       "The clipboard holds the SHA-512 of \"abc.txt\"."},
+      {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+       false,
+       {},
+       "The clipboard's digest E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855 is not the SHA-256 of "
+       "\"abc.txt\"."},
+      // no digest of any algorithm here: other lengths, text, several digests on one line, nothing
+      {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b8", false, {}, nullptr},
       {"abc.txt", false, {}, nullptr},
       {"9738 352441C2 extra", false, {}, nullptr},
       {"", false, {}, nullptr},
   };
   const std::string noChecksum =
-      "The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, CRC32, MD2, MD4, MD5 or "
-      "SHA-1) or one line of a checksum file.";
+      "The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, CRC32, MD2, MD4, MD5, SHA-1, "
+      "SHA-224, SHA-256, SHA-384 or SHA-512) or one line of a checksum file.";
   for (const auto& c : cases) {
-    const TComparison result = CompareWithReport(c.FText, Abc());
+    std::vector<std::size_t> computed;
+    const TComparison result = CompareWithReport(c.FText, Abc(), [&computed](std::size_t ASlot) {
+      computed.push_back(ASlot);
+      TMemoryStream abc;
+      abc.Write("abc", 3);
+      return ReportAlgorithms()[ASlot].FHash(abc);
+    });
     EXPECT_EQ(result.FMatch, c.FMatch) << c.FText;
     EXPECT_EQ(result.FSlots, c.FSlots) << c.FText;
     EXPECT_EQ(StringToUTF8(result.FMessage), c.FMessage ? c.FMessage : noChecksum) << c.FText;
+    for (const std::size_t slot : computed) EXPECT_GE(slot, kSlotCount) << c.FText;  // the six are not recomputed
   }
 }
 

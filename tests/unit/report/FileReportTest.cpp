@@ -222,6 +222,33 @@ TEST_F(FileReport, ASubsetListsOnlyItsLinesAndLeavesTheOtherSlots) {
   EXPECT_EQ(values[5], u"old");
 }
 
+// SHA-2 runs only when asked for, after the window's six, in one after the other and at once alike;
+// values with no slot for it are refused before the file is opened.
+TEST_F(FileReport, TheSHA2PassesFollowTheSixAndNeedSlotsOfTheirOwn) {
+  FDir.Write("abc.txt", Bytes("abc"));
+  TReportOptions options;
+  options.FPasses = {};
+  options.FPasses[5] = &HashSHA1;
+  options.FPasses[7] = &HashSHA256;
+  options.FPasses[9] = &HashSHA512;
+  const std::vector<std::string> lines = {"File name: abc.txt", "File size: 3 bytes",
+                                          "SHA-1: A9993E364706816ABA3E25717850C26C9CD0D89D",
+                                          "SHA-256: BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
+                                          "SHA-512: DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"
+                                          "2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F"};
+  for (const int threads : {1, 3}) {
+    options.FConcurrentPasses = threads;
+    TReportValues values;
+    EXPECT_EQ(Narrowed(RunFileReport(u"abc.txt", values, options)), lines) << threads;
+    EXPECT_EQ(Narrow(values[7]), lines[3].substr(9)) << threads;
+    EXPECT_EQ(values[8], u"") << threads;
+  }
+  EXPECT_EQ(AllPasses()[6], nullptr);  // by default, the six only
+  THashValues six = Stale();
+  EXPECT_THROW(RunFileReport(u"missing.txt", six, options), std::invalid_argument);
+  EXPECT_EQ(six[5], u"old");
+}
+
 TEST(FileReportStreams, TheSizeLineIsTheFullSixtyFourBitSize) {
   THashValues values;
   TReportOptions options;

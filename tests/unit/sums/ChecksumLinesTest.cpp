@@ -66,6 +66,27 @@ TEST(ChecksumParser, ReadsEveryFormat) {
        Slots({"crc32"}), "352441C2"},
       {"900150983cd24fb0d6963f7d28e17f72  0123456789abcdef0123456789abcdef01234567", TSumFormat::Gnu,
        "0123456789abcdef0123456789abcdef01234567", Slots({"md5", "md4", "md2"}), std::string(kMd5)},
+      // SHA-2 as sha224sum ... sha512sum and cksum -a sha256 [--untagged] write it.
+      {"23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7  abc.txt", TSumFormat::Gnu, "abc.txt",
+       Slots({"sha224"}), "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
+      {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc.txt", TSumFormat::Gnu, "abc.txt",
+       Slots({"sha256"}), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+      {"cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7  abc.txt",
+       TSumFormat::Gnu, "abc.txt", Slots({"sha384"}),
+       "CB00753F45A35E8BB5A03D699AC65007272C32AB0EDED1631A8B605A43FF5BED8086072BA1E7CC2358BAECA134C825A7"},
+      {"ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80"
+       "e2a9ac94fa54ca49f  abc.txt",
+       TSumFormat::Gnu, "abc.txt", Slots({"sha512"}),
+       "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80"
+       "E2A9AC94FA54CA49F"},
+      {"SHA256 (abc.txt) = ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", TSumFormat::Bsd,
+       "abc.txt", Slots({"sha256"}), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+      {"SHA512 (abc.txt) = "
+       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80"
+       "e2a9ac94fa54ca49f",
+       TSumFormat::Bsd, "abc.txt", Slots({"sha512"}),
+       "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80"
+       "E2A9AC94FA54CA49F"},
       {"\xEF\xBB\xBF"
        "9738  bom\r",
        TSumFormat::Gnu, "bom", Slots({"crc16"}), "9738"},
@@ -103,7 +124,8 @@ TEST(ChecksumParser, CountsWhatItCannotCheck) {
       {"name 352441C", 1, ""},
       {"just words", 1, ""},
       {"BLAKE2b (x) = 786a02f742015903c6c6fd852552d272912f4740e15847618a86e217f71f5419", 0, "BLAKE2b"},
-      {"SHA256 (x) = 01", 0, "SHA256"},
+      {"SHA256 (x) = 01", 1, ""},  // a tag of ours with a value of the wrong length
+      {"SHA3-256 (x) = a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a", 0, "SHA3-256"},
       {"# a comment", 0, ""},
       {"; an SFV comment", 0, ""},
       {"   ", 0, ""},
@@ -153,8 +175,9 @@ TEST(ChecksumParser, ReadsListingBlocks) {
       "File name:  two blanks ",  // names keep their blanks
       "File size: 0 bytes",
       "MD5: d41d8cd98f00b204e9800998ecf8427e",
-      "SHA-256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",  // not ours: counted
-      "File name: sub/next",                                                        // a block ends at the next one
+      "SHA-256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+      "SHA3-256: a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a",  // not ours: counted
+      "File name: sub/next",                                                         // a block ends at the next one
       "CRC32: 00000000",
       "9738  gnu after a block",
   };
@@ -168,20 +191,23 @@ TEST(ChecksumParser, ReadsListingBlocks) {
     EXPECT_EQ(entries[0].FName, "abc.txt");
     EXPECT_EQ(entries[0].FSize, 3);
     EXPECT_EQ(entries[0].FLine, 1U);
-    ASSERT_EQ(entries[0].FDigests.size(), ReportAlgorithms().size());
-    for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
+    ASSERT_EQ(entries[0].FDigests.size(), kSlotCount);  // the window's six
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
       EXPECT_EQ(entries[0].FDigests[slot].FSlots, std::vector<std::size_t>{slot});
     }
     EXPECT_EQ(entries[0].FDigests[5].FHex, kSha1);
     EXPECT_EQ(entries[1].FName, " two blanks ");
     EXPECT_EQ(entries[1].FSize, 0);
-    EXPECT_EQ(entries[1].FDigests, (std::vector<TSumDigest>{{Slots({"md5"}), "D41D8CD98F00B204E9800998ECF8427E"}}));
+    EXPECT_EQ(entries[1].FDigests,
+              (std::vector<TSumDigest>{
+                  {Slots({"md5"}), "D41D8CD98F00B204E9800998ECF8427E"},
+                  {Slots({"sha256"}), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"}}));
     EXPECT_EQ(entries[2].FName, "sub/next");
     EXPECT_FALSE(entries[2].FSize.has_value());
     EXPECT_EQ(entries[3].FFormat, TSumFormat::Gnu);
-    EXPECT_EQ(entries[3].FLine, 16U);
+    EXPECT_EQ(entries[3].FLine, 17U);
     EXPECT_EQ(parser.MalformedCount(), 0U);
-    EXPECT_EQ(parser.UnknownAlgorithms().count("SHA-256"), 1U);
+    EXPECT_EQ(parser.UnknownAlgorithms().count("SHA3-256"), 1U);
   }
 }
 

@@ -1,0 +1,119 @@
+// SHA-512 with the message schedule formed four blocks at a time in vector registers (one block
+// per 64-bit lane) and stored, and the rounds in plain 64-bit code with BMI2's rotations (rorx)
+// reading W(t) + K(t) from the stored schedule: the schedule's work costs a quarter, and the rounds
+// keep every register for the working variables. Included by the AVX2 file, compiled with its
+// flags. (A copy with AVX-512 VL's rotations and three-way xors was 10 % faster on one processor
+// and 30 % slower on an AMD EPYC, where this one ran 30 % faster than the portable code: dropped.)
+//
+// Everything here sits in an unnamed namespace on purpose: each instruction-set file gets its own
+// copy, compiled with its own flags. A shared inline copy would let the linker keep the one built
+// for the wider instruction set and run it on a processor that lacks it.
+#pragma once
+
+#include <immintrin.h>
+
+#include "IdHashSHA2Rounds.h"
+#include "IdHashSHAPaths.h"
+
+namespace sha2_schedule4 {
+namespace {
+
+template <int N>
+[[gnu::always_inline]] inline __m256i Rotr(__m256i x) {
+  return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
+}
+
+// A rotation by a whole byte is one shuffle.
+[[gnu::always_inline]] inline __m256i Rotr8(__m256i x) {
+  const __m256i rotate = _mm256_set_epi8(8, 15, 14, 13, 12, 11, 10, 9, 0, 7, 6, 5, 4, 3, 2, 1, 8, 15, 14, 13, 12, 11,
+                                         10, 9, 0, 7, 6, 5, 4, 3, 2, 1);
+  return _mm256_shuffle_epi8(x, rotate);
+}
+
+[[gnu::always_inline]] inline __m256i Sigma0(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(Rotr<1>(x), Rotr8(x)), _mm256_srli_epi64(x, 7));
+}
+[[gnu::always_inline]] inline __m256i Sigma1(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(Rotr<19>(x), Rotr<61>(x)), _mm256_srli_epi64(x, 6));
+}
+
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kBlock = 128;
+
+// W(t) + K(t) of four blocks, round by round: FWK[t][lane].
+struct alignas(32) TSchedule4 {
+  std::uint64_t FWK[80][kLanes];
+};
+
+// Word t of the four blocks, in place of word t - 16, and its sum with K(t) stored.
+template <unsigned T>
+[[gnu::always_inline]] inline void Step(__m256i (&w)[16], TSchedule4& VOut) {
+  if constexpr (T >= 16) {
+    w[T & 15] = _mm256_add_epi64(_mm256_add_epi64(w[T & 15], Sigma1(w[(T - 2) & 15])),
+                                 _mm256_add_epi64(w[(T - 7) & 15], Sigma0(w[(T - 15) & 15])));
+  }
+  const __m256i k = _mm256_set1_epi64x(static_cast<long long>(kSHA512K[T]));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(VOut.FWK[T]), _mm256_add_epi64(w[T & 15], k));
+}
+
+template <unsigned... T>
+[[gnu::always_inline]] inline void AllSteps(__m256i (&w)[16], TSchedule4& VOut,
+                                            std::integer_sequence<unsigned, T...> /*rounds*/) {
+  (Step<T>(w, VOut), ...);
+}
+
+// The schedule of the four blocks at ABlocks.
+inline void Schedule4(const std::uint8_t* ABlocks, TSchedule4& VOut) {
+  // Each 8-byte word is big-endian: its bytes are reversed in place.
+  const __m256i reverse = _mm256_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                          14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i w[16];
+  for (std::size_t g = 0; g < 4; ++g) {
+    __m256i in[kLanes];
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      const auto* p = reinterpret_cast<const __m256i*>(ABlocks + kBlock * lane + 32 * g);
+      in[lane] = _mm256_shuffle_epi8(_mm256_loadu_si256(p), reverse);
+    }
+    // Words 4g..4g + 3 of each block, turned so that each register holds one word of all four.
+    const __m256i lo01 = _mm256_unpacklo_epi64(in[0], in[1]);
+    const __m256i hi01 = _mm256_unpackhi_epi64(in[0], in[1]);
+    const __m256i lo23 = _mm256_unpacklo_epi64(in[2], in[3]);
+    const __m256i hi23 = _mm256_unpackhi_epi64(in[2], in[3]);
+    w[4 * g] = _mm256_permute2x128_si256(lo01, lo23, 0x20);
+    w[4 * g + 1] = _mm256_permute2x128_si256(hi01, hi23, 0x20);
+    w[4 * g + 2] = _mm256_permute2x128_si256(lo01, lo23, 0x31);
+    w[4 * g + 3] = _mm256_permute2x128_si256(hi01, hi23, 0x31);
+  }
+  AllSteps(w, VOut, std::make_integer_sequence<unsigned, 80>{});
+}
+
+// One lane of a stored schedule, as the rounds ask for it.
+struct TStoredSchedule {
+  const std::uint64_t* FLane;
+  template <unsigned T>
+  [[gnu::always_inline]] std::uint64_t At() const {
+    return FLane[T * kLanes];
+  }
+};
+
+// The whole step: four blocks at a time while there are four, the last one to three blocks with
+// the schedule formed round by round.
+inline void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+  using sha2_rounds::TSHA512Traits;
+  TSchedule4 schedule;
+  const std::uint8_t* end = ABlocks + kBlock * ACount;
+  std::size_t block = 0;
+  for (; block + kLanes <= ACount; block += kLanes) {
+    const std::uint8_t* p = ABlocks + kBlock * block;
+    for (std::size_t line = 0; line < kLanes * kBlock; line += 64) FetchAhead(p + line, end);
+    Schedule4(p, schedule);
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      TStoredSchedule stored{&schedule.FWK[0][lane]};
+      sha2_rounds::CompressBlock<TSHA512Traits>(VState, stored);
+    }
+  }
+  sha2_rounds::PlainBlocks<TSHA512Traits>(VState, ABlocks + kBlock * block, ACount - block);
+}
+
+}  // namespace
+}  // namespace sha2_schedule4

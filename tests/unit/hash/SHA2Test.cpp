@@ -1,0 +1,201 @@
+// SHA-224, SHA-256, SHA-384 and SHA-512: the NIST and generated vectors and the Monte Carlo
+// checkpoints on every path, OpenSSL at every length around the block edges through streams that
+// deliver short reads, and what every digest keeps (a range, a stream that ends early, a read error).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "hash/IdHashSHA.h"
+#include "hash/IdHashSHAPaths.h"
+#include "rtl/Classes.h"
+#include "support/Oracles.h"
+#include "support/Paths.h"
+#include "support/TestStreams.h"
+#include "support/Vectors.h"
+
+namespace {
+
+struct TSha2 {
+  const char* FName;  // also OpenSSL's name
+  const char* FStep;  // the engine step whose paths it runs on
+  std::function<std::unique_ptr<TIdHash>()> FCreate;
+  int FColumn;        // in sha2.txt
+  const char* FNist;  // the prefix of the NIST CAVP files; nullptr for SHA-384, which has none
+  std::size_t FHexLength;
+};
+
+const TSha2 kAlgorithms[] = {
+    {"SHA224", "sha256", [] { return std::make_unique<TIdHashSHA224>(); }, 1, "SHA224", 56},
+    {"SHA256", "sha256", [] { return std::make_unique<TIdHashSHA256>(); }, 2, "SHA256", 64},
+    {"SHA384", "sha512", [] { return std::make_unique<TIdHashSHA384>(); }, 3, nullptr, 96},
+    {"SHA512", "sha512", [] { return std::make_unique<TIdHashSHA512>(); }, 4, "SHA512", 128},
+};
+
+void PrintTo(const TSha2& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }
+
+// Appends what a vector file holds, and fails when it holds less than expected: a parser that
+// finds nothing must not pass for a test that checked nothing.
+void Append(std::vector<TVector>& VVectors, std::vector<TVector> AMore, std::size_t AMinimum,
+            const std::string& AFile) {
+  ASSERT_GE(AMore.size(), AMinimum) << AFile;
+  for (auto& v : AMore) VVectors.push_back(std::move(v));
+}
+
+// The digests of 1,000,000 x "a", in the comment line that closes sha2.txt.
+std::string MillionAs(int AColumn) {
+  std::ifstream in(DataPath("sha2.txt"));
+  for (std::string line; std::getline(in, line);) {
+    const auto colon = line.find("'a'");
+    if (line.rfind("# 1,000,000", 0) != 0 || colon == std::string::npos) continue;
+    std::istringstream fields(line.substr(line.find(':', colon) + 1));
+    std::string digest;
+    for (int i = 0; i < AColumn; ++i) fields >> digest;
+    return ToUpper(digest);
+  }
+  return {};
+}
+
+class SHA2 : public ::testing::TestWithParam<TSha2> {
+protected:
+  std::string Hex(const TBytes& AData) const { return Narrow(GetParam().FCreate()->HashBytesAsHex(AData)); }
+  std::string OpenSSL(const TBytes& AData) const { return oracle::Digest(GetParam().FName, AData); }
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(All, SHA2, ::testing::ValuesIn(kAlgorithms),
+                         [](const auto& AInfo) { return std::string(AInfo.param.FName); });
+
+TEST_P(SHA2, KnownAnswersOnEveryPath) {
+  const TSha2& algorithm = GetParam();
+  std::vector<TVector> vectors;
+  // 301 prefixes and the three FIPS 180-4 examples.
+  Append(vectors, LoadSha2Table(algorithm.FColumn), 304, "sha2.txt");
+  if (algorithm.FNist != nullptr) {
+    const std::string nist = algorithm.FNist;
+    Append(vectors, LoadRspFile(nist + "ShortMsg.rsp"), 65, nist + "ShortMsg.rsp");
+    Append(vectors, LoadRspFile(nist + "LongMsg.rsp"), 64, nist + "LongMsg.rsp");
+  }
+  TVector million{"sha2.txt: 1,000,000 x 'a'", TBytes(1000000, 'a'), MillionAs(algorithm.FColumn)};
+  ASSERT_EQ(million.FExpected.size(), algorithm.FHexLength);
+  vectors.push_back(std::move(million));
+  for (const auto& path : SupportedPaths(algorithm.FStep)) {
+    const TScopedPath scoped(path);
+    for (const auto& v : vectors) {
+      const std::string hex = Hex(v.FInput);
+      EXPECT_EQ(hex, v.FExpected) << v.FSource << " " << path.FName;
+      EXPECT_EQ(hex.size(), algorithm.FHexLength);
+    }
+  }
+}
+
+// SHAVS Monte Carlo: 100 chains of 1000 digests each, every one over the three before it.
+TEST(SHA2Monte, CheckpointsOnEveryPath) {
+  for (const auto& algorithm : kAlgorithms) {
+    if (algorithm.FNist == nullptr) continue;  // there is no SHA-384 file
+    const TMonteCarlo monte = LoadMonteCarlo(std::string(algorithm.FNist) + "Monte.rsp");
+    ASSERT_EQ(monte.FCheckpoints.size(), 100u) << algorithm.FName;
+    const auto hash = algorithm.FCreate();
+    for (const auto& path : SupportedPaths(algorithm.FStep)) {
+      const TScopedPath scoped(path);
+      TBytes seed = monte.FSeed;
+      for (const auto& checkpoint : monte.FCheckpoints) {
+        TBytes md[3] = {seed, seed, seed};
+        for (int i = 3; i < 1003; ++i) {
+          TBytes message = md[0];
+          message.insert(message.end(), md[1].begin(), md[1].end());
+          message.insert(message.end(), md[2].begin(), md[2].end());
+          md[0] = std::move(md[1]);
+          md[1] = std::move(md[2]);
+          md[2] = hash->HashBytes(message);
+        }
+        seed = md[2];
+        ASSERT_EQ(ToHex(seed), checkpoint) << algorithm.FName << " " << path.FName;
+      }
+    }
+  }
+}
+
+TEST_P(SHA2, AgreesWithOpenSSLAcrossBlockEdgesOnEveryPathWhateverTheReadSizes) {
+  const auto hash = GetParam().FCreate();
+  std::vector<TBytes> inputs;
+  for (std::size_t n = 0; n <= 300; ++n) inputs.push_back(RandomBytes(n, 300 + n));
+  for (const std::size_t edge : {1024u, 4096u, 65536u, 262144u}) {
+    for (std::size_t n = edge - 129; n <= edge + 129; n += 8) inputs.push_back(RandomBytes(n, n));
+  }
+  std::vector<std::string> wants;
+  for (const auto& data : inputs) wants.push_back(OpenSSL(data));
+  for (const auto& path : SupportedPaths(GetParam().FStep)) {
+    const TScopedPath scoped(path);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const TBytes& data = inputs[i];
+      for (const bool lend : {false, true}) {
+        TChoppyStream stream(data, i, 1 + static_cast<std::int64_t>(i % 300), lend);
+        EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), wants[i])
+            << data.size() << " lend " << lend << " " << path.FName;
+        EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(data.size()));
+      }
+      EXPECT_EQ(Narrow(hash->HashBytesAsHex(data)), wants[i]) << data.size() << " " << path.FName;
+    }
+  }
+}
+
+TEST_P(SHA2, ARangeHashesExactlyItsBytes) {
+  const TBytes data = RandomBytes(5000, 21);
+  TMemoryStream stream;
+  stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
+  const auto hash = GetParam().FCreate();
+  struct TCase {
+    std::int64_t FStart, FSize;
+    std::size_t FFrom, FTo;
+  };
+  // A negative start keeps the position the case before left; a start past the end hashes nothing.
+  const TCase cases[] = {{10, 5, 10, 15}, {0, 128, 0, 128}, {100, 1000, 100, 1100}, {4000, 99999, 4000, 5000},
+                         {7, 0, 7, 7},    {-1, 3, 7, 10},   {6000, -1, 5000, 5000}};
+  for (const auto& c : cases) {
+    const TBytes range(data.begin() + static_cast<std::ptrdiff_t>(c.FFrom),
+                       data.begin() + static_cast<std::ptrdiff_t>(c.FTo));
+    EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream, c.FStart, c.FSize)), OpenSSL(range)) << c.FStart << "," << c.FSize;
+    if (c.FStart > 5000) continue;
+    EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(c.FTo));
+    if (c.FStart < 0) continue;
+    TChoppyStream choppy(data, 3, 40, false);  // the same through a stream that cannot lend
+    EXPECT_EQ(Narrow(hash->HashStreamAsHex(choppy, c.FStart, c.FSize)), OpenSSL(range));
+  }
+}
+
+TEST_P(SHA2, OneObjectGivesTheSameDigestEveryTime) {
+  const TBytes data = RandomBytes(1000, 5);
+  const auto hash = GetParam().FCreate();
+  const TByteBuffer first = hash->HashBytes(data);
+  hash->HashBytes(RandomBytes(200, 6));  // something else in between
+  EXPECT_EQ(hash->HashBytes(data), first);
+  EXPECT_EQ(ToHex(first), OpenSSL(data));
+  EXPECT_EQ(hash->HashStringAsHex(u"abc"), hash->HashBytesAsHex(Bytes("abc")));
+}
+
+TEST_P(SHA2, AStreamThatEndsEarlyEndsTheMessageThereAndAReadErrorPassesThrough) {
+  // The stream promises 1000 bytes but delivers 700 (a file that shrank): the digest is that of
+  // the 700 bytes, with their length, and no stale buffer content takes the place of the rest.
+  const TBytes data = RandomBytes(700, 31);
+  for (const bool lend : {false, true}) {
+    TChoppyStream stream(data, 4, 90, lend);
+    stream.ClaimSize(1000);
+    EXPECT_EQ(Narrow(GetParam().FCreate()->HashStreamAsHex(stream)), OpenSSL(data)) << "lend " << lend;
+    TChoppyStream failing(RandomBytes(3000, 2), 2, 200, lend);
+    failing.FailAfter(1500);
+    EXPECT_THROW(GetParam().FCreate()->HashStream(failing), EReadError) << "lend " << lend;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A processor check that never passes would leave every other test green on the portable path.
+TEST(SHA256, TheSHAExtensionsRunWhereTheProcessorHasThem) {
+  const TCpuFeatures& features = CpuFeatures();
+  if (!features.FSha || !features.FSse41 || !features.FSsse3) GTEST_SKIP() << "no SHA extensions, or portable forced";
+  EXPECT_EQ(SHA256Paths().Name(), "shani");
+}
+#endif
