@@ -24,11 +24,24 @@ struct TAlgorithm {
   std::size_t FHexLength;
 };
 
+// The algorithms with vector files of their own; the SHA-2 family's vectors are read in SHA2Test.cpp.
 const TAlgorithm kAlgorithms[] = {
     {"MD2", "md2", nullptr, [] { return std::make_unique<TIdHashMessageDigest2>(); }, "md2.vec", 1, 32},
     {"MD4", "md4", "MD4", [] { return std::make_unique<TIdHashMessageDigest4>(); }, "md4.vec", 2, 32},
     {"MD5", "md5", "MD5", [] { return std::make_unique<TIdHashMessageDigest5>(); }, "md5.vec", 3, 32},
     {"SHA1", "sha1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }, "sha1.vec", 4, 40},
+};
+
+// Every block digest for what each must keep whatever its block size: the first four and SHA-2.
+const TAlgorithm kAllDigests[] = {
+    kAlgorithms[0],
+    kAlgorithms[1],
+    kAlgorithms[2],
+    kAlgorithms[3],
+    {"SHA224", "sha256", "SHA224", [] { return std::make_unique<TIdHashSHA224>(); }, nullptr, 0, 56},
+    {"SHA256", "sha256", "SHA256", [] { return std::make_unique<TIdHashSHA256>(); }, nullptr, 0, 64},
+    {"SHA384", "sha512", "SHA384", [] { return std::make_unique<TIdHashSHA384>(); }, nullptr, 0, 96},
+    {"SHA512", "sha512", "SHA512", [] { return std::make_unique<TIdHashSHA512>(); }, nullptr, 0, 128},
 };
 
 void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }
@@ -43,6 +56,8 @@ protected:
   }
 };
 
+class DigestVectors : public Digest {};
+
 void Fill(TMemoryStream& VStream, const TBytes& AData) {
   VStream.Write(AData.data(), static_cast<std::int64_t>(AData.size()));
   VStream.SetPosition(0);
@@ -50,10 +65,12 @@ void Fill(TMemoryStream& VStream, const TBytes& AData) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(All, Digest, ::testing::ValuesIn(kAlgorithms),
+INSTANTIATE_TEST_SUITE_P(All, Digest, ::testing::ValuesIn(kAllDigests),
+                         [](const auto& AInfo) { return std::string(AInfo.param.FName); });
+INSTANTIATE_TEST_SUITE_P(All, DigestVectors, ::testing::ValuesIn(kAlgorithms),
                          [](const auto& AInfo) { return std::string(AInfo.param.FName); });
 
-TEST_P(Digest, KnownAnswersOnEveryPath) {
+TEST_P(DigestVectors, KnownAnswersOnEveryPath) {
   std::vector<TVector> vectors = LoadVecFile(GetParam().FVecFile);
   for (auto& v : LoadDigestTable(GetParam().FDigestColumn)) vectors.push_back(std::move(v));
   for (auto& v : LoadRfcSuites(GetParam().FName)) vectors.push_back(std::move(v));
@@ -78,7 +95,7 @@ TEST_P(Digest, AgreesWithAnIndependentResultAcrossBlockEdgesOnEveryPathWhateverT
   std::vector<TBytes> inputs;
   for (std::size_t n = 0; n <= 300; ++n) inputs.push_back(RandomBytes(n, 100 + n));
   for (const std::size_t edge : {1024u, 4096u, 65536u, 262144u}) {
-    for (std::size_t n = edge - 65; n <= edge + 65; n += 8) inputs.push_back(RandomBytes(n, n));
+    for (std::size_t n = edge - 129; n <= edge + 129; n += 8) inputs.push_back(RandomBytes(n, n));
   }
   std::vector<std::string> wants;
   for (const auto& data : inputs) wants.push_back(Expected(data));
@@ -87,7 +104,7 @@ TEST_P(Digest, AgreesWithAnIndependentResultAcrossBlockEdgesOnEveryPathWhateverT
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const TBytes& data = inputs[i];
       for (const bool lend : {false, true}) {
-        TChoppyStream stream(data, i, 1 + static_cast<std::int64_t>(i % 150), lend);
+        TChoppyStream stream(data, i, 1 + static_cast<std::int64_t>(i % 300), lend);
         EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), wants[i])
             << data.size() << " lend " << lend << " " << path.FName;
         EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(data.size()));
@@ -106,13 +123,16 @@ TEST_P(Digest, ARangeHashesExactlyItsBytes) {
     std::int64_t FStart, FSize;
     std::size_t FFrom, FTo;
   };
-  const TCase cases[] = {
-      {10, 5, 10, 15}, {0, 64, 0, 64}, {100, 1000, 100, 1100}, {4000, 99999, 4000, 5000}, {7, 0, 7, 7}};
+  // A negative start keeps the position the case before left; a start past the end hashes nothing.
+  const TCase cases[] = {{10, 5, 10, 15},           {0, 64, 0, 64}, {0, 128, 0, 128}, {100, 1000, 100, 1100},
+                         {4000, 99999, 4000, 5000}, {7, 0, 7, 7},   {-1, 3, 7, 10},   {6000, -1, 5000, 5000}};
   for (const auto& c : cases) {
     const TBytes range(data.begin() + static_cast<std::ptrdiff_t>(c.FFrom),
                        data.begin() + static_cast<std::ptrdiff_t>(c.FTo));
     EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream, c.FStart, c.FSize)), Expected(range)) << c.FStart << "," << c.FSize;
+    if (c.FStart > 5000) continue;
     EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(c.FTo));
+    if (c.FStart < 0) continue;
     TChoppyStream choppy(data, 3, 40, false);  // the same through a stream that cannot lend
     EXPECT_EQ(Narrow(hash->HashStreamAsHex(choppy, c.FStart, c.FSize)), Expected(range));
   }
@@ -128,6 +148,7 @@ TEST_P(Digest, OneObjectGivesTheSameDigestEveryTime) {
   stream.SetPosition(0);
   EXPECT_EQ(hash->HashStreamAsHex(stream), first);
   EXPECT_EQ(Narrow(first), Expected(data));
+  EXPECT_EQ(hash->HashStringAsHex(u"abc"), hash->HashBytesAsHex(Bytes("abc")));
 }
 
 TEST_P(Digest, APositionBeyondTheEndGivesTheDigestOfTheEmptyInput) {

@@ -1,6 +1,6 @@
 // SHA-224, SHA-256, SHA-384 and SHA-512: the NIST and generated vectors and the Monte Carlo
-// checkpoints on every path, OpenSSL at every length around the block edges through streams that
-// deliver short reads, and what every digest keeps (a range, a stream that ends early, a read error).
+// checkpoints on every path. OpenSSL at every length around the block edges, ranges, streams that end
+// early and read errors are checked for every block digest alike in DigestTest.cpp.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -61,7 +61,6 @@ std::string MillionAs(int AColumn) {
 class SHA2 : public ::testing::TestWithParam<TSha2> {
 protected:
   std::string Hex(const TBytes& AData) const { return Narrow(GetParam().FCreate()->HashBytesAsHex(AData)); }
-  std::string OpenSSL(const TBytes& AData) const { return oracle::Digest(GetParam().FName, AData); }
 };
 
 }  // namespace
@@ -116,78 +115,6 @@ TEST(SHA2Monte, CheckpointsOnEveryPath) {
         ASSERT_EQ(ToHex(seed), checkpoint) << algorithm.FName << " " << path.FName;
       }
     }
-  }
-}
-
-TEST_P(SHA2, AgreesWithOpenSSLAcrossBlockEdgesOnEveryPathWhateverTheReadSizes) {
-  const auto hash = GetParam().FCreate();
-  std::vector<TBytes> inputs;
-  for (std::size_t n = 0; n <= 300; ++n) inputs.push_back(RandomBytes(n, 300 + n));
-  for (const std::size_t edge : {1024u, 4096u, 65536u, 262144u}) {
-    for (std::size_t n = edge - 129; n <= edge + 129; n += 8) inputs.push_back(RandomBytes(n, n));
-  }
-  std::vector<std::string> wants;
-  for (const auto& data : inputs) wants.push_back(OpenSSL(data));
-  for (const auto& path : SupportedPaths(GetParam().FStep)) {
-    const TScopedPath scoped(path);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const TBytes& data = inputs[i];
-      for (const bool lend : {false, true}) {
-        TChoppyStream stream(data, i, 1 + static_cast<std::int64_t>(i % 300), lend);
-        EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream)), wants[i])
-            << data.size() << " lend " << lend << " " << path.FName;
-        EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(data.size()));
-      }
-      EXPECT_EQ(Narrow(hash->HashBytesAsHex(data)), wants[i]) << data.size() << " " << path.FName;
-    }
-  }
-}
-
-TEST_P(SHA2, ARangeHashesExactlyItsBytes) {
-  const TBytes data = RandomBytes(5000, 21);
-  TMemoryStream stream;
-  stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
-  const auto hash = GetParam().FCreate();
-  struct TCase {
-    std::int64_t FStart, FSize;
-    std::size_t FFrom, FTo;
-  };
-  // A negative start keeps the position the case before left; a start past the end hashes nothing.
-  const TCase cases[] = {{10, 5, 10, 15}, {0, 128, 0, 128}, {100, 1000, 100, 1100}, {4000, 99999, 4000, 5000},
-                         {7, 0, 7, 7},    {-1, 3, 7, 10},   {6000, -1, 5000, 5000}};
-  for (const auto& c : cases) {
-    const TBytes range(data.begin() + static_cast<std::ptrdiff_t>(c.FFrom),
-                       data.begin() + static_cast<std::ptrdiff_t>(c.FTo));
-    EXPECT_EQ(Narrow(hash->HashStreamAsHex(stream, c.FStart, c.FSize)), OpenSSL(range)) << c.FStart << "," << c.FSize;
-    if (c.FStart > 5000) continue;
-    EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(c.FTo));
-    if (c.FStart < 0) continue;
-    TChoppyStream choppy(data, 3, 40, false);  // the same through a stream that cannot lend
-    EXPECT_EQ(Narrow(hash->HashStreamAsHex(choppy, c.FStart, c.FSize)), OpenSSL(range));
-  }
-}
-
-TEST_P(SHA2, OneObjectGivesTheSameDigestEveryTime) {
-  const TBytes data = RandomBytes(1000, 5);
-  const auto hash = GetParam().FCreate();
-  const TByteBuffer first = hash->HashBytes(data);
-  hash->HashBytes(RandomBytes(200, 6));  // something else in between
-  EXPECT_EQ(hash->HashBytes(data), first);
-  EXPECT_EQ(ToHex(first), OpenSSL(data));
-  EXPECT_EQ(hash->HashStringAsHex(u"abc"), hash->HashBytesAsHex(Bytes("abc")));
-}
-
-TEST_P(SHA2, AStreamThatEndsEarlyEndsTheMessageThereAndAReadErrorPassesThrough) {
-  // The stream promises 1000 bytes but delivers 700 (a file that shrank): the digest is that of
-  // the 700 bytes, with their length, and no stale buffer content takes the place of the rest.
-  const TBytes data = RandomBytes(700, 31);
-  for (const bool lend : {false, true}) {
-    TChoppyStream stream(data, 4, 90, lend);
-    stream.ClaimSize(1000);
-    EXPECT_EQ(Narrow(GetParam().FCreate()->HashStreamAsHex(stream)), OpenSSL(data)) << "lend " << lend;
-    TChoppyStream failing(RandomBytes(3000, 2), 2, 200, lend);
-    failing.FailAfter(1500);
-    EXPECT_THROW(GetParam().FCreate()->HashStream(failing), EReadError) << "lend " << lend;
   }
 }
 
