@@ -18,28 +18,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import oracle  # noqa: E402
+from xsession import BOX_TITLE, FORM_TITLE, SKIPPED, TIMEOUT, Checks, bytes_read, clipboard, set_clipboard, xdotool  # noqa: E402,E501
 
-SKIPPED = 77
-TIMEOUT = 30
-FORM_TITLE = "^Quorvel's Hash tool - "
-BOX_TITLE = "^quorvelhash$"
 DESIGN_WIDTH = 521  # the form's client width at the design font; every place scales with it
 COPY_CLIP = (467, 172)  # the middle of "Copy Clip" at the design font
 MEMO = (300, 200)  # a place in the memo below the listing
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=TIMEOUT).stdout.strip()
-
-
-def clipboard() -> bytes:
-    result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=TIMEOUT)
-    return result.stdout if result.returncode == 0 else b""
-
-
-def set_clipboard(text: bytes):
-    # xclip stays in the background to serve the text; it is ended when the display goes.
-    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text, timeout=TIMEOUT)
 
 
 def poll(predicate, timeout=TIMEOUT):
@@ -57,18 +40,6 @@ def windows(pattern, pid):
     window ids in rising order, so the form comes before any dialog over it)."""
     found = xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", pattern)
     return sorted(int(w) for w in found.split())
-
-
-class Checks:
-    def __init__(self):
-        self.failures = 0
-
-    def __call__(self, what, actual, expected):
-        if actual != expected:
-            self.failures += 1
-            print("FAIL: %s\n  expected %r\n  actual   %r" % (what, expected, actual))
-        else:
-            print("ok: " + what)
 
 
 class Window:
@@ -141,11 +112,6 @@ class Window:
         if self.app.poll() is None:
             self.app.kill()
         self.app.wait()
-
-
-def bytes_read(pid):
-    with open("/proc/%d/io" % pid) as f:
-        return int(next(line for line in f if line.startswith("rchar:")).split()[1])
 
 
 def without_display():

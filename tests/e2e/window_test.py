@@ -23,24 +23,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import oracle  # noqa: E402
+from xsession import BOX_TITLE, FORM_TITLE, TIMEOUT, Checks, bytes_read, clipboard, set_clipboard, xdotool  # noqa: E402
 
-TIMEOUT = 30
-FORM_TITLE = "^Quorvel's Hash tool - "
-BOX_TITLE = "^quorvelhash$"
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=TIMEOUT).stdout.strip()
-
-
-def clipboard() -> bytes:
-    result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=TIMEOUT)
-    return result.stdout if result.returncode == 0 else b""
-
-
-def set_clipboard(text: bytes):
-    # xclip stays in the background to serve the text; it is ended when the display goes.
-    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text, timeout=TIMEOUT)
 
 
 def close_window(window_id):
@@ -116,11 +100,6 @@ def status_kib(pid, field):
             if line.startswith(field + ":"):
                 return int(line.split()[1])
     raise AssertionError("no %s for process %d" % (field, pid))
-
-
-def bytes_read(pid):
-    with open("/proc/%d/io" % pid) as f:
-        return int(next(line for line in f if line.startswith("rchar:")).split()[1])
 
 
 class Window:
@@ -202,31 +181,6 @@ class Window:
         if self.app.poll() is None:
             self.app.kill()
             self.app.wait()
-
-
-class Checks:
-    def __init__(self):
-        self.count = 0
-        self.failures = 0
-
-    def __call__(self, what, actual, expected):
-        self.count += 1
-        if actual != expected:
-            self.failures += 1
-            print("FAIL: %s\n  expected %r\n  actual   %r" % (what, expected, actual))
-        else:
-            print("ok: " + what)
-
-    def result(self, skipped=None):
-        """The exit status: 1 on a failure; else 77 (ctest's SKIP_RETURN_CODE) when a part could
-        not run here, so that it shows as skipped rather than passed; else 0."""
-        print("%d passed, %d failed" % (self.count - self.failures, self.failures))
-        if self.failures:
-            return 1
-        if skipped:
-            print("SKIPPED: " + skipped)
-            return 77
-        return 0
 
 
 def fault_environment(fault_library, after):

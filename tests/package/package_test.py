@@ -17,21 +17,11 @@ import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xsession import SKIPPED, Checks  # noqa: E402
+
 TOOLS = ["desktop-file-validate", "appstreamcli", "man", "lintian", "cpack", "dpkg-deb", "apt-get", "file"]
 APP_ID = "org.example.quorvel.hash"
-
-
-class Checks:
-    def __init__(self):
-        self.failures = 0
-
-    def __call__(self, what, actual, expected):
-        if actual != expected:
-            self.failures += 1
-            print("FAIL: %s\n  expected %r\n  actual   %r" % (what, expected, actual))
-        else:
-            print("ok: " + what)
 
 
 def run(*args, **kwargs):
