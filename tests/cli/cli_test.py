@@ -20,6 +20,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import oracle  # noqa: E402
+from xsession import holds_open  # noqa: E402
 
 CLI = ""
 DATA = ""
@@ -61,20 +62,6 @@ def max_threads(proc: subprocess.Popen) -> int:
             break
         time.sleep(0.001)  # every read of the file waits 30 ms: the threads live far longer
     return most
-
-
-def holds_open(pid: int, path: bytes) -> bool:
-    try:
-        fds = os.listdir("/proc/%d/fd" % pid)
-    except FileNotFoundError:
-        return False
-    for fd in fds:
-        try:
-            if os.readlink(os.fsencode("/proc/%d/fd/%s" % (pid, fd))) == path:
-                return True
-        except OSError:
-            pass
-    return False
 
 
 class CliTest(unittest.TestCase):

@@ -18,7 +18,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import oracle  # noqa: E402
-from xsession import BOX_TITLE, FORM_TITLE, SKIPPED, TIMEOUT, Checks, bytes_read, clipboard, set_clipboard, xdotool  # noqa: E402,E501
+from xsession import (BOX_TITLE, FORM_TITLE, SKIPPED, TIMEOUT, Checks, bytes_read, clipboard,  # noqa: E402
+                      set_clipboard, xdotool)
 
 DESIGN_WIDTH = 521  # the form's client width at the design font; every place scales with it
 COPY_CLIP = (467, 172)  # the middle of "Copy Clip" at the design font

@@ -23,7 +23,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import oracle  # noqa: E402
-from xsession import BOX_TITLE, FORM_TITLE, TIMEOUT, Checks, bytes_read, clipboard, set_clipboard, xdotool  # noqa: E402
+from xsession import (BOX_TITLE, FORM_TITLE, TIMEOUT, Checks, bytes_read, clipboard, holds_open,  # noqa: E402
+                      set_clipboard, xdotool)
 
 
 
@@ -71,16 +72,6 @@ def wait_for(what, predicate, timeout=TIMEOUT):
 def window(name_pattern):
     return wait_for("window " + name_pattern,
                     lambda: xdotool("search", "--onlyvisible", "--name", name_pattern).split("\n")[0])
-
-
-def holds_open(pid: int, path: bytes) -> bool:
-    for fd in os.listdir("/proc/%d/fd" % pid):
-        try:
-            if os.readlink(os.fsencode("/proc/%d/fd/%s" % (pid, fd))) == path:
-                return True
-        except OSError:
-            pass
-    return False
 
 
 def reachable_copy(program, folder):

@@ -1,5 +1,6 @@
 """What the Python tests share: a list of named checks with ctest's exit statuses, and, for the
 real-window tests, the X display driven through xdotool and read through xclip."""
+import os
 import subprocess
 
 TIMEOUT = 30
@@ -51,3 +52,18 @@ def bytes_read(pid):
     """What the process has read so far, from /proc/PID/io."""
     with open("/proc/%d/io" % pid) as f:
         return int(next(line for line in f if line.startswith("rchar:")).split()[1])
+
+
+def holds_open(pid: int, path: bytes) -> bool:
+    """Whether the process has the file open (False once the process is gone)."""
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except FileNotFoundError:
+        return False
+    for fd in fds:
+        try:
+            if os.readlink(os.fsencode("/proc/%d/fd/%s" % (pid, fd))) == path:
+                return True
+        except OSError:
+            pass
+    return False
