@@ -1,9 +1,12 @@
 // SHA-512 with the message schedule formed four blocks at a time in vector registers (one block
 // per 64-bit lane) and stored, and the rounds in plain 64-bit code with BMI2's rotations (rorx)
 // reading W(t) + K(t) from the stored schedule: the schedule's work costs a quarter, and the rounds
-// keep every register for the working variables. Included by the AVX2 file, compiled with its
-// flags. (A copy with AVX-512 VL's rotations and three-way xors was 10 % faster on one processor
-// and 30 % slower on an AMD EPYC, where this one ran 30 % faster than the portable code: dropped.)
+// keep every register for the working variables. The schedule of the next four blocks is formed
+// during the rounds of these four, a word every fifth round: the vector units work beside the
+// scalar ones instead of before them (a third faster than forming each schedule first, on an AMD
+// EPYC). Included by the AVX2 file, compiled with its flags. (A copy with AVX-512 VL's rotations
+// and three-way xors was 10 % faster on one processor and 30 % slower on an AMD EPYC, where this
+// one ran 30 % faster than the portable code: dropped.)
 //
 // Everything here sits in an unnamed namespace on purpose: each instruction-set file gets its own
 // copy, compiled with its own flags. A shared inline copy would let the linker keep the one built
@@ -40,9 +43,11 @@ template <int N>
 constexpr std::size_t kLanes = 4;
 constexpr std::size_t kBlock = 128;
 
-// W(t) + K(t) of four blocks, round by round: FWK[t][lane].
+// W(t) + K(t) of four blocks, round by round: FWK[t][lane]; and W(t) alone, FW[t][lane], when the
+// schedule is formed from the stored words (StepAt).
 struct alignas(32) TSchedule4 {
   std::uint64_t FWK[80][kLanes];
+  std::uint64_t FW[80][kLanes];
 };
 
 // Word t of the four blocks, in place of word t - 16, and its sum with K(t) stored.
@@ -62,12 +67,11 @@ template <unsigned... T>
   (Step<T>(w, VOut), ...);
 }
 
-// The schedule of the four blocks at ABlocks.
-inline void Schedule4(const std::uint8_t* ABlocks, TSchedule4& VOut) {
+// Words 0 to 15 of the four blocks at ABlocks, each register holding one word of all four.
+[[gnu::always_inline]] inline void LoadWords(const std::uint8_t* ABlocks, __m256i (&w)[16]) {
   // Each 8-byte word is big-endian: its bytes are reversed in place.
   const __m256i reverse = _mm256_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
                                           14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i w[16];
   for (std::size_t g = 0; g < 4; ++g) {
     __m256i in[kLanes];
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
@@ -84,7 +88,34 @@ inline void Schedule4(const std::uint8_t* ABlocks, TSchedule4& VOut) {
     w[4 * g + 2] = _mm256_permute2x128_si256(lo01, lo23, 0x31);
     w[4 * g + 3] = _mm256_permute2x128_si256(hi01, hi23, 0x31);
   }
+}
+
+// The schedule of the four blocks at ABlocks.
+inline void Schedule4(const std::uint8_t* ABlocks, TSchedule4& VOut) {
+  __m256i w[16];
+  LoadWords(ABlocks, w);
   AllSteps(w, VOut, std::make_integer_sequence<unsigned, 80>{});
+}
+
+// Words 0 to 15 of the four blocks at ABlocks stored, alone and with K(t), for StepAt.
+inline void StoreFirstWords(const std::uint8_t* ABlocks, TSchedule4& VOut) {
+  __m256i w[16];
+  LoadWords(ABlocks, w);
+  for (std::size_t t = 0; t < 16; ++t) {
+    const __m256i k = _mm256_set1_epi64x(static_cast<long long>(kSHA512K[t]));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(VOut.FW[t]), w[t]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(VOut.FWK[t]), _mm256_add_epi64(w[t], k));
+  }
+}
+
+// Word t (16 <= t < 80) of the four blocks, formed from the stored words before it.
+[[gnu::always_inline]] inline void StepAt(std::size_t t, TSchedule4& V) {
+  const auto word = [&V](std::size_t i) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(V.FW[i])); };
+  const __m256i w = _mm256_add_epi64(_mm256_add_epi64(word(t - 16), Sigma1(word(t - 2))),
+                                     _mm256_add_epi64(word(t - 7), Sigma0(word(t - 15))));
+  const __m256i k = _mm256_set1_epi64x(static_cast<long long>(kSHA512K[t]));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(V.FW[t]), w);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(V.FWK[t]), _mm256_add_epi64(w, k));
 }
 
 // One lane of a stored schedule, as the rounds ask for it.
@@ -96,22 +127,48 @@ struct TStoredSchedule {
   }
 };
 
+// A lane of a stored schedule that forms, every fifth round, one word of the next four blocks'
+// schedule: 16 words per block, words FFirst to FFirst + 15. The vector work goes to other
+// execution units than the rounds' and runs beside them instead of before them.
+struct TInterleavedSchedule {
+  const std::uint64_t* FLane;
+  TSchedule4* FNext;
+  std::size_t FFirst;
+  template <unsigned T>
+  [[gnu::always_inline]] std::uint64_t At() const {
+    if constexpr (T % 5 == 0) StepAt(FFirst + T / 5, *FNext);
+    return FLane[T * kLanes];
+  }
+};
+
 // The whole step: four blocks at a time while there are four, the last one to three blocks with
 // the schedule formed round by round.
 inline void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
   using sha2_rounds::TSHA512Traits;
-  TSchedule4 schedule;
+  TSchedule4 schedules[2];
   const std::uint8_t* end = ABlocks + kBlock * ACount;
-  std::size_t block = 0;
-  for (; block + kLanes <= ACount; block += kLanes) {
-    const std::uint8_t* p = ABlocks + kBlock * block;
+  const std::size_t groups = ACount / kLanes;
+  if (groups > 0) Schedule4(ABlocks, schedules[0]);
+  for (std::size_t group = 0; group < groups; ++group) {
+    const std::uint8_t* p = ABlocks + kBlock * kLanes * group;
     for (std::size_t line = 0; line < kLanes * kBlock; line += 64) FetchAhead(p + line, end);
-    Schedule4(p, schedule);
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      TStoredSchedule stored{&schedule.FWK[0][lane]};
-      sha2_rounds::CompressBlock<TSHA512Traits>(VState, stored);
+    const TSchedule4& current = schedules[group & 1];
+    if (group + 1 < groups) {
+      // The next four blocks' schedule is formed during these four blocks' rounds.
+      TSchedule4& next = schedules[(group + 1) & 1];
+      StoreFirstWords(p + kLanes * kBlock, next);
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        TInterleavedSchedule interleaved{&current.FWK[0][lane], &next, 16 + 16 * lane};
+        sha2_rounds::CompressBlock<TSHA512Traits>(VState, interleaved);
+      }
+    } else {
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        TStoredSchedule stored{&current.FWK[0][lane]};
+        sha2_rounds::CompressBlock<TSHA512Traits>(VState, stored);
+      }
     }
   }
+  const std::size_t block = kLanes * groups;
   sha2_rounds::PlainBlocks<TSHA512Traits>(VState, ABlocks + kBlock * block, ACount - block);
 }
 
