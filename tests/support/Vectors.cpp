@@ -166,3 +166,16 @@ TMonteCarlo LoadMonteCarlo(const std::string& AName) {
   }
   return monte;
 }
+
+TBytes MonteCarloCheckpoint(const TBytes& ASeed, const std::function<TBytes(const TBytes&)>& AHash) {
+  TBytes md[3] = {ASeed, ASeed, ASeed};
+  for (int i = 3; i < 1003; ++i) {
+    TBytes message = md[0];
+    message.insert(message.end(), md[1].begin(), md[1].end());
+    message.insert(message.end(), md[2].begin(), md[2].end());
+    md[0] = std::move(md[1]);
+    md[1] = std::move(md[2]);
+    md[2] = AHash(message);
+  }
+  return md[2];
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,3 +46,6 @@ struct TMonteCarlo {
   std::vector<std::string> FCheckpoints;
 };
 TMonteCarlo LoadMonteCarlo(const std::string& AName);
+// The SHAVS Monte Carlo chain from ASeed to the next checkpoint: 1000 digests, each over the three
+// before it, the first three being the seed.
+TBytes MonteCarloCheckpoint(const TBytes& ASeed, const std::function<TBytes(const TBytes&)>& AHash);

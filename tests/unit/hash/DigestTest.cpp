@@ -185,16 +185,7 @@ TEST(SHA1, MonteCarloCheckpoints) {
   TIdHashSHA1 sha;
   TBytes seed = monte.FSeed;
   for (const auto& checkpoint : monte.FCheckpoints) {
-    TBytes md[3] = {seed, seed, seed};
-    for (int i = 3; i < 1003; ++i) {
-      TBytes message = md[0];
-      message.insert(message.end(), md[1].begin(), md[1].end());
-      message.insert(message.end(), md[2].begin(), md[2].end());
-      md[0] = std::move(md[1]);
-      md[1] = std::move(md[2]);
-      md[2] = sha.HashBytes(message);
-    }
-    seed = md[2];
+    seed = MonteCarloCheckpoint(seed, [&sha](const TBytes& AMessage) { return sha.HashBytes(AMessage); });
     ASSERT_EQ(ToHex(seed), checkpoint);
   }
 }

@@ -102,16 +102,7 @@ TEST(SHA2Monte, CheckpointsOnEveryPath) {
       const TScopedPath scoped(path);
       TBytes seed = monte.FSeed;
       for (const auto& checkpoint : monte.FCheckpoints) {
-        TBytes md[3] = {seed, seed, seed};
-        for (int i = 3; i < 1003; ++i) {
-          TBytes message = md[0];
-          message.insert(message.end(), md[1].begin(), md[1].end());
-          message.insert(message.end(), md[2].begin(), md[2].end());
-          md[0] = std::move(md[1]);
-          md[1] = std::move(md[2]);
-          md[2] = hash->HashBytes(message);
-        }
-        seed = md[2];
+        seed = MonteCarloCheckpoint(seed, [&hash](const TBytes& AMessage) { return hash->HashBytes(AMessage); });
         ASSERT_EQ(ToHex(seed), checkpoint) << algorithm.FName << " " << path.FName;
       }
     }
