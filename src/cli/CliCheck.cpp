@@ -215,8 +215,6 @@ private:
   bool FEndPending = false;
 };
 
-std::string Ascii(const std::u16string& AText) { return StringToUTF8(AText); }
-
 bool IsMissing(const std::string& APath) {
   struct stat st {};
   return ::stat(APath.c_str(), &st) != 0 && errno == ENOENT;
@@ -236,7 +234,7 @@ TFileVerdict Compare(const std::string& APath, const TSumEntry& AEntry) {
       const THashedFile file = HashFile(APath, PassesOf(slot), 1, false);
       if (!file.Ok()) return {TVerdict::Unreadable, file.FError, std::nullopt};
       if (AEntry.FSize && *AEntry.FSize != file.FSize) return verdict;
-      if (Ascii(file.FValues[slot]) == AEntry.FDigests[0].FHex) return {TVerdict::Ok, {}, slot};
+      if (StringToUTF8(file.FValues[slot]) == AEntry.FDigests[0].FHex) return {TVerdict::Ok, {}, slot};
     }
     return verdict;
   }
@@ -247,7 +245,7 @@ TFileVerdict Compare(const std::string& APath, const TSumEntry& AEntry) {
   if (!file.Ok()) return {TVerdict::Unreadable, file.FError, std::nullopt};
   if (AEntry.FSize && *AEntry.FSize != file.FSize) return verdict;
   for (const auto& digest : AEntry.FDigests) {
-    if (Ascii(file.FValues[digest.FSlots.front()]) != digest.FHex) return verdict;
+    if (StringToUTF8(file.FValues[digest.FSlots.front()]) != digest.FHex) return verdict;
   }
   return {TVerdict::Ok, {}, std::nullopt};
 }
@@ -414,7 +412,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
                                            if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";
                                            return output;
                                          }
-                                         if (Ascii(file.FValues[slot]) == AOptions.FExpect) {
+                                         if (StringToUTF8(file.FValues[slot]) == AOptions.FExpect) {
                                            output.FOk = true;
                                            if (!AOptions.FQuiet && !AOptions.FStatus) {
                                              output.FOut =
