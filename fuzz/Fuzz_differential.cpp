@@ -1,10 +1,13 @@
 // Differential fuzzing: the fuzzer's bytes choose the data, the sizes of the reads the stream
-// delivers (or lends), the stream range and the implementation of each step; all ten algorithms
-// are computed through the engine and compared with independent results. Any difference aborts.
+// delivers (or lends), the stream range and the implementation of each step; every algorithm of
+// the report is computed through the engine and compared with an independent result. Any difference
+// aborts.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
@@ -76,11 +80,52 @@ void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::stri
   std::abort();
 }
 
+struct TDifferential {
+  std::string_view FAlgorithm;  // its -a name
+  std::function<std::unique_ptr<TIdHash>()> FCreate;
+  std::function<std::string(const TBytes&)> FReference;
+};
+
+const TDifferential kAlgorithms[] = {
+    {"crc16", [] { return std::make_unique<TIdHashCRC16>(); },
+     [](const TBytes& A) { return Hex16(oracle::Crc16Arc(A)); }},
+    {"crc32", [] { return std::make_unique<TIdHashCRC32>(); }, [](const TBytes& A) { return Hex32(oracle::Crc32(A)); }},
+    {"md2", [] { return std::make_unique<TIdHashMessageDigest2>(); },
+     [](const TBytes& A) { return ToHex(oracle::MD2(A)); }},
+    {"md4", [] { return std::make_unique<TIdHashMessageDigest4>(); },
+     [](const TBytes& A) { return oracle::Digest("MD4", A); }},
+    {"md5", [] { return std::make_unique<TIdHashMessageDigest5>(); },
+     [](const TBytes& A) { return oracle::Digest("MD5", A); }},
+    {"sha1", [] { return std::make_unique<TIdHashSHA1>(); }, [](const TBytes& A) { return oracle::Digest("SHA1", A); }},
+    {"sha224", [] { return std::make_unique<TIdHashSHA224>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA224", A); }},
+    {"sha256", [] { return std::make_unique<TIdHashSHA256>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA256", A); }},
+    {"sha384", [] { return std::make_unique<TIdHashSHA384>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA384", A); }},
+    {"sha512", [] { return std::make_unique<TIdHashSHA512>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA512", A); }},
+};
+
+// A row added to the algorithm table needs its entry above: checked before the first input.
+bool CoversEveryAlgorithm() {
+  for (const auto& row : kReportAlgorithms) {
+    if (std::none_of(std::begin(kAlgorithms), std::end(kAlgorithms),
+                     [&row](const TDifferential& A) { return A.FAlgorithm == row.FName; })) {
+      std::fprintf(stderr, "no differential check for %s\n", std::string(row.FName).c_str());
+      std::abort();
+    }
+  }
+  return true;
+}
+
 const std::array<std::string, 8> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
+  static const bool covered = CoversEveryAlgorithm();
+  (void)covered;
   FuzzedDataProvider input(AData, ASize);
   const bool lend = input.ConsumeBool();
   std::vector<std::int64_t> schedule(input.ConsumeIntegralInRange<std::size_t>(0, 8));
@@ -126,27 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     Check(stream.Position() == end, "final position", std::to_string(stream.Position()), std::to_string(end));
     return hex;
   };
-  TIdHashCRC16 crc16;
-  TIdHashCRC32 crc32;
-  TIdHashMessageDigest2 md2;
-  TIdHashMessageDigest4 md4;
-  TIdHashMessageDigest5 md5;
-  TIdHashSHA1 sha1;
-  TIdHashSHA224 sha224;
-  TIdHashSHA256 sha256;
-  TIdHashSHA384 sha384;
-  TIdHashSHA512 sha512;
-  std::string got;
-  std::string want;
-  got = run(crc16), want = Hex16(oracle::Crc16Arc(range)), Check(got == want, "CRC-16", got, want);
-  got = run(crc32), want = Hex32(oracle::Crc32(range)), Check(got == want, "CRC-32", got, want);
-  got = run(md2), want = ToHex(oracle::MD2(range)), Check(got == want, "MD2", got, want);
-  got = run(md4), want = oracle::Digest("MD4", range), Check(got == want, "MD4", got, want);
-  got = run(md5), want = oracle::Digest("MD5", range), Check(got == want, "MD5", got, want);
-  got = run(sha1), want = oracle::Digest("SHA1", range), Check(got == want, "SHA-1", got, want);
-  got = run(sha224), want = oracle::Digest("SHA224", range), Check(got == want, "SHA-224", got, want);
-  got = run(sha256), want = oracle::Digest("SHA256", range), Check(got == want, "SHA-256", got, want);
-  got = run(sha384), want = oracle::Digest("SHA384", range), Check(got == want, "SHA-384", got, want);
-  got = run(sha512), want = oracle::Digest("SHA512", range), Check(got == want, "SHA-512", got, want);
+  for (const auto& algorithm : kAlgorithms) {
+    const std::string got = run(*algorithm.FCreate());
+    const std::string want = algorithm.FReference(range);
+    Check(got == want, std::string(algorithm.FAlgorithm).c_str(), got, want);
+  }
   return 0;
 }

@@ -8,6 +8,7 @@ Usage: cli_test.py PATH/TO/quorvelhash-cli PATH/TO/tests/data PATH/TO/libquorvel
 import hashlib
 import os
 import random
+import re
 import shutil
 import socket
 import subprocess
@@ -31,6 +32,12 @@ TIMEOUT = 600
 def run(*args, cwd=None, env=None, prefix=()):
     result = subprocess.run([*prefix, CLI, *args], cwd=cwd, env=env, capture_output=True, timeout=TIMEOUT)
     return result.returncode, result.stdout, result.stderr
+
+
+def algorithm_names():
+    """The -a names in the order --help lists them: every algorithm of the tool's table."""
+    listed = re.search(rb"comma-separated subset of\n((?: +[a-z0-9-]+(?:,[a-z0-9-]+)*,?\n)+)", run("--help")[1])
+    return [name.decode() for name in re.sub(rb"\s", b"", listed.group(1)).split(b",") if name]
 
 
 def fault_environment(after: int) -> dict:
@@ -184,8 +191,7 @@ class CliTest(unittest.TestCase):
         path = self.write("faulty.bin", random.Random(6).randbytes(2 << 20))
         self.write("abc.txt", b"abc")
         for after in (0, (1 << 20) + 5):
-            for algorithms in ("crc16", "crc32", "md2", "md4", "md5", "sha1", "sha224", "sha256", "sha384", "sha512",
-                               "crc16,crc32,md2,md4,md5,sha1"):
+            for algorithms in algorithm_names() + ["crc16,crc32,md2,md4,md5,sha1"]:
                 with self.subTest(after=after, algorithms=algorithms):
                     code, out, err = run("-a", algorithms, path, "abc.txt", cwd=self.here, env=fault_environment(after))
                     self.assertEqual(code, 1)

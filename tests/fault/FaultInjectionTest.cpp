@@ -3,6 +3,7 @@
 // returns a checksum of the bytes before the failure. The bytes up to the fault still hash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -34,6 +35,7 @@ private:
 constexpr std::int64_t kFaultAt = 300000;  // QUORVEL_FAULT_AFTER in the test's environment
 
 struct THash {
+  std::string_view FAlgorithm;  // its -a name
   const char* FStep;
   std::function<std::unique_ptr<TIdHash>()> FCreate;
   std::function<std::string(const TBytes&)> FExpected;  // an independent result
@@ -42,28 +44,38 @@ struct THash {
 std::string Crc16Hex(std::uint16_t AValue) { return ToHex(TBytes{std::uint8_t(AValue >> 8), std::uint8_t(AValue)}); }
 
 const THash kHashes[] = {
-    {"crc16", [] { return std::make_unique<TIdHashCRC16>(); },
+    {"crc16", "crc16", [] { return std::make_unique<TIdHashCRC16>(); },
      [](const TBytes& A) { return Crc16Hex(oracle::Crc16Arc(A)); }},
-    {"crc32", [] { return std::make_unique<TIdHashCRC32>(); },
+    {"crc32", "crc32", [] { return std::make_unique<TIdHashCRC32>(); },
      [](const TBytes& A) { return Narrow(HexOfLongWord(oracle::Crc32(A))); }},
-    {"md2", [] { return std::make_unique<TIdHashMessageDigest2>(); },
+    {"md2", "md2", [] { return std::make_unique<TIdHashMessageDigest2>(); },
      [](const TBytes& A) { return ToHex(oracle::MD2(A)); }},
-    {"md4", [] { return std::make_unique<TIdHashMessageDigest4>(); },
+    {"md4", "md4", [] { return std::make_unique<TIdHashMessageDigest4>(); },
      [](const TBytes& A) { return oracle::Digest("MD4", A); }},
-    {"md5", [] { return std::make_unique<TIdHashMessageDigest5>(); },
+    {"md5", "md5", [] { return std::make_unique<TIdHashMessageDigest5>(); },
      [](const TBytes& A) { return oracle::Digest("MD5", A); }},
-    {"sha1", [] { return std::make_unique<TIdHashSHA1>(); }, [](const TBytes& A) { return oracle::Digest("SHA1", A); }},
-    {"sha256", [] { return std::make_unique<TIdHashSHA224>(); },
+    {"sha1", "sha1", [] { return std::make_unique<TIdHashSHA1>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA1", A); }},
+    {"sha224", "sha256", [] { return std::make_unique<TIdHashSHA224>(); },
      [](const TBytes& A) { return oracle::Digest("SHA224", A); }},
-    {"sha256", [] { return std::make_unique<TIdHashSHA256>(); },
+    {"sha256", "sha256", [] { return std::make_unique<TIdHashSHA256>(); },
      [](const TBytes& A) { return oracle::Digest("SHA256", A); }},
-    {"sha512", [] { return std::make_unique<TIdHashSHA384>(); },
+    {"sha384", "sha512", [] { return std::make_unique<TIdHashSHA384>(); },
      [](const TBytes& A) { return oracle::Digest("SHA384", A); }},
-    {"sha512", [] { return std::make_unique<TIdHashSHA512>(); },
+    {"sha512", "sha512", [] { return std::make_unique<TIdHashSHA512>(); },
      [](const TBytes& A) { return oracle::Digest("SHA512", A); }},
 };
 
 }  // namespace
+
+// A row added to the algorithm table needs its entry above.
+TEST(FaultInjection, CoversEveryAlgorithmOfTheReport) {
+  for (const auto& row : kReportAlgorithms) {
+    EXPECT_TRUE(std::any_of(std::begin(kHashes), std::end(kHashes), [&row](const THash& AHash) {
+      return AHash.FAlgorithm == row.FName;
+    })) << row.FName;
+  }
+}
 
 TEST(FaultInjection, EveryAlgorithmOnEveryPathReportsTheReadErrorWhetherReadingOrLending) {
   TTempDir dir;
@@ -72,7 +84,7 @@ TEST(FaultInjection, EveryAlgorithmOnEveryPathReportsTheReadErrorWhetherReadingO
     for (const auto& engine : SupportedPaths(hash.FStep)) {
       const TScopedPath scoped(engine);
       for (const bool lend : {true, false}) {
-        SCOPED_TRACE(std::string(hash.FStep) + "/" + engine.FName + (lend ? ", lending" : ", reading"));
+        SCOPED_TRACE(std::string(hash.FAlgorithm) + " on " + engine.FName + (lend ? ", lending" : ", reading"));
         TFileStream file(UTF8ToString(path));
         TNonLendingStream reader(file);
         TStream& stream = lend ? static_cast<TStream&>(file) : reader;
@@ -97,7 +109,7 @@ TEST(FaultInjection, TheBytesUpToTheFaultHashAndOneMoreFailsWhetherReadingOrLend
   for (const auto& hash : kHashes) {
     const std::string want = hash.FExpected(head);
     for (const bool lend : {true, false}) {
-      SCOPED_TRACE(std::string(hash.FStep) + (lend ? ", lending" : ", reading"));
+      SCOPED_TRACE(std::string(hash.FAlgorithm) + (lend ? ", lending" : ", reading"));
       TFileStream file(UTF8ToString(path));
       TNonLendingStream reader(file);
       TStream& stream = lend ? static_cast<TStream&>(file) : reader;
