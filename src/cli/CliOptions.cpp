@@ -258,8 +258,7 @@ void CheckCombinations(const TCliOptions& AOptions, bool AFormatGiven) {
     throw EUsage{"--format gnu writes one algorithm: choose it with -a (for example -a md5)"};
   }
   if (AOptions.FFormat == TOutputFormat::Sfv && AOptions.FAlgorithmsGiven) {
-    const auto crc32 = SlotForTag("CRC32");
-    if (PassCount(AOptions.FPasses) != 1 || !crc32 || !AOptions.FPasses[*crc32]) {
+    if (PassCount(AOptions.FPasses) != 1 || !AOptions.FPasses[SfvSlot()]) {
       throw EUsage{"--format sfv writes the CRC-32 only"};
     }
   }

@@ -106,7 +106,7 @@ void TForm1::miCompareWithClipboardClick() {
     int first = -1;
     int last = -1;
     for (const std::size_t slot : comparison.FSlots) {
-      if (slot >= kSlotCount) continue;  // SHA-2 has no line in the listing
+      if (!kReportAlgorithms[slot].FInListing) continue;  // computed for the comparison: no line of the listing
       const QString line =
           QString::fromStdU16String(std::u16string(ReportAlgorithms()[slot].FLabel) + FLastReport->FValues[slot]);
       for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
