@@ -27,6 +27,7 @@ std::vector<TPath> PathsOf(const std::string& AStep, TDispatcher<TFunction>& ADi
 std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "crc16") return PathsOf(AStep, CRC16Paths());
   if (AStep == "crc32") return PathsOf(AStep, CRC32Paths());
+  if (AStep == "crc32c") return PathsOf(AStep, CRC32CPaths());
   if (AStep == "md2") return PathsOf(AStep, MD2Paths());
   if (AStep == "md4") return PathsOf(AStep, MD4Paths());
   if (AStep == "md5") return PathsOf(AStep, MD5Paths());

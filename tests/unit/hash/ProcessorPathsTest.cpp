@@ -28,6 +28,9 @@ struct TStep {
 const std::vector<std::string> kPclmul = {"pclmulqdq", "ssse3", "sse4_1"};
 const std::vector<std::string> kVpclmul = {"pclmulqdq", "ssse3",    "sse4_1",   "avx",
                                            "avx512f",   "avx512vl", "avx512bw", "vpclmulqdq"};
+const std::vector<std::string> kSse42 = {"sse4_2", "pclmulqdq"};
+const std::vector<std::string> kVpclmulSse42 = {"pclmulqdq", "ssse3",    "sse4_1",   "sse4_2",    "avx",
+                                                "avx512f",   "avx512vl", "avx512bw", "vpclmulqdq"};
 const std::vector<std::string> kShaNi = {"sha_ni", "sse4_1", "ssse3"};
 const std::vector<std::string> kAvx2 = {"avx", "avx2", "bmi1", "bmi2"};
 const std::vector<std::string> kBmi2 = {"bmi1", "bmi2"};
@@ -37,6 +40,7 @@ const std::vector<std::string> kAvx512 = {"avx", "avx512f", "avx512vl", "avx512b
 const TStep kSteps[] = {
     {"crc16", {{"vpclmul", kVpclmul}, {"pclmul", kPclmul}, {"portable", {}}}},
     {"crc32", {{"vpclmul", kVpclmul}, {"pclmul", kPclmul}, {"portable", {}}}},
+    {"crc32c", {{"vpclmul", kVpclmulSse42}, {"sse42", kSse42}, {"portable", {}}}},
     {"md2", {{"portable", {}}}},
     {"md4", {{"portable", {}}}},
     {"md5", {{"portable", {}}}},
