@@ -1,5 +1,5 @@
 // Differential fuzzing: the fuzzer's bytes choose the data, the sizes of the reads the stream
-// delivers (or lends), the stream range and the implementation of each step; all ten algorithms
+// delivers (or lends), the stream range and the implementation of each step; all fifteen algorithms
 // are computed through the engine and compared with independent results. Any difference aborts.
 #include <array>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSHA3.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
@@ -76,7 +77,8 @@ void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::stri
   std::abort();
 }
 
-const std::array<std::string, 8> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"};
+const std::array<std::string, 10> kSteps = {"crc16", "crc32", "crc32c", "md2",    "md4",
+                                            "md5",   "sha1",  "sha256", "sha512", "sha3"};
 
 }  // namespace
 
@@ -128,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   };
   TIdHashCRC16 crc16;
   TIdHashCRC32 crc32;
+  TIdHashCRC32C crc32c;
   TIdHashMessageDigest2 md2;
   TIdHashMessageDigest4 md4;
   TIdHashMessageDigest5 md5;
@@ -136,10 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   TIdHashSHA256 sha256;
   TIdHashSHA384 sha384;
   TIdHashSHA512 sha512;
+  TIdHashSHA3_224 sha3_224;
+  TIdHashSHA3_256 sha3_256;
+  TIdHashSHA3_384 sha3_384;
+  TIdHashSHA3_512 sha3_512;
   std::string got;
   std::string want;
   got = run(crc16), want = Hex16(oracle::Crc16Arc(range)), Check(got == want, "CRC-16", got, want);
   got = run(crc32), want = Hex32(oracle::Crc32(range)), Check(got == want, "CRC-32", got, want);
+  got = run(crc32c), want = Hex32(oracle::Crc32C(range)), Check(got == want, "CRC-32C", got, want);
   got = run(md2), want = ToHex(oracle::MD2(range)), Check(got == want, "MD2", got, want);
   got = run(md4), want = oracle::Digest("MD4", range), Check(got == want, "MD4", got, want);
   got = run(md5), want = oracle::Digest("MD5", range), Check(got == want, "MD5", got, want);
@@ -148,5 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   got = run(sha256), want = oracle::Digest("SHA256", range), Check(got == want, "SHA-256", got, want);
   got = run(sha384), want = oracle::Digest("SHA384", range), Check(got == want, "SHA-384", got, want);
   got = run(sha512), want = oracle::Digest("SHA512", range), Check(got == want, "SHA-512", got, want);
+  got = run(sha3_224), want = oracle::Digest("SHA3-224", range), Check(got == want, "SHA3-224", got, want);
+  got = run(sha3_256), want = oracle::Digest("SHA3-256", range), Check(got == want, "SHA3-256", got, want);
+  got = run(sha3_384), want = oracle::Digest("SHA3-384", range), Check(got == want, "SHA3-384", got, want);
+  got = run(sha3_512), want = oracle::Digest("SHA3-512", range), Check(got == want, "SHA3-512", got, want);
   return 0;
 }
