@@ -137,9 +137,10 @@ inline void Round(typename TOps::TLane (&VA)[kLanes], std::uint64_t AConstant) {
 }
 
 // Absorbs ACount blocks of kRate bytes each: every block xored into the first kRate / 8 lanes, then
-// the permutation. The state is loaded once and stored once.
+// the permutation. The state is loaded once and stored once. Everything inside is inlined (flatten):
+// a round left as a call keeps the lanes in memory, and ran at half the speed.
 template <class TOps, std::size_t kRate>
-inline void AbsorbBlocks(std::uint64_t* VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+[[gnu::flatten]] inline void AbsorbBlocks(std::uint64_t* VState, const std::uint8_t* ABlocks, std::size_t ACount) {
   static_assert(kRate % 8 == 0 && kRate < 200);
   typename TOps::TLane a[kLanes];
   Each<kLanes>([&](auto i) { a[i] = TOps::Load(VState + i); });
