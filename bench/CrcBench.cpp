@@ -1,6 +1,6 @@
 // CRC-16, CRC-32 and CRC-32C throughput: ours through the public interface against zlib, ISA-L
-// (crc32_gzip_refl, crc32_iscsi) and a plain byte-at-a-time table, on 1 KiB, 256 KiB and 64 MiB buffers; each of our implementations on its
-// own; and at the end the ratios of the medians (or means, without repetitions) of this run.
+// (crc32_gzip_refl, crc32_iscsi) and a plain byte-at-a-time table, on 1 KiB, 256 KiB and 64 MiB buffers; each of our
+// implementations on its own; and at the end the ratios of the medians (or means, without repetitions) of this run.
 //   quorvel_bench_crc --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <isa-l/crc.h>
 #include <zlib.h>
@@ -144,8 +144,7 @@ int main(int argc, char** argv) {
     comparisons.push_back({AtSize("CRC-32 / zlib crc32", size), "Ours_CRC32" + arg, "Zlib_CRC32" + arg});
     comparisons.push_back({AtSize("CRC-32 update alone / ISA-L", size), "Update_CRC32" + arg, "IsaL_CRC32" + arg});
     comparisons.push_back({AtSize("CRC-32C / ISA-L crc32_iscsi", size), "Ours_CRC32C" + arg, "IsaL_CRC32C" + arg});
-    comparisons.push_back(
-        {AtSize("CRC-32C update alone / ISA-L", size), "Update_CRC32C" + arg, "IsaL_CRC32C" + arg});
+    comparisons.push_back({AtSize("CRC-32C update alone / ISA-L", size), "Update_CRC32C" + arg, "IsaL_CRC32C" + arg});
     comparisons.push_back({AtSize("CRC-16 / byte table", size), "Ours_CRC16" + arg, "PlainTable_CRC16" + arg});
   }
   return RunWithRatios(argc, argv, std::move(comparisons));

@@ -1,5 +1,6 @@
 // CRC-16/ARC, CRC-32/ISO-HDLC and CRC-32C, reflected. The per-byte step is one table lookup; runs of bytes go
-// to the fastest update the processor has (IdHashCRCPaths: carry-less-multiply folding, the crc32 instruction or slicing).
+// to the fastest update the processor has (IdHashCRCPaths: carry-less-multiply folding, the crc32 instruction or
+// slicing).
 #include "IdHashCRC.h"
 
 #include <typeinfo>

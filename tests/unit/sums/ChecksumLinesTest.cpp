@@ -178,7 +178,7 @@ TEST(ChecksumParser, ReadsListingBlocks) {
       "MD5: d41d8cd98f00b204e9800998ecf8427e",
       "SHA-256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
       "RIPEMD-160: 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc",  // not ours: counted
-      "File name: sub/next",                                                         // a block ends at the next one
+      "File name: sub/next",                                   // a block ends at the next one
       "CRC32: 00000000",
       "9738  gnu after a block",
   };
