@@ -1,6 +1,6 @@
-// CRC-16 and CRC-32 throughput: ours through the public interface against zlib, ISA-L and a plain
-// byte-at-a-time table, on 1 KiB, 256 KiB and 64 MiB buffers; each of our implementations on its
-// own; and at the end the ratios of the medians (or means, without repetitions) of this run.
+// CRC-16, CRC-32 and CRC-32C throughput: ours through the public interface against zlib, ISA-L
+// (crc32_gzip_refl, crc32_iscsi) and a plain byte-at-a-time table, on 1 KiB, 256 KiB and 64 MiB buffers; each of our
+// implementations on its own; and at the end the ratios of the medians (or means, without repetitions) of this run.
 //   quorvel_bench_crc --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <isa-l/crc.h>
 #include <zlib.h>
@@ -44,6 +44,21 @@ void IsaL_CRC32(benchmark::State& AState) {
   SetBytes(AState);
 }
 
+void Ours_CRC32C(benchmark::State& AState) {
+  const auto& data = Buffer(AState);
+  TIdHashCRC32C crc;
+  for (auto _ : AState) benchmark::DoNotOptimize(crc.HashValue(data));
+  SetBytes(AState);
+}
+
+// ISA-L takes an int length: every buffer here is well below 2 GiB.
+void IsaL_CRC32C(benchmark::State& AState) {
+  const auto& data = Buffer(AState);
+  auto* bytes = const_cast<unsigned char*>(data.data());
+  for (auto _ : AState) benchmark::DoNotOptimize(~crc32_iscsi(bytes, static_cast<int>(data.size()), 0xFFFFFFFFu));
+  SetBytes(AState);
+}
+
 void Ours_CRC16(benchmark::State& AState) {
   const auto& data = Buffer(AState);
   TIdHashCRC16 crc;
@@ -80,6 +95,12 @@ void Update_CRC32(benchmark::State& AState) {
   SetBytes(AState);
 }
 
+void Update_CRC32C(benchmark::State& AState) {
+  const auto& data = Buffer(AState);
+  for (auto _ : AState) benchmark::DoNotOptimize(CRC32CPaths().Function()(0xFFFFFFFFu, data.data(), data.size()));
+  SetBytes(AState);
+}
+
 void Sizes(benchmark::internal::Benchmark* ABench) { ABench->Arg(1 << 10)->Arg(256 << 10)->Arg(64 << 20); }
 
 // Each implementation of each update that this processor has, through the public interface:
@@ -106,11 +127,15 @@ BENCHMARK(Ours_CRC32)->Apply(Sizes);
 BENCHMARK(IsaL_CRC32)->Apply(Sizes);
 BENCHMARK(Zlib_CRC32)->Apply(Sizes);
 BENCHMARK(Update_CRC32)->Apply(Sizes);
+BENCHMARK(Ours_CRC32C)->Apply(Sizes);
+BENCHMARK(IsaL_CRC32C)->Apply(Sizes);
+BENCHMARK(Update_CRC32C)->Apply(Sizes);
 BENCHMARK(Ours_CRC16)->Apply(Sizes);
 BENCHMARK(PlainTable_CRC16)->Apply(Sizes);
 
 int main(int argc, char** argv) {
   RegisterPaths<TIdHashCRC32>("Ours_CRC32", CRC32Paths());
+  RegisterPaths<TIdHashCRC32C>("Ours_CRC32C", CRC32CPaths());
   RegisterPaths<TIdHashCRC16>("Ours_CRC16", CRC16Paths());
   std::vector<TComparison> comparisons;
   for (const std::int64_t size : {std::int64_t{1} << 10, std::int64_t{256} << 10, std::int64_t{64} << 20}) {
@@ -118,6 +143,8 @@ int main(int argc, char** argv) {
     comparisons.push_back({AtSize("CRC-32 / ISA-L crc32_gzip_refl", size), "Ours_CRC32" + arg, "IsaL_CRC32" + arg});
     comparisons.push_back({AtSize("CRC-32 / zlib crc32", size), "Ours_CRC32" + arg, "Zlib_CRC32" + arg});
     comparisons.push_back({AtSize("CRC-32 update alone / ISA-L", size), "Update_CRC32" + arg, "IsaL_CRC32" + arg});
+    comparisons.push_back({AtSize("CRC-32C / ISA-L crc32_iscsi", size), "Ours_CRC32C" + arg, "IsaL_CRC32C" + arg});
+    comparisons.push_back({AtSize("CRC-32C update alone / ISA-L", size), "Update_CRC32C" + arg, "IsaL_CRC32C" + arg});
     comparisons.push_back({AtSize("CRC-16 / byte table", size), "Ours_CRC16" + arg, "PlainTable_CRC16" + arg});
   }
   return RunWithRatios(argc, argv, std::move(comparisons));

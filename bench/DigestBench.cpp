@@ -1,5 +1,5 @@
 // Block-digest throughput: ours through the public interface (HashBytes) against OpenSSL for MD4,
-// MD5, SHA-1, SHA-256 and SHA-512 and against a plain RFC 1319 MD2, on 1 KiB, 256 KiB and 64 MiB
+// MD5, SHA-1, SHA-256, SHA-512, SHA3-256 and SHA3-512 and against a plain RFC 1319 MD2, on 1 KiB, 256 KiB and 64 MiB
 // buffers; the fixed cost of hashing 64 bytes against OpenSSL's one-shot EVP_Digest; and every
 // implementation of each block step on its own. The ratios ours/peer are printed at the end, from
 // the medians when the run has repetitions (--benchmark_repetitions=5
@@ -24,6 +24,8 @@
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSHA3.h"
+#include "hash/IdHashSHA3Paths.h"
 #include "hash/IdHashSHAPaths.h"
 #include "support/Oracles.h"
 
@@ -107,6 +109,8 @@ const TAlgorithm kAlgorithms[] = {
     {"SHA1", "OpenSSL", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }},
     {"SHA256", "OpenSSL", "SHA256", [] { return std::make_unique<TIdHashSHA256>(); }},
     {"SHA512", "OpenSSL", "SHA512", [] { return std::make_unique<TIdHashSHA512>(); }},
+    {"SHA3_256", "OpenSSL", "SHA3-256", [] { return std::make_unique<TIdHashSHA3_256>(); }},
+    {"SHA3_512", "OpenSSL", "SHA3-512", [] { return std::make_unique<TIdHashSHA3_512>(); }},
 };
 
 template <class TFunction>
@@ -157,6 +161,8 @@ void RegisterAll() {
   RegisterPaths(kAlgorithms[3], SHA1Paths());
   RegisterPaths(kAlgorithms[4], SHA256Paths());
   RegisterPaths(kAlgorithms[5], SHA512Paths());
+  RegisterPaths(kAlgorithms[6], SHA3Paths());
+  RegisterPaths(kAlgorithms[7], SHA3Paths());
 }
 
 std::vector<TComparison> Comparisons() {
@@ -178,9 +184,10 @@ std::vector<TComparison> Comparisons() {
 
 int main(int argc, char** argv) {
   RegisterAll();
-  std::printf("selected paths: md2 %s, md4 %s, md5 %s, sha1 %s, sha256 %s, sha512 %s\n",
+  std::printf("selected paths: md2 %s, md4 %s, md5 %s, sha1 %s, sha256 %s, sha512 %s, sha3 %s\n",
               std::string(MD2Paths().Name()).c_str(), std::string(MD4Paths().Name()).c_str(),
               std::string(MD5Paths().Name()).c_str(), std::string(SHA1Paths().Name()).c_str(),
-              std::string(SHA256Paths().Name()).c_str(), std::string(SHA512Paths().Name()).c_str());
+              std::string(SHA256Paths().Name()).c_str(), std::string(SHA512Paths().Name()).c_str(),
+              std::string(SHA3Paths().Name()).c_str());
   return RunWithRatios(argc, argv, Comparisons());
 }

@@ -17,6 +17,7 @@
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "report/ReportAlgorithms.h"
+#include "hash/IdHashSHA3.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
@@ -90,6 +91,8 @@ const TDifferential kAlgorithms[] = {
     {"crc16", [] { return std::make_unique<TIdHashCRC16>(); },
      [](const TBytes& A) { return Hex16(oracle::Crc16Arc(A)); }},
     {"crc32", [] { return std::make_unique<TIdHashCRC32>(); }, [](const TBytes& A) { return Hex32(oracle::Crc32(A)); }},
+    {"crc32c", [] { return std::make_unique<TIdHashCRC32C>(); },
+     [](const TBytes& A) { return Hex32(oracle::Crc32C(A)); }},
     {"md2", [] { return std::make_unique<TIdHashMessageDigest2>(); },
      [](const TBytes& A) { return ToHex(oracle::MD2(A)); }},
     {"md4", [] { return std::make_unique<TIdHashMessageDigest4>(); },
@@ -105,6 +108,14 @@ const TDifferential kAlgorithms[] = {
      [](const TBytes& A) { return oracle::Digest("SHA384", A); }},
     {"sha512", [] { return std::make_unique<TIdHashSHA512>(); },
      [](const TBytes& A) { return oracle::Digest("SHA512", A); }},
+    {"sha3-224", [] { return std::make_unique<TIdHashSHA3_224>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA3-224", A); }},
+    {"sha3-256", [] { return std::make_unique<TIdHashSHA3_256>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA3-256", A); }},
+    {"sha3-384", [] { return std::make_unique<TIdHashSHA3_384>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA3-384", A); }},
+    {"sha3-512", [] { return std::make_unique<TIdHashSHA3_512>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA3-512", A); }},
 };
 
 // A row added to the algorithm table needs its entry above: checked before the first input.
@@ -119,7 +130,8 @@ bool CoversEveryAlgorithm() {
   return true;
 }
 
-const std::array<std::string, 8> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"};
+const std::array<std::string, 10> kSteps = {"crc16", "crc32", "crc32c", "md2",    "md4",
+                                            "md5",   "sha1",  "sha256", "sha512", "sha3"};
 
 }  // namespace
 

@@ -18,6 +18,7 @@ TCpuFeatures Detect() {
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return f;
   f.FSsse3 = (ecx & (1u << 9)) != 0;
   f.FSse41 = (ecx & (1u << 19)) != 0;
+  f.FSse42 = (ecx & (1u << 20)) != 0;
   f.FPclmul = (ecx & (1u << 1)) != 0;
   const bool osxsave = (ecx & (1u << 27)) != 0;
   const bool avx = (ecx & (1u << 28)) != 0;

@@ -4,6 +4,7 @@
 struct TCpuFeatures {
   bool FSsse3 = false;
   bool FSse41 = false;
+  bool FSse42 = false;
   bool FPclmul = false;
   bool FAvx2 = false;
   bool FBmi1 = false;

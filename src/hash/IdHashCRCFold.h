@@ -110,6 +110,8 @@ constexpr TReduceKeys ReduceKeys(std::uint64_t APoly) {
 
 // CRC-32/ISO-HDLC: x^32 + 0x04C11DB7.
 inline constexpr std::uint64_t kCRC32Poly = 0x104C11DB7u;
+// CRC-32C (Castagnoli): x^32 + 0x1EDC6F41.
+inline constexpr std::uint64_t kCRC32CPoly = 0x11EDC6F41u;
 // CRC-16/ARC: x^16 + x^15 + x^2 + 1 (0x18005), times x^16.
 inline constexpr std::uint64_t kCRC16Poly = std::uint64_t{0x18005} << 16;
 
@@ -126,6 +128,7 @@ constexpr std::uint32_t TableZeros(std::uint32_t AReflectedPoly, std::uint32_t A
 // table stands for x^16 in the P' world.
 static_assert(Reflect(XPowMod(8 * 37, kCRC32Poly), 32) == TableZeros(0xEDB88320u, 0x80000000u, 37));
 static_assert(Reflect(XPowMod(8 * 300, kCRC32Poly), 32) == TableZeros(0xEDB88320u, 0x80000000u, 300));
+static_assert(Reflect(XPowMod(8 * 300, kCRC32CPoly), 32) == TableZeros(0x82F63B78u, 0x80000000u, 300));
 static_assert(Reflect(XPowMod(16 + 8 * 37, kCRC16Poly), 32) == TableZeros(0xA001u, 0x8000u, 37));
 static_assert(Reflect(XPowMod(16 + 8 * 300, kCRC16Poly), 32) == TableZeros(0xA001u, 0x8000u, 300));
 // P' is a multiple of x^16, so every remainder is too: the high half of a reflected CRC-16 register
@@ -136,6 +139,6 @@ constexpr bool IsBarrettQuotient(std::uint64_t APoly) {
   const TProduct p = CarrylessMultiply(BarrettQuotient(APoly), APoly);
   return p.FHigh == 1 && p.FLow == XPowMod(64, APoly);
 }
-static_assert(IsBarrettQuotient(kCRC32Poly) && IsBarrettQuotient(kCRC16Poly));
+static_assert(IsBarrettQuotient(kCRC32Poly) && IsBarrettQuotient(kCRC32CPoly) && IsBarrettQuotient(kCRC16Poly));
 
 }  // namespace crc_fold

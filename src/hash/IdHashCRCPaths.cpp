@@ -1,4 +1,4 @@
-// The implementations of the CRC-16 and CRC-32 updates, best first.
+// The implementations of the CRC-16, CRC-32 and CRC-32C updates, best first.
 #include "IdHashCRCPaths.h"
 
 #include <array>
@@ -11,6 +11,9 @@ bool HasVpclmul(const TCpuFeatures& AFeatures) {
   return HasPclmul(AFeatures) && AFeatures.FAvx512 && AFeatures.FVpclmul;
 }
 
+bool HasSse42(const TCpuFeatures& AFeatures) { return AFeatures.FSse42 && AFeatures.FPclmul; }
+bool HasVpclmulSse42(const TCpuFeatures& AFeatures) { return HasVpclmul(AFeatures) && HasSse42(AFeatures); }
+
 constexpr std::array<TImplementation<TCRC16Update>, 3> kCRC16 = {{
     {"vpclmul", crc_vpclmul::CRC16Update, HasVpclmul},
     {"pclmul", crc_pclmul::CRC16Update, HasPclmul},
@@ -21,12 +24,20 @@ constexpr std::array<TImplementation<TCRC32Update>, 3> kCRC32 = {{
     {"pclmul", crc_pclmul::CRC32Update, HasPclmul},
     {"portable", crc_portable::CRC32Update, AlwaysSupported},
 }};
+constexpr std::array<TImplementation<TCRC32Update>, 3> kCRC32C = {{
+    {"vpclmul", crc_vpclmul::CRC32CUpdate, HasVpclmulSse42},
+    {"sse42", crc_sse42::CRC32CUpdate, HasSse42},
+    {"portable", crc_portable::CRC32CUpdate, AlwaysSupported},
+}};
 #else
 constexpr std::array<TImplementation<TCRC16Update>, 1> kCRC16 = {{
     {"portable", crc_portable::CRC16Update, AlwaysSupported},
 }};
 constexpr std::array<TImplementation<TCRC32Update>, 1> kCRC32 = {{
     {"portable", crc_portable::CRC32Update, AlwaysSupported},
+}};
+constexpr std::array<TImplementation<TCRC32Update>, 1> kCRC32C = {{
+    {"portable", crc_portable::CRC32CUpdate, AlwaysSupported},
 }};
 #endif
 
@@ -39,5 +50,10 @@ TDispatcher<TCRC16Update>& CRC16Paths() {
 
 TDispatcher<TCRC32Update>& CRC32Paths() {
   static TDispatcher<TCRC32Update> paths(kCRC32);
+  return paths;
+}
+
+TDispatcher<TCRC32Update>& CRC32CPaths() {
+  static TDispatcher<TCRC32Update> paths(kCRC32C);
   return paths;
 }

@@ -12,11 +12,14 @@ using TCRC32Update = std::uint32_t(std::uint32_t ACrc, const std::uint8_t* AData
 
 TDispatcher<TCRC16Update>& CRC16Paths();
 TDispatcher<TCRC32Update>& CRC32Paths();
+// CRC-32C: the same form of update as CRC-32's.
+TDispatcher<TCRC32Update>& CRC32CPaths();
 
 // Slicing by 16: any processor.
 namespace crc_portable {
 std::uint16_t CRC16Update(std::uint16_t ACrc, const std::uint8_t* AData, std::size_t ALength);
 std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+std::uint32_t CRC32CUpdate(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
 }  // namespace crc_portable
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,5 +33,13 @@ std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::si
 namespace crc_vpclmul {
 std::uint16_t CRC16Update(std::uint16_t ACrc, const std::uint8_t* AData, std::size_t ALength);
 std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+// Short runs go to crc_sse42's, so this one needs SSE4.2 as well.
+std::uint32_t CRC32CUpdate(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
 }  // namespace crc_vpclmul
+
+// CRC-32C with SSE4.2's crc32 instruction over three interleaved streams, joined by carry-less
+// multiplication (PCLMULQDQ).
+namespace crc_sse42 {
+std::uint32_t CRC32CUpdate(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+}  // namespace crc_sse42
 #endif

@@ -1,4 +1,5 @@
-// The reflected lookup tables of CRC-16/ARC and CRC-32/ISO-HDLC, built at compile time.
+// The reflected lookup tables of CRC-16/ARC, CRC-32/ISO-HDLC and CRC-32C (CRC-32/ISCSI), built at
+// compile time.
 #pragma once
 
 #include <array>
@@ -55,6 +56,9 @@ inline constexpr std::array<std::uint16_t, 256> CRC16LookupTable =
 // 0xEDB88320 is 0x04C11DB7 bit-reversed.
 inline constexpr std::array<std::uint32_t, 256> CRC32LookupTable =
     crc_tables::MakeReflectedTable<std::uint32_t>(0xEDB88320u);
+// 0x82F63B78 is Castagnoli's 0x1EDC6F41 bit-reversed.
+inline constexpr std::array<std::uint32_t, 256> CRC32CLookupTable =
+    crc_tables::MakeReflectedTable<std::uint32_t>(0x82F63B78u);
 
 static_assert(CRC16LookupTable[0] == 0x0000 && CRC16LookupTable[1] == 0xC0C1 && CRC16LookupTable[2] == 0xC181 &&
               CRC16LookupTable[3] == 0x0140 && CRC16LookupTable[128] == 0xA001 && CRC16LookupTable[255] == 0x4040);
@@ -65,3 +69,5 @@ static_assert(CRC32LookupTable[0] == 0x00000000u && CRC32LookupTable[1] == 0x770
 static_assert(crc_tables::Checksum<std::uint16_t>(CRC16LookupTable, 0x0000, 0x0000, "123456789") == 0xBB3D);
 static_assert(crc_tables::Checksum<std::uint32_t>(CRC32LookupTable, 0xFFFFFFFFu, 0xFFFFFFFFu, "123456789") ==
               0xCBF43926u);
+static_assert(crc_tables::Checksum<std::uint32_t>(CRC32CLookupTable, 0xFFFFFFFFu, 0xFFFFFFFFu, "123456789") ==
+              0xE3069283u);

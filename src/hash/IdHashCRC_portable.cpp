@@ -15,6 +15,8 @@ constexpr TSlicingTables<std::uint16_t> kCRC16Slices =
     crc_tables::MakeSlicingTables<std::uint16_t, 16>(CRC16LookupTable);
 constexpr TSlicingTables<std::uint32_t> kCRC32Slices =
     crc_tables::MakeSlicingTables<std::uint32_t, 16>(CRC32LookupTable);
+constexpr TSlicingTables<std::uint32_t> kCRC32CSlices =
+    crc_tables::MakeSlicingTables<std::uint32_t, 16>(CRC32CLookupTable);
 
 // Little-endian whatever the processor: the compilers turn this into one load where they can.
 constexpr std::uint32_t Load32(const std::uint8_t* AData) {
@@ -64,6 +66,10 @@ std::uint16_t CRC16Update(std::uint16_t ACrc, const std::uint8_t* AData, std::si
 
 std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength) {
   return Update(kCRC32Slices, ACrc, AData, ALength);
+}
+
+std::uint32_t CRC32CUpdate(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength) {
+  return Update(kCRC32CSlices, ACrc, AData, ALength);
 }
 
 }  // namespace crc_portable

@@ -1,4 +1,4 @@
-// CRC-16 and CRC-32 by folding 512-bit blocks with carry-less multiplication (VPCLMULQDQ on AVX-512):
+// CRC-16, CRC-32 and CRC-32C by folding 512-bit blocks with carry-less multiplication (VPCLMULQDQ on AVX-512):
 // four 128-bit folds per instruction, four registers in flight.
 #include "IdHashCRCClmul.h"
 #include "IdHashCRCPaths.h"
@@ -96,6 +96,13 @@ std::uint32_t CRC32Update(std::uint32_t ACrc, const std::uint8_t* AData, std::si
   if (ALength >= 64) return Update512<kPoly>(ACrc, AData, ALength);
   if (ALength >= 16) return crc_clmul::Finish<kPoly>(crc_clmul::First128(ACrc, AData), AData + 16, AData + ALength);
   return crc_portable::CRC32Update(ACrc, AData, ALength);
+}
+
+// Below a few 512-bit blocks the crc32 instruction's three streams finish sooner than the folding's
+// setup and last reduction would.
+std::uint32_t CRC32CUpdate(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength) {
+  if (ALength < 256) return crc_sse42::CRC32CUpdate(ACrc, AData, ALength);
+  return Update512<crc_fold::kCRC32CPoly>(ACrc, AData, ALength);
 }
 
 }  // namespace crc_vpclmul

@@ -23,6 +23,7 @@
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSHA3.h"
 #include "rtl/Classes.h"
 
 // A pass hashes a whole stream and returns the upper-case hex of its value: the position is set to
@@ -95,6 +96,11 @@ inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
   {u"SHA-256: ", "sha256", &PassOf<TIdHashSHA256>,         "SHA256", "SHA2-256", 64,  1,   "sha256",   false,   false, nullptr},
   {u"SHA-384: ", "sha384", &PassOf<TIdHashSHA384>,         "SHA384", "SHA2-384", 96,  1,   "sha384",   false,   false, nullptr},
   {u"SHA-512: ", "sha512", &PassOf<TIdHashSHA512>,         "SHA512", "SHA2-512", 128, 1,   "sha512",   false,   false, nullptr},
+  {u"SHA3-224: ", "sha3-224", &PassOf<TIdHashSHA3_224>,   "SHA3-224", "",       56,  2,   "sha3-224", false,   false, nullptr},
+  {u"SHA3-256: ", "sha3-256", &PassOf<TIdHashSHA3_256>,   "SHA3-256", "",       64,  2,   "sha3-256", false,   false, nullptr},
+  {u"SHA3-384: ", "sha3-384", &PassOf<TIdHashSHA3_384>,   "SHA3-384", "",       96,  2,   "sha3-384", false,   false, nullptr},
+  {u"SHA3-512: ", "sha3-512", &PassOf<TIdHashSHA3_512>,   "SHA3-512", "",       128, 2,   "sha3-512", false,   false, nullptr},
+  {u"CRC32C: ",  "crc32c",  &PassOf<TIdHashCRC32C>,        "CRC32C", "",         8,   2,   "crc32c",   false,   false, nullptr},
 });
 // clang-format on
 

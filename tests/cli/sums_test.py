@@ -275,15 +275,50 @@ class SumsTest(unittest.TestCase):
 
     def test_algorithms_we_do_not_compute_are_counted_and_named(self):
         self.write("abc", b"abc")
-        sha3 = "SHA3-256 (abc) = %s\n" % hashlib.sha3_256(b"abc").hexdigest()
+        ripemd = "RIPEMD160 (abc) = 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc\n"  # RIPEMD-160 of "abc"
         blake = "BLAKE2b (abc) = %s\n" % hashlib.blake2b(b"abc").hexdigest()
-        self.write("mixed", (sha3 + blake + sha3 + "MD5 (abc) = %s\n" % ABC["md5"]).encode())
+        self.write("mixed", (ripemd + blake + ripemd + "MD5 (abc) = %s\n" % ABC["md5"]).encode())
         self.assertEqual(run("-c", "mixed", cwd=self.here), (0, b"abc: OK\n", err_lines(
-            b"WARNING: 3 lines use algorithms this tool does not compute (BLAKE2b, SHA3-256)")))
-        self.write("only", sha3.encode())
+            b"WARNING: 3 lines use algorithms this tool does not compute (BLAKE2b, RIPEMD160)")))
+        self.write("only", ripemd.encode())
         self.assertEqual(run("-c", "only", cwd=self.here), (1, b"", err_lines(
-            b"WARNING: 1 line uses an algorithm this tool does not compute (SHA3-256)",
+            b"WARNING: 1 line uses an algorithm this tool does not compute (RIPEMD160)",
             b"only: no line in an algorithm this tool computes")))
+
+    def test_sha3_and_crc32c_as_openssl_and_rhash_give_them_and_found_by_tag_extension_or_length(self):
+        names = [b"abc.txt", b"empty", b"sub/long"]
+        for name, data in zip(names, (b"abc", b"", bytes(range(256)) * 40)):
+            self.write(name, data)
+        for bits in (224, 256, 384, 512):
+            with self.subTest(bits=bits):
+                code, out, err = run("-a", "sha3-%d" % bits, "--format", "bsd", "--", *names, cwd=self.here)
+                self.assertEqual((code, err), (0, b""))
+                lines = []
+                for name in names:  # openssl dgst -r writes "HEX *NAME"
+                    digest = peer("openssl", "dgst", "-sha3-%d" % bits, "-r", name, cwd=self.here)[1].split()[0]
+                    lines.append(b"SHA3-%d (%s) = %s\n" % (bits, name, digest))
+                self.assertEqual(out, b"".join(lines))
+                self.write("tags", out)
+                self.assertEqual(run("-c", "tags", cwd=self.here), (0, b"".join(n + b": OK\n" for n in names), b""))
+        code, out, err = run("-a", "crc32c", "--format", "gnu", "--", *names, cwd=self.here)
+        self.assertEqual((code, out, err), (0, peer("rhash", "--crc32c", "--", *names, cwd=self.here)[1], b""))
+        self.write("sums.crc32c", out)
+        self.assertEqual(run("-c", "sums.crc32c", cwd=self.here), (0, b"".join(n + b": OK\n" for n in names), b""))
+        # Untagged, a length shared with SHA-2 or CRC-32 tries that first, then SHA-3 or CRC-32C and
+        # says so; the extension names the algorithm at once.
+        sha3 = hashlib.sha3_256(b"abc").hexdigest().encode()
+        cases = [
+            ("sums", sha3, b"abc.txt: OK (SHA3-256)\n"),
+            ("sums.sha3-256", sha3, b"abc.txt: OK\n"),
+            ("sums", hashlib.sha3_512(b"abc").hexdigest().encode(), b"abc.txt: OK (SHA3-512)\n"),
+            ("sums", b"364b3fb7", b"abc.txt: OK (CRC32C)\n"),
+            ("sums", ABC["crc32"].encode(), b"abc.txt: OK\n"),
+        ]
+        for listfile, digest, report in cases:
+            with self.subTest(listfile=listfile, digest=digest):
+                self.write(listfile, b"%s  abc.txt\n" % digest)
+                self.assertEqual(run("-c", listfile, cwd=self.here), (0, report, b""))
+                os.unlink(os.path.join(self.here, listfile))
 
     # -- --expect ---------------------------------------------------------------------------
 

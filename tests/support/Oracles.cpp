@@ -1,7 +1,8 @@
-// Independent results to compare with: OpenSSL for MD4, MD5 and SHA-1, zlib for CRC-32, a
-// bit-at-a-time CRC-16/ARC and a plain MD2.
+// Independent results to compare with: OpenSSL for MD4, MD5, SHA-1, SHA-2 and SHA-3, zlib for
+// CRC-32, ISA-L for CRC-32C, a bit-at-a-time CRC-16/ARC and a plain MD2.
 #include "support/Oracles.h"
 
+#include <isa-l/crc.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <zlib.h>
@@ -178,6 +179,20 @@ std::uint32_t Crc32(std::span<const std::uint8_t> AData, std::uint32_t APrevious
     left -= n;
   }
   return static_cast<std::uint32_t>(crc);
+}
+
+std::uint32_t Crc32C(std::span<const std::uint8_t> AData, std::uint32_t APrevious) {
+  // ISA-L keeps the register as it is, neither inverted at the start nor at the end.
+  unsigned int crc = ~APrevious;
+  const std::uint8_t* p = AData.data();
+  std::size_t left = AData.size();
+  while (left > 0) {  // ISA-L takes int lengths
+    const std::size_t n = left < (1u << 30) ? left : (1u << 30);
+    crc = crc32_iscsi(const_cast<unsigned char*>(p), static_cast<int>(n), crc);
+    p += n;
+    left -= n;
+  }
+  return ~crc;
 }
 
 std::uint16_t Crc16Arc(std::span<const std::uint8_t> AData) {

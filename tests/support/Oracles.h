@@ -1,4 +1,5 @@
-// Independent results to compare with: OpenSSL for MD4, MD5, SHA-1 and SHA-2, zlib for CRC-32, a
+// Independent results to compare with: OpenSSL for MD4, MD5, SHA-1, SHA-2 and SHA-3, zlib for
+// CRC-32, ISA-L for CRC-32C, a
 // bit-at-a-time CRC-16/ARC written straight from the catalogue's parameters, and a plain MD2
 // written straight from RFC 1319. Used by the tests, the fuzz targets and, as peers, the benchmarks.
 #pragma once
@@ -19,6 +20,8 @@ std::string DigestOfZeros(const char* AAlgorithm, std::uint64_t ACount);
 
 // zlib's crc32, continuing from APrevious (0 to start).
 std::uint32_t Crc32(std::span<const std::uint8_t> AData, std::uint32_t APrevious = 0);
+// ISA-L's crc32_iscsi as a finished CRC-32C, continuing from APrevious (0 to start).
+std::uint32_t Crc32C(std::span<const std::uint8_t> AData, std::uint32_t APrevious = 0);
 std::uint16_t Crc16Arc(std::span<const std::uint8_t> AData);
 // RFC 1319 as written, with the corrected checksum step: one table lookup per step of the 18
 // rounds over the 48-byte buffer.

@@ -5,6 +5,7 @@
 
 #include "hash/IdHashCRCPaths.h"
 #include "hash/IdHashMessageDigestPaths.h"
+#include "hash/IdHashSHA3Paths.h"
 #include "hash/IdHashSHAPaths.h"
 
 namespace {
@@ -26,12 +27,14 @@ std::vector<TPath> PathsOf(const std::string& AStep, TDispatcher<TFunction>& ADi
 std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "crc16") return PathsOf(AStep, CRC16Paths());
   if (AStep == "crc32") return PathsOf(AStep, CRC32Paths());
+  if (AStep == "crc32c") return PathsOf(AStep, CRC32CPaths());
   if (AStep == "md2") return PathsOf(AStep, MD2Paths());
   if (AStep == "md4") return PathsOf(AStep, MD4Paths());
   if (AStep == "md5") return PathsOf(AStep, MD5Paths());
   if (AStep == "sha1") return PathsOf(AStep, SHA1Paths());
   if (AStep == "sha256") return PathsOf(AStep, SHA256Paths());
   if (AStep == "sha512") return PathsOf(AStep, SHA512Paths());
+  if (AStep == "sha3") return PathsOf(AStep, SHA3Paths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 

@@ -100,13 +100,17 @@ std::vector<TVector> LoadDigestTable(int AColumn) { return LoadColumns("digests.
 
 std::vector<TVector> LoadSha2Table(int AColumn) { return LoadColumns("sha2.txt", AColumn); }
 
-std::vector<TVector> LoadVecFile(const std::string& AName) {
+std::vector<TVector> LoadSha3Table(int AColumn) { return LoadColumns("sha3.txt", AColumn); }
+
+std::vector<TVector> LoadVecFile(const std::string& AName, const std::string& ASection) {
   std::vector<TVector> vectors;
   const auto lines = ReadLines(AName);
   TVector current;
+  bool inSection = ASection.empty();
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!ASection.empty() && !lines[i].empty() && lines[i][0] == '[') inSection = lines[i] == "[" + ASection + "]";
     std::string key, value;
-    if (lines[i].empty() || lines[i][0] == '#' || !SplitKeyValue(lines[i], key, value)) continue;
+    if (!inSection || lines[i].empty() || lines[i][0] == '#' || !SplitKeyValue(lines[i], key, value)) continue;
     if (key == "In") {
       current = TVector{AName + ":" + std::to_string(i + 1), FromHex(value), {}};
     } else if (key == "Out") {

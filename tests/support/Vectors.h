@@ -33,8 +33,11 @@ std::vector<TVector> LoadCrcTable(int AColumn);
 std::vector<TVector> LoadDigestTable(int AColumn);
 // sha2.txt: "HEXINPUT SHA224 SHA256 SHA384 SHA512"; AColumn 1..4.
 std::vector<TVector> LoadSha2Table(int AColumn);
-// Botan-style .vec files: "In = hex" / "Out = hex".
-std::vector<TVector> LoadVecFile(const std::string& AName);
+// sha3.txt: "HEXINPUT SHA3-224 SHA3-256 SHA3-384 SHA3-512"; AColumn 1..4.
+std::vector<TVector> LoadSha3Table(int AColumn);
+// Botan-style .vec files: "In = hex" / "Out = hex"; with ASection, only the entries under the
+// header "[ASection]".
+std::vector<TVector> LoadVecFile(const std::string& AName, const std::string& ASection = {});
 // NIST .rsp files: "Len = bits" / "Msg = hex" / "MD = hex".
 std::vector<TVector> LoadRspFile(const std::string& AName);
 // rfc_suites.txt: "ALGO REPEAT HEXINPUT DIGEST" for the given ALGO.

@@ -48,17 +48,32 @@ TEST(CRC, CheckValuesAsNumbersAndAsLowByteFirstResults) {
   EXPECT_EQ(crc32.HashBytesAsHex(FromHex("FF")), u"FF000000");
 }
 
+TEST(CRC, CRC32CCheckValueAndResultBytes) {
+  TIdHashCRC32C crc32c;
+  EXPECT_EQ(crc32c.HashValue(u"123456789"), 0xE3069283u);
+  EXPECT_EQ(crc32c.HashString(u"123456789"), FromHex("839206E3"));
+  EXPECT_EQ(crc32c.HashStringAsHex(u"123456789"), u"E3069283");
+  EXPECT_EQ(crc32c.HashBytesAsHex({}), u"00000000");
+  // 32 zero bytes and 32 bytes 0xFF: the iSCSI examples (RFC 3720, B.4), here as finished values.
+  EXPECT_EQ(crc32c.HashValue(TBytes(32, 0x00)), 0x8A9136AAu);
+  EXPECT_EQ(crc32c.HashValue(TBytes(32, 0xFF)), 0x62A8AB43u);
+}
+
 namespace {
 
 void CompareWithIndependentImplementations() {
   TIdHashCRC16 crc16;
   TIdHashCRC32 crc32;
+  TIdHashCRC32C crc32c;
   std::uint64_t seed = 0;
   for (std::size_t length = 0; length <= 5000; length += 1 + length / 16) {
     const TBytes data = RandomBytes(length, ++seed);
     const std::string want16 = Crc16Hex(oracle::Crc16Arc(data));
     const std::string want32 = Crc32Hex(oracle::Crc32(data));
+    const std::string want32c = Crc32Hex(oracle::Crc32C(data));
     for (const bool lend : {false, true}) {
+      TChoppyStream s32c(data, seed, 1 + static_cast<std::int64_t>(seed % 700), lend);
+      EXPECT_EQ(Narrow(crc32c.HashStreamAsHex(s32c)), want32c) << length;
       TChoppyStream s16(data, seed, 1 + static_cast<std::int64_t>(seed % 700), lend);
       EXPECT_EQ(Narrow(crc16.HashStreamAsHex(s16)), want16) << length;
       TChoppyStream s32(data, seed, 1 + static_cast<std::int64_t>(seed % 700), lend);
@@ -66,6 +81,7 @@ void CompareWithIndependentImplementations() {
     }
     EXPECT_EQ(Narrow(crc16.HashBytesAsHex(data)), want16);
     EXPECT_EQ(Narrow(crc32.HashBytesAsHex(data)), want32);
+    EXPECT_EQ(Narrow(crc32c.HashBytesAsHex(data)), want32c);
   }
 }
 
@@ -74,11 +90,14 @@ void CompareWithIndependentImplementations() {
 TEST(CRC, AgreesWithIndependentImplementationsOnEveryPathWhateverTheReadSizes) {
   const auto paths16 = SupportedPaths("crc16");
   const auto paths32 = SupportedPaths("crc32");
-  for (std::size_t i = 0; i < std::max(paths16.size(), paths32.size()); ++i) {
+  const auto paths32c = SupportedPaths("crc32c");
+  for (std::size_t i = 0; i < std::max({paths16.size(), paths32.size(), paths32c.size()}); ++i) {
     const TScopedPath scoped16(paths16[std::min(i, paths16.size() - 1)]);
     const TScopedPath scoped32(paths32[std::min(i, paths32.size() - 1)]);
+    const TScopedPath scoped32c(paths32c[std::min(i, paths32c.size() - 1)]);
     SCOPED_TRACE(paths16[std::min(i, paths16.size() - 1)].FName + " / " +
-                 paths32[std::min(i, paths32.size() - 1)].FName);
+                 paths32[std::min(i, paths32.size() - 1)].FName + " / " +
+                 paths32c[std::min(i, paths32c.size() - 1)].FName);
     CompareWithIndependentImplementations();
   }
 }
@@ -91,12 +110,16 @@ TEST(CRC, ARangeCoversExactlyItsBytes) {
   EXPECT_EQ(TIdHashCRC32().HashValue(stream, 1000, 1100), oracle::Crc32(range));
   EXPECT_EQ(stream.Position(), 2100);
   EXPECT_EQ(TIdHashCRC16().HashValue(stream, 1000, 1100), oracle::Crc16Arc(range));
+  EXPECT_EQ(TIdHashCRC32C().HashValue(stream, 1000, 1100), oracle::Crc32C(range));
 }
 
 TEST(CRC, AReadErrorPassesThroughInsteadOfEndingTheData) {
   TChoppyStream stream(RandomBytes(5000, 1), 2, 300);
   stream.FailAfter(2500);
   EXPECT_THROW(TIdHashCRC32().HashStream(stream), EReadError);
+  TChoppyStream lending(RandomBytes(5000, 1), 2, 300, true);
+  lending.FailAfter(2500);
+  EXPECT_THROW(TIdHashCRC32C().HashStream(lending), EReadError);
 }
 
 TEST(CRC, ADescendantThatReplacesHashByteSeesEveryByte) {
@@ -143,4 +166,5 @@ void CompareEveryLengthWithTheByteTable(const TDispatcher<TFunction>& APaths, co
 TEST(CRC, EveryImplementationMatchesTheByteTableAtEveryLengthAndAlignment) {
   CompareEveryLengthWithTheByteTable(CRC16Paths(), CRC16LookupTable);
   CompareEveryLengthWithTheByteTable(CRC32Paths(), CRC32LookupTable);
+  CompareEveryLengthWithTheByteTable(CRC32CPaths(), CRC32CLookupTable);
 }

@@ -5,6 +5,7 @@
 
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSHA3.h"
 #include "hash/IdHashSHAPaths.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
@@ -32,7 +33,8 @@ const TAlgorithm kAlgorithms[] = {
     {"SHA1", "sha1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }, "sha1.vec", 4, 40},
 };
 
-// Every block digest for what each must keep whatever its block size: the first four and SHA-2.
+// Every block digest for what each must keep whatever its block size: the first four, SHA-2 and
+// SHA-3 (whose blocks, the rates, are 144, 136, 104 and 72 bytes: 0..300 crosses each edge twice).
 const TAlgorithm kAllDigests[] = {
     kAlgorithms[0],
     kAlgorithms[1],
@@ -42,6 +44,10 @@ const TAlgorithm kAllDigests[] = {
     {"SHA256", "sha256", "SHA256", [] { return std::make_unique<TIdHashSHA256>(); }, nullptr, 0, 64},
     {"SHA384", "sha512", "SHA384", [] { return std::make_unique<TIdHashSHA384>(); }, nullptr, 0, 96},
     {"SHA512", "sha512", "SHA512", [] { return std::make_unique<TIdHashSHA512>(); }, nullptr, 0, 128},
+    {"SHA3_224", "sha3", "SHA3-224", [] { return std::make_unique<TIdHashSHA3_224>(); }, nullptr, 0, 56},
+    {"SHA3_256", "sha3", "SHA3-256", [] { return std::make_unique<TIdHashSHA3_256>(); }, nullptr, 0, 64},
+    {"SHA3_384", "sha3", "SHA3-384", [] { return std::make_unique<TIdHashSHA3_384>(); }, nullptr, 0, 96},
+    {"SHA3_512", "sha3", "SHA3-512", [] { return std::make_unique<TIdHashSHA3_512>(); }, nullptr, 0, 128},
 };
 
 void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }

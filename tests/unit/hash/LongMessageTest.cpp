@@ -1,11 +1,12 @@
 // Messages past 4 GiB: the 64-bit length fields of MD4, MD5, SHA-1 and SHA-256, SHA-512's 128-bit
-// one, and the CRCs, compared with OpenSSL and zlib fed the same zeros. Labelled "large"; the release run of CI
-// includes it.
+// one, SHA-3's sponge, and the CRCs, compared with OpenSSL, zlib and ISA-L fed the same zeros. Labelled "large"; the
+// release run of CI includes it.
 #include <gtest/gtest.h>
 
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSHA3.h"
 #include "support/Oracles.h"
 #include "support/TestStreams.h"
 #include "support/Vectors.h"
@@ -58,4 +59,24 @@ TEST(LongMessage, CRC32PastFourGiB) {
     left -= static_cast<std::int64_t>(n);
   }
   EXPECT_EQ(TIdHashCRC32().HashValue(stream), crc);
+}
+
+TEST(LongMessage, CRC32CPastFourGiB) {
+  TZeroStream stream(kLength);
+  // ISA-L fed the same zeros in 1 MiB pieces.
+  const TBytes zeros(1 << 20);
+  std::uint32_t crc = 0;
+  for (std::int64_t left = kLength; left > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(zeros.size())));
+    crc = oracle::Crc32C(std::span(zeros.data(), n), crc);
+    left -= static_cast<std::int64_t>(n);
+  }
+  EXPECT_EQ(TIdHashCRC32C().HashValue(stream), crc);
+}
+
+// SHA3-224 to SHA3-512 share one sponge and one permutation; SHA3-256 stands for all four.
+TEST(LongMessage, SHA3_256PastFourGiB) {
+  TZeroStream stream(kLength);
+  EXPECT_EQ(Narrow(TIdHashSHA3_256().HashStreamAsHex(stream)), oracle::DigestOfZeros("SHA3-256", kLength));
+  EXPECT_EQ(stream.Position(), kLength);
 }

@@ -28,19 +28,26 @@ struct TStep {
 const std::vector<std::string> kPclmul = {"pclmulqdq", "ssse3", "sse4_1"};
 const std::vector<std::string> kVpclmul = {"pclmulqdq", "ssse3",    "sse4_1",   "avx",
                                            "avx512f",   "avx512vl", "avx512bw", "vpclmulqdq"};
+const std::vector<std::string> kSse42 = {"sse4_2", "pclmulqdq"};
+const std::vector<std::string> kVpclmulSse42 = {"pclmulqdq", "ssse3",    "sse4_1",   "sse4_2",    "avx",
+                                                "avx512f",   "avx512vl", "avx512bw", "vpclmulqdq"};
 const std::vector<std::string> kShaNi = {"sha_ni", "sse4_1", "ssse3"};
 const std::vector<std::string> kAvx2 = {"avx", "avx2", "bmi1", "bmi2"};
+const std::vector<std::string> kBmi2 = {"bmi1", "bmi2"};
+const std::vector<std::string> kAvx512 = {"avx", "avx512f", "avx512vl", "avx512bw"};
 
 // One row per step; a step that gains a path gains its requirement here.
 const TStep kSteps[] = {
     {"crc16", {{"vpclmul", kVpclmul}, {"pclmul", kPclmul}, {"portable", {}}}},
     {"crc32", {{"vpclmul", kVpclmul}, {"pclmul", kPclmul}, {"portable", {}}}},
+    {"crc32c", {{"vpclmul", kVpclmulSse42}, {"sse42", kSse42}, {"portable", {}}}},
     {"md2", {{"portable", {}}}},
     {"md4", {{"portable", {}}}},
     {"md5", {{"portable", {}}}},
     {"sha1", {{"shani", kShaNi}, {"portable", {}}}},
     {"sha256", {{"shani", kShaNi}, {"portable", {}}}},
     {"sha512", {{"avx2", kAvx2}, {"portable", {}}}},
+    {"sha3", {{"avx512", kAvx512}, {"bmi2", kBmi2}, {"portable", {}}}},
 };
 
 void PrintTo(const TStep& AStep, std::ostream* AOut) { *AOut << AStep.FStep; }

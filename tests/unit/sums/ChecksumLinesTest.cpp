@@ -46,7 +46,7 @@ TEST(ChecksumParser, ReadsEveryFormat) {
       {"a9993e364706816aba3e25717850c26c9cd0d89d  sub dir/ name ", TSumFormat::Gnu, "sub dir/ name ", Slots({"sha1"}),
        std::string(kSha1)},
       {"9738  x", TSumFormat::Gnu, "x", Slots({"crc16"}), "9738"},
-      {"352441c2   lead", TSumFormat::Gnu, " lead", Slots({"crc32"}), "352441C2"},
+      {"352441c2   lead", TSumFormat::Gnu, " lead", Slots({"crc32", "crc32c"}), "352441C2"},
       {"\\900150983cd24fb0d6963f7d28e17f72  a\\\\b\\nc\\r", TSumFormat::Gnu, "a\\b\nc\r", Slots({"md5", "md4", "md2"}),
        std::string(kMd5)},
       {"MD5 (abc.txt) = 900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bsd, "abc.txt", Slots({"md5"}),
@@ -66,17 +66,18 @@ TEST(ChecksumParser, ReadsEveryFormat) {
        Slots({"crc32"}), "352441C2"},
       {"900150983cd24fb0d6963f7d28e17f72  0123456789abcdef0123456789abcdef01234567", TSumFormat::Gnu,
        "0123456789abcdef0123456789abcdef01234567", Slots({"md5", "md4", "md2"}), std::string(kMd5)},
-      // SHA-2 as sha224sum ... sha512sum and cksum -a sha256 [--untagged] write it.
+      // SHA-2 as sha224sum ... sha512sum and cksum -a sha256 [--untagged] write it; untagged, SHA-3 of
+      // the same length is tried next.
       {"23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7  abc.txt", TSumFormat::Gnu, "abc.txt",
-       Slots({"sha224"}), "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
+       Slots({"sha224", "sha3-224"}), "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
       {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc.txt", TSumFormat::Gnu, "abc.txt",
-       Slots({"sha256"}), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+       Slots({"sha256", "sha3-256"}), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
       {"cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7  abc.txt",
-       TSumFormat::Gnu, "abc.txt", Slots({"sha384"}),
+       TSumFormat::Gnu, "abc.txt", Slots({"sha384", "sha3-384"}),
        "CB00753F45A35E8BB5A03D699AC65007272C32AB0EDED1631A8B605A43FF5BED8086072BA1E7CC2358BAECA134C825A7"},
       {"ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80"
        "e2a9ac94fa54ca49f  abc.txt",
-       TSumFormat::Gnu, "abc.txt", Slots({"sha512"}),
+       TSumFormat::Gnu, "abc.txt", Slots({"sha512", "sha3-512"}),
        "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80"
        "E2A9AC94FA54CA49F"},
       {"SHA256 (abc.txt) = ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", TSumFormat::Bsd,
@@ -125,7 +126,7 @@ TEST(ChecksumParser, CountsWhatItCannotCheck) {
       {"just words", 1, ""},
       {"BLAKE2b (x) = 786a02f742015903c6c6fd852552d272912f4740e15847618a86e217f71f5419", 0, "BLAKE2b"},
       {"SHA256 (x) = 01", 1, ""},  // a tag of ours with a value of the wrong length
-      {"SHA3-256 (x) = a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a", 0, "SHA3-256"},
+      {"RIPEMD160 (x) = 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc", 0, "RIPEMD160"},
       {"# a comment", 0, ""},
       {"; an SFV comment", 0, ""},
       {"   ", 0, ""},
@@ -176,8 +177,8 @@ TEST(ChecksumParser, ReadsListingBlocks) {
       "File size: 0 bytes",
       "MD5: d41d8cd98f00b204e9800998ecf8427e",
       "SHA-256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
-      "SHA3-256: a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a",  // not ours: counted
-      "File name: sub/next",                                                         // a block ends at the next one
+      "RIPEMD-160: 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc",  // not ours: counted
+      "File name: sub/next",                                   // a block ends at the next one
       "CRC32: 00000000",
       "9738  gnu after a block",
   };
@@ -207,7 +208,7 @@ TEST(ChecksumParser, ReadsListingBlocks) {
     EXPECT_EQ(entries[3].FFormat, TSumFormat::Gnu);
     EXPECT_EQ(entries[3].FLine, 17U);
     EXPECT_EQ(parser.MalformedCount(), 0U);
-    EXPECT_EQ(parser.UnknownAlgorithms().count("SHA3-256"), 1U);
+    EXPECT_EQ(parser.UnknownAlgorithms().count("RIPEMD-160"), 1U);
   }
 }
 
@@ -286,7 +287,7 @@ TEST(ParseChecksumText, ReadsOneLineOrABareDigest) {
       {"MD4: 900150983CD24FB0D6963F7D28E17F72", TSumFormat::Bare, "", Slots({"md4"}), std::string(kMd5)},
       {"\xEF\xBB\xBF"
        "352441c2",
-       TSumFormat::Bare, "", Slots({"crc32"}), "352441C2"},
+       TSumFormat::Bare, "", Slots({"crc32", "crc32c"}), "352441C2"},
       {"900150983cd24fb0d6963f7d28e17f72  abc.txt\n", TSumFormat::Gnu, "abc.txt", Slots({"md5", "md4", "md2"}),
        std::string(kMd5)},
       {"SHA1 (abc.txt) = a9993e364706816aba3e25717850c26c9cd0d89d", TSumFormat::Bsd, "abc.txt", Slots({"sha1"}),

@@ -63,7 +63,7 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
        true,
        {9},
        "The clipboard holds the SHA-512 of \"abc.txt\"."},
-      {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+      {"SHA256 (x) = e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
        false,
        {},
        "The clipboard's digest E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855 is not the SHA-256 of "
