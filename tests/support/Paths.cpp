@@ -6,6 +6,7 @@
 #include "hash/IdHashCRCPaths.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHAPaths.h"
+#include "hash/IdHashXXHashPaths.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "sha1") return PathsOf(AStep, SHA1Paths());
   if (AStep == "sha256") return PathsOf(AStep, SHA256Paths());
   if (AStep == "sha512") return PathsOf(AStep, SHA512Paths());
+  if (AStep == "xxh32") return PathsOf(AStep, XXH32Paths());
+  if (AStep == "xxh64") return PathsOf(AStep, XXH64Paths());
+  if (AStep == "xxh3") return PathsOf(AStep, XXH3Paths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 
