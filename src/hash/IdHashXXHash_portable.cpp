@@ -17,6 +17,17 @@ inline std::uint64_t Round64(std::uint64_t AAcc, std::uint64_t ALane) {
   return std::rotl(AAcc + ALane * xxh::kPrime64_2, 31) * xxh::kPrime64_1;
 }
 
+// Left to itself the compiler packs the four lanes into one vector register, where a 32-bit
+// multiplication is a long chain of shifts and adds (a fifth of the speed): the lanes stay in
+// general registers, each an independent chain of scalar multiplications.
+inline void KeepInScalarRegisters(std::uint32_t& A, std::uint32_t& B, std::uint32_t& C, std::uint32_t& D) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(A), "+r"(B), "+r"(C), "+r"(D));
+#else
+  (void)A, (void)B, (void)C, (void)D;
+#endif
+}
+
 }  // namespace
 
 void XXH32Stripes(std::array<std::uint32_t, 4>& VAcc, const std::uint8_t* AStripes, std::size_t ACount) {
@@ -26,6 +37,7 @@ void XXH32Stripes(std::array<std::uint32_t, 4>& VAcc, const std::uint8_t* AStrip
     b = Round32(b, xxh::Read32(AStripes + 4));
     c = Round32(c, xxh::Read32(AStripes + 8));
     d = Round32(d, xxh::Read32(AStripes + 12));
+    KeepInScalarRegisters(a, b, c, d);
   }
   VAcc = {a, b, c, d};
 }
