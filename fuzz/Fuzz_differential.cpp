@@ -1,6 +1,7 @@
 // Differential fuzzing: the fuzzer's bytes choose the data, the sizes of the reads the stream
-// delivers (or lends), the stream range and the implementation of each step; all ten algorithms
-// are computed through the engine and compared with independent results. Any difference aborts.
+// delivers (or lends), the stream range and the implementation of each step; all fourteen
+// algorithms are computed through the engine and compared with independent results (libxxhash for
+// the xxHash family). Any difference aborts.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,12 @@
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashXXHash.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
 #include "support/Vectors.h"
+#include "support/XXHashOracle.h"
 
 namespace {
 
@@ -76,7 +79,8 @@ void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::stri
   std::abort();
 }
 
-const std::array<std::string, 8> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"};
+const std::array<std::string, 11> kSteps = {"crc16",  "crc32",  "md2",   "md4",   "md5", "sha1",
+                                            "sha256", "sha512", "xxh32", "xxh64", "xxh3"};
 
 }  // namespace
 
@@ -136,6 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   TIdHashSHA256 sha256;
   TIdHashSHA384 sha384;
   TIdHashSHA512 sha512;
+  TIdHashXXH32 xxh32;
+  TIdHashXXH64 xxh64;
+  TIdHashXXH3 xxh3;
+  TIdHashXXH128 xxh128;
   std::string got;
   std::string want;
   got = run(crc16), want = Hex16(oracle::Crc16Arc(range)), Check(got == want, "CRC-16", got, want);
@@ -148,5 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   got = run(sha256), want = oracle::Digest("SHA256", range), Check(got == want, "SHA-256", got, want);
   got = run(sha384), want = oracle::Digest("SHA384", range), Check(got == want, "SHA-384", got, want);
   got = run(sha512), want = oracle::Digest("SHA512", range), Check(got == want, "SHA-512", got, want);
+  got = run(xxh32), want = oracle::XXHash("XXH32", range), Check(got == want, "XXH32", got, want);
+  got = run(xxh64), want = oracle::XXHash("XXH64", range), Check(got == want, "XXH64", got, want);
+  got = run(xxh3), want = oracle::XXHash("XXH3", range), Check(got == want, "XXH3", got, want);
+  got = run(xxh128), want = oracle::XXHash("XXH128", range), Check(got == want, "XXH128", got, want);
   return 0;
 }
