@@ -1,14 +1,16 @@
 // Messages past 4 GiB: the 64-bit length fields of MD4, MD5, SHA-1 and SHA-256, SHA-512's 128-bit
-// one, and the CRCs, compared with OpenSSL and zlib fed the same zeros. Labelled "large"; the release run of CI
-// includes it.
+// one, the CRCs and the xxHash family, compared with OpenSSL, zlib and libxxhash fed the same zeros. Labelled "large";
+// the release run of CI includes it.
 #include <gtest/gtest.h>
 
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashXXHash.h"
 #include "support/Oracles.h"
 #include "support/TestStreams.h"
 #include "support/Vectors.h"
+#include "support/XXHashOracle.h"
 
 namespace {
 
@@ -58,4 +60,21 @@ TEST(LongMessage, CRC32PastFourGiB) {
     left -= static_cast<std::int64_t>(n);
   }
   EXPECT_EQ(TIdHashCRC32().HashValue(stream), crc);
+}
+
+// XXH32 adds only the low 32 bits of the length; the others carry all 64 of it.
+TEST(LongMessage, XXHashFamilyPastFourGiB) {
+  struct TCase {
+    const char* FName;
+    std::unique_ptr<TIdHash> FHash;
+  };
+  TCase cases[] = {{"XXH32", std::make_unique<TIdHashXXH32>()},
+                   {"XXH64", std::make_unique<TIdHashXXH64>()},
+                   {"XXH3", std::make_unique<TIdHashXXH3>()},
+                   {"XXH128", std::make_unique<TIdHashXXH128>()}};
+  for (auto& c : cases) {
+    TZeroStream stream(kLength);
+    EXPECT_EQ(Narrow(c.FHash->HashStreamAsHex(stream)), oracle::XXHashOfZeros(c.FName, kLength)) << c.FName;
+    EXPECT_EQ(stream.Position(), kLength);
+  }
 }
