@@ -1,6 +1,6 @@
 // Messages past 4 GiB: the 64-bit length fields of MD4, MD5, SHA-1 and SHA-256, SHA-512's 128-bit
-// one, the CRCs and the xxHash family, compared with OpenSSL, zlib and libxxhash fed the same zeros. Labelled "large";
-// the release run of CI includes it.
+// one, the CRCs and the xxHash family, compared with OpenSSL, zlib and libxxhash fed the same
+// zeros. Labelled "large"; the release run of CI includes it.
 #include <gtest/gtest.h>
 
 #include "hash/IdHashCRC.h"
