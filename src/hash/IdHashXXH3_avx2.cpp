@@ -18,7 +18,7 @@ struct TAcc {
 };
 
 inline void Accumulate(TAcc& VAcc, const std::uint8_t* AStripe, const std::uint8_t* AKey) {
-  for (int h = 0; h < 2; ++h) {
+  for (std::size_t h = 0; h < 2; ++h) {
     const __m256i data = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AStripe + 32 * h));
     const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AKey + 32 * h));
     const __m256i mixed = _mm256_xor_si256(data, key);
@@ -31,7 +31,7 @@ inline void Accumulate(TAcc& VAcc, const std::uint8_t* AStripe, const std::uint8
 
 inline void Scramble(TAcc& VAcc) {
   const __m256i prime = _mm256_set1_epi64x(xxh::kPrime32_1);
-  for (int h = 0; h < 2; ++h) {
+  for (std::size_t h = 0; h < 2; ++h) {
     const __m256i key =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xxh::kSecret.data() + xxh::kScrambleOffset + 32 * h));
     __m256i lane = VAcc.FHalf[h];

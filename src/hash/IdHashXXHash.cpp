@@ -50,7 +50,7 @@ void PutBigEndian(TWord AValue, TByteBuffer& VBuffer, std::size_t AIndex) {
 }
 
 // The full 128-bit product of two 64-bit values.
-__extension__ typedef unsigned __int128 TUInt128;
+__extension__ using TUInt128 = unsigned __int128;
 
 struct TPair64 {
   std::uint64_t FLow;
@@ -332,13 +332,13 @@ private:
   static constexpr std::size_t kBuffer = 256;
   static_assert(kBuffer > kMidSizeMax && kBuffer % kStripe == 0);
 
-  TXXH3Stripes* FStripes = XXH3Paths().Function();
   TXXH3Acc FAcc = kXXH3InitialAcc;
+  // The 64 input bytes before the buffered ones, then the buffered ones.
+  alignas(64) std::array<std::uint8_t, kStripe + kBuffer> FArea{};
+  TXXH3Stripes* FStripes = XXH3Paths().Function();
   std::size_t FStripeInBlock = 0;
   std::uint64_t FTotal = 0;
   std::size_t FBuffered = 0;
-  // The 64 input bytes before the buffered ones, then the buffered ones.
-  alignas(64) std::array<std::uint8_t, kStripe + kBuffer> FArea{};
 };
 
 }  // namespace
