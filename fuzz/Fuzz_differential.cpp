@@ -16,12 +16,14 @@
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
-#include "report/ReportAlgorithms.h"
 #include "hash/IdHashSHA3.h"
+#include "hash/IdHashXXHash.h"
+#include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
 #include "support/Vectors.h"
+#include "support/XXHashOracle.h"
 
 namespace {
 
@@ -116,6 +118,13 @@ const TDifferential kAlgorithms[] = {
      [](const TBytes& A) { return oracle::Digest("SHA3-384", A); }},
     {"sha3-512", [] { return std::make_unique<TIdHashSHA3_512>(); },
      [](const TBytes& A) { return oracle::Digest("SHA3-512", A); }},
+    {"xxh3", [] { return std::make_unique<TIdHashXXH3>(); }, [](const TBytes& A) { return oracle::XXHash("XXH3", A); }},
+    {"xxh128", [] { return std::make_unique<TIdHashXXH128>(); },
+     [](const TBytes& A) { return oracle::XXHash("XXH128", A); }},
+    {"xxh64", [] { return std::make_unique<TIdHashXXH64>(); },
+     [](const TBytes& A) { return oracle::XXHash("XXH64", A); }},
+    {"xxh32", [] { return std::make_unique<TIdHashXXH32>(); },
+     [](const TBytes& A) { return oracle::XXHash("XXH32", A); }},
 };
 
 // A row added to the algorithm table needs its entry above: checked before the first input.
@@ -130,8 +139,8 @@ bool CoversEveryAlgorithm() {
   return true;
 }
 
-const std::array<std::string, 10> kSteps = {"crc16", "crc32", "crc32c", "md2",    "md4",
-                                            "md5",   "sha1",  "sha256", "sha512", "sha3"};
+const std::array<std::string, 13> kSteps = {"crc16",  "crc32",  "crc32c", "md2",   "md4",   "md5", "sha1",
+                                            "sha256", "sha512", "sha3",   "xxh32", "xxh64", "xxh3"};
 
 }  // namespace
 

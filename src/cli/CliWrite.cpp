@@ -37,7 +37,8 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
       for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
         if (!AOptions.FPasses[slot]) continue;
         const std::string hex = StringToUTF8(file.FValues[slot]);
-        out += AOptions.FFormat == TOutputFormat::Gnu ? GnuLine(hex, AItem.FName) : BsdLine(slot, hex, AItem.FName);
+        const bool gnu = AOptions.FFormat == TOutputFormat::Gnu && !ReportAlgorithms()[slot].FGnuTagged;
+        out += gnu ? GnuLine(hex, AItem.FName) : BsdLine(slot, hex, AItem.FName);
       }
       break;
     case TOutputFormat::Sfv:

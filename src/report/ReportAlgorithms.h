@@ -24,6 +24,7 @@
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHA3.h"
+#include "hash/IdHashXXHash.h"
 #include "rtl/Classes.h"
 
 // A pass hashes a whole stream and returns the upper-case hex of its value: the position is set to
@@ -81,6 +82,9 @@ struct TReportAlgorithm {
   // (nullptr for every fixed-length algorithm). FHexLength, FPass and FTag are then its default
   // length's.
   THashPassOfBits FPassOfBits;
+  // The GNU format writes this algorithm's BSD-style line too, as its own tool does: xxhsum -H3
+  // tags XXH3, whose 16 digits would otherwise be read as XXH64's. Left out of a row: false.
+  bool FGnuTagged = false;
 };
 
 // clang-format off
@@ -101,6 +105,11 @@ inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
   {u"SHA3-384: ", "sha3-384", &PassOf<TIdHashSHA3_384>,   "SHA3-384", "",       96,  2,   "sha3-384", false,   false, nullptr},
   {u"SHA3-512: ", "sha3-512", &PassOf<TIdHashSHA3_512>,   "SHA3-512", "",       128, 2,   "sha3-512", false,   false, nullptr},
   {u"CRC32C: ",  "crc32c",  &PassOf<TIdHashCRC32C>,        "CRC32C", "",         8,   2,   "crc32c",   false,   false, nullptr},
+// The xxHash family, seed 0, as xxhsum -H3, -H2, -H1 and -H0 write it (the last column: GNU lines tagged).
+  {u"XXH3: ",    "xxh3",   &PassOf<TIdHashXXH3>,           "XXH3",   "",         16,  2,   "xxh3",     false,   false, nullptr, true},
+  {u"XXH128: ",  "xxh128", &PassOf<TIdHashXXH128>,         "XXH128", "",         32,  4,   "xxh128",   false,   false, nullptr, false},
+  {u"XXH64: ",   "xxh64",  &PassOf<TIdHashXXH64>,          "XXH64",  "",         16,  1,   "xxh64",    false,   false, nullptr, false},
+  {u"XXH32: ",   "xxh32",  &PassOf<TIdHashXXH32>,          "XXH32",  "",         8,   3,   "xxh32",    false,   false, nullptr, false},
 });
 // clang-format on
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """quorvelhash-cli writing and checking checksum files: round trips through md5sum, sha1sum,
-cksum and rhash in both directions, the check's report, options and exit status beside what
+cksum, rhash and xxhsum in both directions, the check's report, options and exit status beside what
 coreutils does, --expect, --recursive, many files at once, and bad checksum files.
 
 Usage: sums_test.py PATH/TO/quorvelhash-cli
@@ -151,6 +151,39 @@ class SumsTest(unittest.TestCase):
                 code, report, err = run("-c", listfile, cwd=self.here)
                 self.assertEqual((code, err), (0, b""))
                 self.assertEqual(set(report.splitlines()), {n + b": OK" for n in names})
+
+    def test_xxhsum_lines_byte_for_byte_and_checked_both_ways(self):
+        # xxhsum 0.8 writes names as they are, without coreutils' escaped form: only names without a
+        # backslash or a line break are compared. It tags XXH3 in its GNU form too.
+        names = self.files()
+        for name, variant, note in (("xxh3", "-H3", b""), ("xxh128", "-H2", b" (XXH128)"),
+                                    ("xxh64", "-H1", b""), ("xxh32", "-H0", b" (XXH32)")):
+            for form, tag in (("gnu", []), ("bsd", ["--tag"])):
+                with self.subTest(name=name, form=form):
+                    code, theirs, _ = peer("xxhsum", variant, *tag, "--", *names, cwd=self.here)
+                    self.assertEqual(code, 0)
+                    ours = run("-a", name, "--format", form, "--", *names, cwd=self.here)
+                    self.assertEqual(ours, (0, theirs, b""))
+                    self.write("ours", ours[1])
+                    code, _, err = peer("xxhsum", "-c", "--strict", "ours", cwd=self.here)
+                    self.assertEqual(code, 0, err)
+                    # Ours reads theirs: an untagged 16-digit value is XXH64 before XXH3, 32 digits
+                    # are XXH128 after MD5, MD4 and MD2, 8 are XXH32 after CRC-32 -- unless the
+                    # checksum file's extension names the algorithm.
+                    self.write("theirs", theirs)
+                    self.write("theirs." + name, theirs)
+                    found = note if form == "gnu" else b""
+                    for listfile, suffix in (("theirs", found), ("theirs." + name, b"")):
+                        code, report, err = run("-c", listfile, cwd=self.here)
+                        self.assertEqual((code, err), (0, b""), listfile)
+                        self.assertEqual(sorted(report.splitlines()), sorted(n + b": OK" + suffix for n in names))
+        # One changed byte: both fail it.
+        _, ours, _ = run("-a", "xxh128", "--format", "gnu", "abc.txt", cwd=self.here)
+        self.write("ours.xxh128", ours)
+        self.write("abc.txt", b"abd")
+        self.assertNotEqual(peer("xxhsum", "-c", "ours.xxh128", cwd=self.here)[0], 0)
+        self.assertEqual(run("-c", "ours.xxh128", cwd=self.here), (1, b"abc.txt: FAILED\n",
+                         err_lines(b"WARNING: 1 computed checksum did NOT match")))
 
     def test_sfv_is_the_crc32_and_a_name_with_a_line_break_is_refused(self):
         self.write("a b", b"abc")

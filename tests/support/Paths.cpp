@@ -7,6 +7,7 @@
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHA3Paths.h"
 #include "hash/IdHashSHAPaths.h"
+#include "hash/IdHashXXHashPaths.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "sha256") return PathsOf(AStep, SHA256Paths());
   if (AStep == "sha512") return PathsOf(AStep, SHA512Paths());
   if (AStep == "sha3") return PathsOf(AStep, SHA3Paths());
+  if (AStep == "xxh32") return PathsOf(AStep, XXH32Paths());
+  if (AStep == "xxh64") return PathsOf(AStep, XXH64Paths());
+  if (AStep == "xxh3") return PathsOf(AStep, XXH3Paths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 

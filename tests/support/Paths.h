@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TPath {
-  std::string FStep;  // "crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512", "sha3", "crc32c"
+  std::string FStep;  // "crc16", "crc32", "crc32c", "md2", "md4", "md5", "sha1", "sha256", "sha512", "sha3", "xxh32", ...
   std::string FName;  // "portable", or the instruction set of a fast path
   std::function<bool()> FSelect;
   std::function<void()> FReset;

@@ -1,15 +1,17 @@
 // Messages past 4 GiB: the 64-bit length fields of MD4, MD5, SHA-1 and SHA-256, SHA-512's 128-bit
-// one, SHA-3's sponge, and the CRCs, compared with OpenSSL, zlib and ISA-L fed the same zeros. Labelled "large"; the
-// release run of CI includes it.
+// one, SHA-3's sponge, the CRCs and the xxHash family, compared with OpenSSL, zlib, ISA-L and
+// libxxhash fed the same zeros. Labelled "large"; the release run of CI includes it.
 #include <gtest/gtest.h>
 
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHA3.h"
+#include "hash/IdHashXXHash.h"
 #include "support/Oracles.h"
 #include "support/TestStreams.h"
 #include "support/Vectors.h"
+#include "support/XXHashOracle.h"
 
 namespace {
 
@@ -79,4 +81,21 @@ TEST(LongMessage, SHA3_256PastFourGiB) {
   TZeroStream stream(kLength);
   EXPECT_EQ(Narrow(TIdHashSHA3_256().HashStreamAsHex(stream)), oracle::DigestOfZeros("SHA3-256", kLength));
   EXPECT_EQ(stream.Position(), kLength);
+}
+
+// XXH32 adds only the low 32 bits of the length; the others carry all 64 of it.
+TEST(LongMessage, XXHashFamilyPastFourGiB) {
+  struct TCase {
+    const char* FName;
+    std::unique_ptr<TIdHash> FHash;
+  };
+  TCase cases[] = {{"XXH32", std::make_unique<TIdHashXXH32>()},
+                   {"XXH64", std::make_unique<TIdHashXXH64>()},
+                   {"XXH3", std::make_unique<TIdHashXXH3>()},
+                   {"XXH128", std::make_unique<TIdHashXXH128>()}};
+  for (auto& c : cases) {
+    TZeroStream stream(kLength);
+    EXPECT_EQ(Narrow(c.FHash->HashStreamAsHex(stream)), oracle::XXHashOfZeros(c.FName, kLength)) << c.FName;
+    EXPECT_EQ(stream.Position(), kLength);
+  }
 }

@@ -48,6 +48,9 @@ const TStep kSteps[] = {
     {"sha256", {{"shani", kShaNi}, {"portable", {}}}},
     {"sha512", {{"avx2", kAvx2}, {"portable", {}}}},
     {"sha3", {{"avx512", kAvx512}, {"bmi2", kBmi2}, {"portable", {}}}},
+    {"xxh32", {{"portable", {}}}},
+    {"xxh64", {{"portable", {}}}},
+    {"xxh3", {{"avx512", kAvx512}, {"avx2", {"avx", "avx2"}}, {"portable", {}}}},
 };
 
 void PrintTo(const TStep& AStep, std::ostream* AOut) { *AOut << AStep.FStep; }

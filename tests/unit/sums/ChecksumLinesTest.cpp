@@ -39,16 +39,16 @@ struct TEntryCase {
 // they accept.
 TEST(ChecksumParser, ReadsEveryFormat) {
   const std::vector<TEntryCase> cases = {
-      {"900150983cd24fb0d6963f7d28e17f72  abc.txt", TSumFormat::Gnu, "abc.txt", Slots({"md5", "md4", "md2"}),
+      {"900150983cd24fb0d6963f7d28e17f72  abc.txt", TSumFormat::Gnu, "abc.txt", Slots({"md5", "md4", "md2", "xxh128"}),
        std::string(kMd5)},
-      {"900150983CD24FB0D6963F7D28E17F72 *abc.txt", TSumFormat::Gnu, "abc.txt", Slots({"md5", "md4", "md2"}),
+      {"900150983CD24FB0D6963F7D28E17F72 *abc.txt", TSumFormat::Gnu, "abc.txt", Slots({"md5", "md4", "md2", "xxh128"}),
        std::string(kMd5)},
       {"a9993e364706816aba3e25717850c26c9cd0d89d  sub dir/ name ", TSumFormat::Gnu, "sub dir/ name ", Slots({"sha1"}),
        std::string(kSha1)},
       {"9738  x", TSumFormat::Gnu, "x", Slots({"crc16"}), "9738"},
-      {"352441c2   lead", TSumFormat::Gnu, " lead", Slots({"crc32", "crc32c"}), "352441C2"},
-      {"\\900150983cd24fb0d6963f7d28e17f72  a\\\\b\\nc\\r", TSumFormat::Gnu, "a\\b\nc\r", Slots({"md5", "md4", "md2"}),
-       std::string(kMd5)},
+      {"352441c2   lead", TSumFormat::Gnu, " lead", Slots({"crc32", "crc32c", "xxh32"}), "352441C2"},
+      {"\\900150983cd24fb0d6963f7d28e17f72  a\\\\b\\nc\\r", TSumFormat::Gnu, "a\\b\nc\r",
+       Slots({"md5", "md4", "md2", "xxh128"}), std::string(kMd5)},
       {"MD5 (abc.txt) = 900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bsd, "abc.txt", Slots({"md5"}),
        std::string(kMd5)},
       {"MD4   (abc.txt) = 900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bsd, "abc.txt", Slots({"md4"}),
@@ -65,7 +65,10 @@ TEST(ChecksumParser, ReadsEveryFormat) {
       {"0123456789abcdef0123456789abcdef 352441C2", TSumFormat::Sfv, "0123456789abcdef0123456789abcdef",
        Slots({"crc32"}), "352441C2"},
       {"900150983cd24fb0d6963f7d28e17f72  0123456789abcdef0123456789abcdef01234567", TSumFormat::Gnu,
-       "0123456789abcdef0123456789abcdef01234567", Slots({"md5", "md4", "md2"}), std::string(kMd5)},
+       "0123456789abcdef0123456789abcdef01234567", Slots({"md5", "md4", "md2", "xxh128"}), std::string(kMd5)},
+      // xxhsum: 16 digits are XXH64 or XXH3, and -H3 tags its lines.
+      {"44bc2cf5ad770999  abc", TSumFormat::Gnu, "abc", Slots({"xxh64", "xxh3"}), "44BC2CF5AD770999"},
+      {"XXH3 (abc) = 78af5f94892f3950", TSumFormat::Bsd, "abc", Slots({"xxh3"}), "78AF5F94892F3950"},
       // SHA-2 as sha224sum ... sha512sum and cksum -a sha256 [--untagged] write it; untagged, SHA-3 of
       // the same length is tried next.
       {"23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7  abc.txt", TSumFormat::Gnu, "abc.txt",
@@ -233,13 +236,14 @@ TEST(ChecksumParser, ABrokenListingBlockIsOneMalformedEntry) {
 
 TEST(ChecksumParser, TheListsExtensionSettlesA32DigitDigest) {
   const std::vector<std::pair<std::string, std::vector<std::size_t>>> cases = {
-      {"", Slots({"md5", "md4", "md2"})},
-      {"MD5SUMS", Slots({"md5", "md4", "md2"})},
+      {"", Slots({"md5", "md4", "md2", "xxh128"})},
+      {"MD5SUMS", Slots({"md5", "md4", "md2", "xxh128"})},
       {"sums.md5", Slots({"md5"})},
       {"dir/sums.MD4", Slots({"md4"})},
       {"sums.md2", Slots({"md2"})},
-      {"sums.sha1", Slots({"md5", "md4", "md2"})},
-      {"a.md4/sums", Slots({"md5", "md4", "md2"})},
+      {"sums.xxh128", Slots({"xxh128"})},
+      {"sums.sha1", Slots({"md5", "md4", "md2", "xxh128"})},
+      {"a.md4/sums", Slots({"md5", "md4", "md2", "xxh128"})},
   };
   for (const auto& [list, slots] : cases) {
     EXPECT_EQ(SlotsForDigestLength(32, list), slots) << list;
@@ -250,6 +254,8 @@ TEST(ChecksumParser, TheListsExtensionSettlesA32DigitDigest) {
     EXPECT_EQ(entries[0].FDigests[0].FSlots, slots) << list;
   }
   EXPECT_EQ(SlotsForDigestLength(40, "x.md5"), Slots({"sha1"}));
+  EXPECT_EQ(SlotsForDigestLength(16, "x.xxh3"), Slots({"xxh3"}));
+  EXPECT_EQ(SlotsForDigestLength(8, "x.xxh32"), Slots({"xxh32"}));
   EXPECT_TRUE(SlotsForDigestLength(31).empty());
   EXPECT_TRUE(SlotsForDigestLength(0).empty());
 }
@@ -278,18 +284,20 @@ TEST(ParseChecksumText, ReadsOneLineOrABareDigest) {
     std::string FHex;
   };
   const std::vector<TCase> cases = {
-      {"900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bare, "", Slots({"md5", "md4", "md2"}), std::string(kMd5)},
-      {"  90:01:50:98:3c:d2:4f:b0:d6:96:3f:7d:28:e1:7f:72\r\n", TSumFormat::Bare, "", Slots({"md5", "md4", "md2"}),
+      {"900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bare, "", Slots({"md5", "md4", "md2", "xxh128"}),
        std::string(kMd5)},
-      {"90015098 3cd24fb0 d6963f7d 28e17f72", TSumFormat::Bare, "", Slots({"md5", "md4", "md2"}), std::string(kMd5)},
+      {"  90:01:50:98:3c:d2:4f:b0:d6:96:3f:7d:28:e1:7f:72\r\n", TSumFormat::Bare, "",
+       Slots({"md5", "md4", "md2", "xxh128"}), std::string(kMd5)},
+      {"90015098 3cd24fb0 d6963f7d 28e17f72", TSumFormat::Bare, "", Slots({"md5", "md4", "md2", "xxh128"}),
+       std::string(kMd5)},
       {"a9993e36 4706816a ba3e2571 7850c26c 9cd0d89d\n", TSumFormat::Bare, "", Slots({"sha1"}), std::string(kSha1)},
       {"9738", TSumFormat::Bare, "", Slots({"crc16"}), "9738"},
       {"MD4: 900150983CD24FB0D6963F7D28E17F72", TSumFormat::Bare, "", Slots({"md4"}), std::string(kMd5)},
       {"\xEF\xBB\xBF"
        "352441c2",
-       TSumFormat::Bare, "", Slots({"crc32", "crc32c"}), "352441C2"},
-      {"900150983cd24fb0d6963f7d28e17f72  abc.txt\n", TSumFormat::Gnu, "abc.txt", Slots({"md5", "md4", "md2"}),
-       std::string(kMd5)},
+       TSumFormat::Bare, "", Slots({"crc32", "crc32c", "xxh32"}), "352441C2"},
+      {"900150983cd24fb0d6963f7d28e17f72  abc.txt\n", TSumFormat::Gnu, "abc.txt",
+       Slots({"md5", "md4", "md2", "xxh128"}), std::string(kMd5)},
       {"SHA1 (abc.txt) = a9993e364706816aba3e25717850c26c9cd0d89d", TSumFormat::Bsd, "abc.txt", Slots({"sha1"}),
        std::string(kSha1)},
       {"abc.txt 352441C2", TSumFormat::Sfv, "abc.txt", Slots({"crc32"}), "352441C2"},

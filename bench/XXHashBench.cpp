@@ -1,0 +1,117 @@
+// xxHash throughput: ours through the public interface (HashBytes) against libxxhash's one-shot
+// calls on 256 KiB and 64 MiB buffers (XXH3 and XXH128 are the targets, XXH64 and XXH32 are shown
+// for information), and every implementation of XXH3's stripe step on its own. The ratios
+// ours/peer are printed at the end, from the medians when the run has repetitions
+// (--benchmark_repetitions=5 --benchmark_report_aggregates_only=true).
+#include <xxhash.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "hash/IdHashXXHash.h"
+#include "hash/IdHashXXHashPaths.h"
+
+namespace {
+
+constexpr std::int64_t kSizes[] = {std::int64_t{256} << 10, std::int64_t{64} << 20};
+
+void Ours(benchmark::State& AState, const std::function<std::unique_ptr<TIdHash>()>& ACreate, std::int64_t ASize) {
+  const auto& data = BenchData(ASize);
+  const auto hash = ACreate();
+  for (auto _ : AState) benchmark::DoNotOptimize(hash->HashBytes(data));
+  SetBytesProcessed(AState, ASize);
+}
+
+// libxxhash's one-shot call, its fastest form for a buffer in memory.
+template <class TCall>
+void Libxxhash(benchmark::State& AState, TCall ACall, std::int64_t ASize) {
+  const auto& data = BenchData(ASize);
+  for (auto _ : AState) benchmark::DoNotOptimize(ACall(data.data(), data.size()));
+  SetBytesProcessed(AState, ASize);
+}
+
+struct TAlgorithm {
+  const char* FName;
+  std::function<std::unique_ptr<TIdHash>()> FCreate;
+  std::function<void(benchmark::State&, std::int64_t)> FPeer;
+};
+
+const TAlgorithm kAlgorithms[] = {
+    {"XXH3", [] { return std::make_unique<TIdHashXXH3>(); },
+     [](benchmark::State& s, std::int64_t n) {
+       Libxxhash(
+           s, [](const void* p, std::size_t c) { return XXH3_64bits(p, c); }, n);
+     }},
+    {"XXH128", [] { return std::make_unique<TIdHashXXH128>(); },
+     [](benchmark::State& s, std::int64_t n) {
+       Libxxhash(
+           s, [](const void* p, std::size_t c) { return XXH3_128bits(p, c).low64; }, n);
+     }},
+    {"XXH64", [] { return std::make_unique<TIdHashXXH64>(); },
+     [](benchmark::State& s, std::int64_t n) {
+       Libxxhash(
+           s, [](const void* p, std::size_t c) { return XXH64(p, c, 0); }, n);
+     }},
+    {"XXH32", [] { return std::make_unique<TIdHashXXH32>(); },
+     [](benchmark::State& s, std::int64_t n) {
+       Libxxhash(
+           s, [](const void* p, std::size_t c) { return XXH32(p, c, 0); }, n);
+     }},
+};
+
+void RegisterAll() {
+  for (const auto& algorithm : kAlgorithms) {
+    const std::string algo = algorithm.FName;
+    for (const std::int64_t size : kSizes) {
+      const std::string suffix = SizeSuffix(size);
+      benchmark::RegisterBenchmark((algo + "/Ours" + suffix).c_str(),
+                                   [create = algorithm.FCreate, size](auto& AState) { Ours(AState, create, size); });
+      benchmark::RegisterBenchmark((algo + "/libxxhash" + suffix).c_str(),
+                                   [peer = algorithm.FPeer, size](auto& AState) { peer(AState, size); });
+    }
+  }
+  // Every implementation of XXH3's stripes, through XXH3 itself.
+  for (const auto& impl : XXH3Paths().Implementations()) {
+    if (!impl.FSupported(DetectedCpuFeatures())) continue;
+    const std::string name(impl.FName);
+    for (const std::int64_t size : kSizes) {
+      benchmark::RegisterBenchmark(("Path/XXH3/" + name + SizeSuffix(size)).c_str(), [name, size](auto& AState) {
+        if (!XXH3Paths().Select(name)) {
+          AState.SkipWithError("not supported here");
+          return;
+        }
+        Ours(
+            AState, [] { return std::make_unique<TIdHashXXH3>(); }, size);
+        XXH3Paths().SelectBest();
+      });
+    }
+  }
+}
+
+std::vector<TComparison> Comparisons() {
+  std::vector<TComparison> comparisons;
+  for (const auto& algorithm : kAlgorithms) {
+    for (const std::int64_t size : kSizes) {
+      const std::string algo = algorithm.FName;
+      comparisons.push_back({AtSize((algo + " / libxxhash").c_str(), size), algo + "/Ours" + SizeSuffix(size),
+                             algo + "/libxxhash" + SizeSuffix(size)});
+    }
+  }
+  return comparisons;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterAll();
+  std::printf("selected paths: xxh3 %s, xxh64 %s, xxh32 %s\n", std::string(XXH3Paths().Name()).c_str(),
+              std::string(XXH64Paths().Name()).c_str(), std::string(XXH32Paths().Name()).c_str());
+  return RunWithRatios(argc, argv, Comparisons());
+}
