@@ -53,49 +53,45 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
   if (!single) BufferOutput();
   TFileWalk walk(AOptions.FFiles, AOptions.FRecursive);
   bool allOk = true;
-  RunOrdered<TWalkItem, TItemOutput>([&walk] { return walk.Next(); },
-                                     [&](TWalkItem& AItem) {
-                                       TItemOutput output;
-                                       output.FOk = false;
-                                       if (!AItem.FError.empty()) {
-                                         output.FErr = ErrorLine(AItem.FError);
-                                         return output;
-                                       }
-                                       const std::string name = ReportedName(AItem.FName);
-                                       TFileValues values;
-                                       TDigestMatch match;
-                                       try {
-                                         match = MatchDigests(
-                                             expected, values,
-                                             [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-                                               THashedFile file = HashFile(AItem.FName, PassesOf(ASlots), 1, jobs == 1);
-                                               if (!file.Ok()) throw EHashFailed{file.FError};
-                                               for (const std::size_t slot : ASlots)
-                                                 VKnown.FValues[slot] = std::move(file.FValues[slot]);
-                                               VKnown.FSize = file.FSize;
-                                             });
-                                       } catch (const EHashFailed& e) {
-                                         output.FErr = ErrorLine(e.FMessage);
-                                         if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";
-                                         return output;
-                                       }
-                                       if (!match.FMatch) {
-                                         if (!AOptions.FStatus) output.FOut = name + ": FAILED\n";
-                                         return output;
-                                       }
-                                       output.FOk = true;
-                                       if (!AOptions.FQuiet && !AOptions.FStatus) {
-                                         output.FOut = name + ": OK (" +
-                                                       std::string(ReportAlgorithms()[match.FSlots.front()].FTag) +
-                                                       ")\n";
-                                       }
-                                       return output;
-                                     },
-                                     [&](TItemOutput& AOutput) {
-                                       allOk = allOk && AOutput.FOk;
-                                       WriteItem(AOutput);
-                                     },
-                                     jobs);
+  RunOrdered<TWalkItem, TItemOutput>(
+      [&walk] { return walk.Next(); },
+      [&](TWalkItem& AItem) {
+        TItemOutput output;
+        output.FOk = false;
+        if (!AItem.FError.empty()) {
+          output.FErr = ErrorLine(AItem.FError);
+          return output;
+        }
+        const std::string name = ReportedName(AItem.FName);
+        TFileValues values;
+        TDigestMatch match;
+        try {
+          match = MatchDigests(expected, values, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+            THashedFile file = HashFile(AItem.FName, PassesOf(ASlots), 1, jobs == 1);
+            if (!file.Ok()) throw EHashFailed{file.FError};
+            for (const std::size_t slot : ASlots) VKnown.FValues[slot] = std::move(file.FValues[slot]);
+            VKnown.FSize = file.FSize;
+          });
+        } catch (const EHashFailed& e) {
+          output.FErr = ErrorLine(e.FMessage);
+          if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";
+          return output;
+        }
+        if (!match.FMatch) {
+          if (!AOptions.FStatus) output.FOut = name + ": FAILED\n";
+          return output;
+        }
+        output.FOk = true;
+        if (!AOptions.FQuiet && !AOptions.FStatus) {
+          output.FOut = name + ": OK (" + std::string(ReportAlgorithms()[match.FSlots.front()].FTag) + ")\n";
+        }
+        return output;
+      },
+      [&](TItemOutput& AOutput) {
+        allOk = allOk && AOutput.FOk;
+        WriteItem(AOutput);
+      },
+      jobs);
   if (!FinishOutput("the results")) return kExitFailed;
   return allOk ? 0 : kExitFailed;
 }

@@ -68,7 +68,10 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
 }
 
 TFileStream::TFileStream(TStandardInput /*tag*/)
-    : FFileName(u"standard input"), FFullName(u"standard input"), FHandle(STDIN_FILENO), FSequential(true),
+    : FFileName(u"standard input"),
+      FFullName(u"standard input"),
+      FHandle(STDIN_FILENO),
+      FSequential(true),
       FOwnsHandle(false) {}
 
 TFileStream::TFileStream(TDuplicate /*tag*/, const TFileStream& AOriginal)
@@ -101,7 +104,8 @@ std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, st
   std::int64_t done = 0;
   while (done < ACount) {
     const auto want = static_cast<std::size_t>(ACount - done);
-    const ssize_t n = FSequential ? ::read(FHandle, ABuffer + done, want) : ::pread(FHandle, ABuffer + done, want, AOffset + done);
+    const ssize_t n =
+        FSequential ? ::read(FHandle, ABuffer + done, want) : ::pread(FHandle, ABuffer + done, want, AOffset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (AKeepPartial && done > 0) break;

@@ -58,12 +58,12 @@ struct TCheckControl {
 
 // The end of one checksum file, as read: what it held besides entries.
 struct TListEnd {
-  std::string FShown;       // the checksum file as messages name it ("standard input" for "-")
-  std::string FOpenError;   // why it could not be opened or read (whole message); empty when it could
+  std::string FShown;      // the checksum file as messages name it ("standard input" for "-")
+  std::string FOpenError;  // why it could not be opened or read (whole message); empty when it could
   std::size_t FMalformed = 0;
   std::size_t FUnknown = 0;  // lines in algorithms this tool does not compute
   std::map<std::string, std::size_t> FUnknownNames;
-  bool FSigned = false;      // it was OpenPGP cleartext-signed (the signature was not verified)
+  bool FSigned = false;  // it was OpenPGP cleartext-signed (the signature was not verified)
 };
 
 // One thing a TCheckEntrySource gives.
@@ -132,7 +132,7 @@ struct TEntryVerdict {
   // Ok with one digest that several algorithms share, found by trying an algorithm other than the
   // first: the command line then names it ("NAME: OK (MD4)").
   bool FFoundByTrying = false;
-  std::string FOut;               // the standard output line ("NAME: OK", "NAME: FAILED", "NAME: FAILED open or read"), or ""
+  std::string FOut;  // the standard output line ("NAME: OK", "NAME: FAILED", "NAME: FAILED open or read"), or ""
   std::vector<std::string> FErr;  // the standard error lines (the reason)
 };
 
@@ -159,7 +159,7 @@ struct TCheckCounts {
 // A checksum file's closing messages and whether it passes.
 struct TListReport {
   std::vector<std::string> FErr;  // the standard error lines: errors, then WARNING lines
-  bool FOk = true;   // false: the run fails because of this file as a whole or one of its entries
+  bool FOk = true;                // false: the run fails because of this file as a whole or one of its entries
 };
 
 // Counts verdicts as they come, in order, and gives each checksum file's closing messages (the

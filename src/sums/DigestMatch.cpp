@@ -6,9 +6,9 @@
 namespace {
 
 bool Equal(const std::u16string& AValue, const std::string& AHex) {
-  return AValue.size() == AHex.size() &&
-         std::equal(AValue.begin(), AValue.end(), AHex.begin(),
-                    [](char16_t v, char h) { return v == static_cast<unsigned char>(h); });
+  return AValue.size() == AHex.size() && std::equal(AValue.begin(), AValue.end(), AHex.begin(), [](char16_t v, char h) {
+           return v == static_cast<unsigned char>(h);
+         });
 }
 
 bool SizeDiffers(const TSumEntry& AEntry, const TFileValues& AKnown) {
