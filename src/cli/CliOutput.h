@@ -10,6 +10,7 @@
 
 #include "CliOrdered.h"
 #include "report/FileReport.h"
+#include "rtl/FileStream.h"
 
 // "quorvelhash-cli: AMessage\n".
 std::string ErrorLine(std::string_view AMessage);
@@ -33,6 +34,8 @@ struct THashedFile {
   bool Ok() const { return FError.empty(); }
 };
 
-// Hashes AName (bytes, opened as given) with APasses, AConcurrentPasses of them at once; a
-// progress line on standard error when AProgress and it is a terminal.
-THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress);
+// Hashes AName (bytes, opened as given, "-" for standard input) with APasses, AConcurrentPasses of
+// them at once; a progress line on standard error when AProgress and it is a terminal. AKinds: the
+// kinds of file accepted; a stream among them is read once, for all passes.
+THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
+                     TFileKinds AKinds = kFilesAndStreams);
