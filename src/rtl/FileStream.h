@@ -9,27 +9,29 @@
 
 #include "Classes.h"
 
-// Which kinds of file an opening accepts. A regular file always opens; a folder never does.
-enum class TFileKinds : unsigned {
-  Regular = 0,
-  BlockDevices = 1,  // read whole, with a size, like a regular file
-  Fifos = 2,         // named pipes and pipes, read once from start to end
+// The kinds of file an opening accepts; what it does not accept is refused with EFOpenError.
+enum TFileKind : unsigned {
+  fkRegular = 1,      // a regular file
+  fkBlockDevice = 2,  // a block device, read whole like a regular file
+  // FIFOs, pipes and character devices: read once from start to end as a stream, whose length is
+  // known only at its end. Opening a FIFO waits for a writer, as any reader of it does.
+  fkStream = 4,
+  // A FIFO or pipe alone (no character device), read once as a stream; opening it does not wait:
+  // without a writer it reads as empty. For checksum files, which are read once, line by line.
+  fkFifoNoWait = 8,
 };
-constexpr TFileKinds operator|(TFileKinds A, TFileKinds B) {
-  return static_cast<TFileKinds>(static_cast<unsigned>(A) | static_cast<unsigned>(B));
-}
-constexpr bool Accepts(TFileKinds AKinds, TFileKinds AKind) {
-  return (static_cast<unsigned>(AKinds) & static_cast<unsigned>(AKind)) != 0;
-}
-// What a hash reads: it needs the length first and may read the file more than once.
-constexpr TFileKinds kHashedFileKinds = TFileKinds::BlockDevices;
-// What a checksum file may be: read once, line by line (a FIFO as "<(cmd)" gives it).
-constexpr TFileKinds kChecksumFileKinds = TFileKinds::Fifos;
+using TFileKinds = unsigned;
+// What can be hashed whole, several times over and with a length known first: the window, and
+// every opening that does not ask for more.
+constexpr TFileKinds kWholeFiles = fkRegular | fkBlockDevice;
+// The files a user names on the command line, as coreutils takes them.
+constexpr TFileKinds kFilesAndStreams = fkRegular | fkBlockDevice | fkStream;
+// A checksum file: a regular file, or a pipe as "<(cmd)" gives it; /dev/zero would never end.
+constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait;
 
-// Opens a regular file, and the kinds AKinds names, for reading. Everything else that has a name (a
-// folder, a socket, a character device, ...) is refused with EFOpenError, and opening never blocks.
-// A FIFO is read sequentially: each read goes on from where the last one ended, whatever the
-// position, and a read of the read-ahead buffer gives what one system call delivered.
+// Opens a file of the kinds accepted for reading. Everything else that has a name (a folder, a
+// socket, and a FIFO or character device unless streams are accepted) is refused with EFOpenError,
+// and a refusal never blocks.
 // Reads go through a 256 KiB read-ahead buffer, so the many small reads of a hash cost one system
 // call per buffer; the stream lends that buffer to callers that can use it in place. A stream
 // released hands its buffer on to the next one opened on the same thread, so that hashing many small
@@ -38,12 +40,16 @@ class TFileStream : public TStream {
 public:
   static constexpr std::int64_t kReadAheadSize = std::int64_t{256} * 1024;
 
-  explicit TFileStream(const std::u16string& AFileName, TFileKinds AKinds = kHashedFileKinds);
-  // The process's standard input, read sequentially (whatever it is: a file, a pipe, a terminal);
-  // its name in messages is "standard input". The descriptor is not closed.
-  struct TStandardInput {};
-  explicit TFileStream(TStandardInput);
+  explicit TFileStream(const std::u16string& AFileName, TFileKinds AKinds = kWholeFiles);
   ~TFileStream() override;
+
+  // Standard input as a stream (whatever it is, it is read from where it stands), named "-"; its
+  // descriptor stays open when the stream is released.
+  static std::unique_ptr<TFileStream> StandardInput();
+
+  // Read once from start to end (a FIFO, a pipe, a character device, standard input): no seek but
+  // to the position, no duplicate, and a size that is known only once the end was read.
+  bool IsStream() const { return FIsStream; }
 
   // A second stream over the same open file (not the name, which may meanwhile stand for another
   // file), with a position and read-ahead buffer of its own: for reading it from two threads.
@@ -53,7 +59,8 @@ public:
   // The stream is read-only: it accepts no bytes.
   std::int64_t Write(const void* ABuffer, std::int64_t ACount) override;
   std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override;
-  // The length as the file system reports it now (for a block device, its capacity).
+  // The length as the file system reports it now (for a block device, its capacity); for a stream,
+  // the bytes read once its end was read, and until then the largest size there is.
   std::int64_t Size() override;
   bool CanLend() const override { return true; }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
@@ -75,6 +82,7 @@ public:
 private:
   struct TDuplicate {};
   TFileStream(TDuplicate, const TFileStream& AOriginal);
+  TFileStream() = default;
 
   // Reads at the position straight into ABuffer, looping over short reads; 0 only at the end. With
   // AKeepPartial a failure after some bytes ends the read with those: reading ahead must not fail
@@ -87,7 +95,7 @@ private:
   mutable std::u16string FFullName;  // empty until FullName() is first called
   int FHandle = -1;
   bool FIsBlockDevice = false;
-  bool FSequential = false;  // read with read(), not pread(): a FIFO or standard input
+  bool FIsStream = false;
   bool FOwnsHandle = true;
   std::int64_t FPosition = 0;
   std::unique_ptr<std::uint8_t[]> FReadAhead;  // kReadAheadSize bytes; those of the file from FReadAheadStart on

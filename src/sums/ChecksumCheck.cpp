@@ -31,9 +31,9 @@ public:
   explicit TLineReader(const std::string& AName) {
     try {
       if (AName == "-") {
-        FStream = std::make_unique<TFileStream>(TFileStream::TStandardInput{});
+        FStream = TFileStream::StandardInput();
       } else {
-        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), kChecksumFileKinds);
+        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), kChecksumFiles);
       }
     } catch (const Exception& e) {
       FError = Message(e.Message());

@@ -82,7 +82,7 @@ struct TCheckItem {
 
 // The entries of checksum files, one at a time, in the order of the files and of their lines, each
 // file followed by its ListEnd item. "-" is standard input; no files at all means standard input.
-// A checksum file is opened as TFileStream opens a file of kChecksumFileKinds, and read in lines of
+// A checksum file is opened as TFileStream opens a file of kChecksumFiles, and read in lines of
 // at most kMaxLine bytes: a longer line (a binary file, a gibibyte without a line break) is passed
 // over to its end and counted as improperly formatted, so that memory stays flat.
 class TCheckEntrySource {

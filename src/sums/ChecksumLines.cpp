@@ -314,7 +314,11 @@ std::optional<TSumEntry> TChecksumParser::ReadSidecarLine(std::string_view ALine
   if (hexEnd != ReportAlgorithms()[*FSidecarSlot].FHexLength) return std::nullopt;
   if (hexEnd < ALine.size()) {
     // A digest and a name: the name must be that of the file beside, wherever it was when listed.
+    // A GNU line ("HEX  NAME", "HEX *NAME") is read as one, as everywhere.
     if (!IsBlank(ALine[hexEnd])) return std::nullopt;
+    if (ALine[hexEnd] == ' ' && hexEnd + 1 < ALine.size() && (ALine[hexEnd + 1] == ' ' || ALine[hexEnd + 1] == '*')) {
+      return std::nullopt;
+    }
     std::string_view name = ALine.substr(hexEnd);
     while (!name.empty() && (IsBlank(name.front()) || name.front() == '*')) name.remove_prefix(1);
     const std::size_t slash = name.rfind('/');
@@ -431,12 +435,12 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     return;
   }
   CloseBlock(VEntries);
-  TLineReading reading = ReadLine(ALine, FListName, FSfvFirst);
-  if (reading.FKind == TKind::Malformed) {
-    if (auto sidecar = ReadSidecarLine(ALine)) {
-      reading.FKind = TKind::Entry;
-      reading.FEntry = std::move(*sidecar);
-    }
+  TLineReading reading;
+  if (auto sidecar = ReadSidecarLine(ALine)) {
+    reading.FKind = TKind::Entry;
+    reading.FEntry = std::move(*sidecar);
+  } else {
+    reading = ReadLine(ALine, FListName, FSfvFirst);
   }
   reading.FEntry.FLine = FLineNumber;
   switch (reading.FKind) {

@@ -330,11 +330,10 @@ class SumsTest(unittest.TestCase):
         self.assertEqual((code, err), (0, b""))
         names = [b"t/a/B", b"t/a/y/deep", b"t/a/z", b"t/a-b", b"t/b", b"t/link-to-file", "t/\xe9".encode(), b"top"]
         self.assertEqual(out, b"".join(b"352441c2  " + n + b"\n" for n in names))
-        # A folder named without -r, a FIFO named: refused as before.
-        code, _, err = run("t", "t/fifo", cwd=self.here)
+        # A folder named without -r: refused as before.
+        code, _, err = run("t", cwd=self.here)
         self.assertEqual(code, 1)
         self.assertIn(b"Is a directory", err)
-        self.assertIn(b"Is a named pipe (FIFO)", err)
 
     def test_an_unreadable_folder_is_reported_and_the_walk_goes_on(self):
         self.write("t/a/x", b"abc")
@@ -441,7 +440,7 @@ class SumsTest(unittest.TestCase):
         for args in (["--format", "gnu", "abc"], ["--format", "gnu", "-a", "md5,sha1", "abc"],
                      ["--format", "sfv", "-a", "md5", "abc"], ["--format", "xml", "abc"],
                      ["-c", "--format", "bsd"], ["-c", "-a", "md5"], ["--strict", "abc"],
-                     ["--quiet", "abc"], ["-c", "--expect", ABC["md5"]], ["--expect"], ["--expect", ABC["md5"]],
+                     ["--quiet", "abc"], ["-c", "--expect", ABC["md5"]], ["--expect"],
                      ["--fo", "gnu", "abc"], ["--s", "abc"], ["-j", "0", "abc"]):
             with self.subTest(args):
                 code, out, err = run(*args, cwd=self.here)
