@@ -1,11 +1,12 @@
 // A checksum from the clipboard compared with the last report.
 #include "CompareReport.h"
 
-#include <map>
+#include <algorithm>
 
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
 #include "sums/ChecksumLines.h"
+#include "sums/DigestMatch.h"
 
 namespace {
 
@@ -29,33 +30,6 @@ std::u16string NamesOf(const std::vector<std::size_t>& ASlots) {
 
 std::u16string Quoted(const std::u16string& AFileName) { return u"\"" + EscapeControlCharacters(AFileName) + u"\""; }
 
-// The values of the report, and those computed on demand for the slots it does not list.
-class TValues {
-public:
-  TValues(const TLastReport& AReport, const TComputeSlot& AComputeSlot) : FReport(AReport), FCompute(AComputeSlot) {}
-
-  std::optional<std::u16string> Of(std::size_t ASlot) {
-    if (ASlot < kSlotCount) return FReport.FValues[ASlot];
-    if (!FCompute) return std::nullopt;
-    const auto known = FComputed.find(ASlot);
-    if (known != FComputed.end()) return known->second;
-    return FComputed[ASlot] = FCompute(ASlot);
-  }
-
-private:
-  const TLastReport& FReport;
-  const TComputeSlot& FCompute;
-  std::map<std::size_t, std::u16string> FComputed;
-};
-
-// The slot among ADigest's whose value is that digest.
-std::optional<std::size_t> MatchingSlot(const TSumDigest& ADigest, TValues& AValues) {
-  for (const std::size_t slot : ADigest.FSlots) {
-    if (AValues.Of(slot) == Ascii(ADigest.FHex)) return slot;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 TComparison CompareWithReport(std::string_view AText, const std::optional<TLastReport>& AReport,
@@ -73,14 +47,18 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
     return result;
   }
   const std::u16string name = Quoted(AReport->FFileName);
-  TValues values(*AReport, AComputeSlot);
-  for (const TSumDigest& digest : entry->FDigests) {
-    const auto slot = MatchingSlot(digest, values);
-    if (slot) {
-      result.FSlots.push_back(*slot);
-      continue;
-    }
-    result.FSlots.clear();
+  // The report's six values as they are; another algorithm's computed when it is asked for.
+  TFileValues values;
+  std::copy(AReport->FValues.begin(), AReport->FValues.end(), values.FValues.begin());
+  TComputeValues compute;
+  if (AComputeSlot) {
+    compute = [&AComputeSlot](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+      for (const std::size_t slot : ASlots) VKnown.FValues[slot] = AComputeSlot(slot);
+    };
+  }
+  const TDigestMatch match = MatchDigests(*entry, values, compute);
+  if (!match.FMatch) {
+    const TSumDigest& digest = entry->FDigests[match.FMismatch.value_or(0)];
     if (entry->FDigests.size() == 1 && digest.FSlots.size() == 1 && digest.FSlots.front() >= kSlotCount) {
       result.FMessage = u"The clipboard's digest " + Ascii(digest.FHex) + u" is not the " +
                         NameOf(digest.FSlots.front()) + u" of " + name + u".";
@@ -94,6 +72,7 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
     }
     return result;
   }
+  result.FSlots = match.FSlots;
   result.FMatch = true;
   result.FMessage = u"The clipboard holds " + NamesOf(result.FSlots) + u" of " + name + u".";
   return result;
