@@ -120,6 +120,7 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
                             "  abc\n-----BEGIN PGP SIGNATURE-----\n\nxyz\n-----END PGP SIGNATURE-----\n"));
   dir.Write("gone", Bytes(md5 + "  nowhere\n" + md5 + "  abc\n"));
   dir.Write("junk", Bytes("junk\n"));
+  dir.Write("proc", Bytes(md5 + "  /proc/self/stat\n"));  // its size says 0 bytes: not what it holds
   dir.Write("unknown", Bytes("BLAKE2b (abc) = 00ff\n"));
   TCheckOptions quiet;
   quiet.FQuiet = true;
@@ -145,6 +146,10 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
        false},
       {"gone", ignore, "abc: OK\n", true},
       {"junk", {}, dir.File("junk") + ": no properly formatted checksum lines found\n", false},
+      {"proc", {},
+       "/proc/self/stat: FAILED open or read\nCannot hash file \"/proc/self/stat\". Its size (0 bytes) is not the "
+       "length of its content.\nWARNING: 1 listed file could not be read\n",
+       false},
       {"unknown",
        {},
        "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)\n" + dir.File("unknown") +
