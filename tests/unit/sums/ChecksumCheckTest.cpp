@@ -146,7 +146,8 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
        false},
       {"gone", ignore, "abc: OK\n", true},
       {"junk", {}, dir.File("junk") + ": no properly formatted checksum lines found\n", false},
-      {"proc", {},
+      {"proc",
+       {},
        "/proc/self/stat: FAILED open or read\nCannot hash file \"/proc/self/stat\". Its size (0 bytes) is not the "
        "length of its content.\nWARNING: 1 listed file could not be read\n",
        false},
