@@ -3,7 +3,8 @@
 // entries, the same verdicts, the same counts and the same lines of text.
 //
 // The simplest use is RunCheck(), which does everything and hands each outcome, in the order of the
-// checksum files' lines, to a callback on the calling thread:
+// checksum files' lines, to a callback on the calling thread (the window calls it from a thread of
+// its own, not the GUI thread, and passes the outcomes on):
 //
 //   TCheckOptions options;                      // as -c with no option
 //   options.FLookup = TNameLookup::ListFolderOnly;
@@ -35,8 +36,6 @@
 
 #include "ChecksumLines.h"
 #include "ChecksumNames.h"
-
-class TStream;
 
 struct TCheckOptions {
   bool FQuiet = false;          // no "NAME: OK" lines
