@@ -262,7 +262,6 @@ void CheckCombinations(const TCliOptions& AOptions, bool AFormatGiven) {
       throw EUsage{"--format sfv writes the CRC-32 only"};
     }
   }
-  if (!AOptions.FCheck && AOptions.FFiles.empty()) throw EUsage{"no file named"};
 }
 
 }  // namespace
@@ -342,6 +341,7 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
+  if (options.FFiles.empty() && !options.FCheck) options.FFiles.emplace_back("-");  // standard input
   if (!options.FHelp && !options.FVersion) CheckCombinations(options, formatGiven);
   return options;
 }

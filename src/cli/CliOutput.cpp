@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "CliOptions.h"
+#include "CliStream.h"
 #include "report/Messages.h"
 #include "rtl/SysUtils.h"
 
@@ -82,7 +83,8 @@ void BufferOutput() {
   if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{64} * 1024);
 }
 
-THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress) {
+THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
+                     TFileKinds AKinds) {
   // The name as bytes: the run-time layer's conversion keeps bytes that are not UTF-8 as escapes
   // that turn back into the same bytes, both for opening the file and in the listing.
   const std::u16string name = UTF8ToString(AName);
@@ -97,6 +99,15 @@ THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int
   }
   THashedFile file;
   try {
+    std::unique_ptr<TFileStream> stream = AName == "-" && (AKinds & fkStream) != 0
+                                              ? TFileStream::StandardInput()
+                                              : std::make_unique<TFileStream>(name, AKinds);
+    if (stream->IsStream()) {
+      file.FLines = RunStreamReport(*stream, name, APasses, AConcurrentPasses, file.FValues, file.FSize);
+      return file;
+    }
+    // Opened once: the report takes the stream already open.
+    options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
     file.FLines = RunFileReport(name, file.FValues, options);
     file.FSize = SizeOfListing(file.FLines);
   } catch (const Exception& e) {

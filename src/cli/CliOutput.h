@@ -8,8 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "CliOrdered.h"
 #include "report/FileReport.h"
+#include "rtl/FileStream.h"
+#include "rtl/OrderedRun.h"
+
+// What one item gives: its text for standard output and for standard error, and whether it went
+// well. Written by the main thread in the order of the items.
+struct TItemOutput {
+  std::string FOut;
+  std::string FErr;
+  bool FOk = true;
+};
 
 // "quorvelhash-cli: AMessage\n".
 std::string ErrorLine(std::string_view AMessage);
@@ -33,6 +42,8 @@ struct THashedFile {
   bool Ok() const { return FError.empty(); }
 };
 
-// Hashes AName (bytes, opened as given) with APasses, AConcurrentPasses of them at once; a
-// progress line on standard error when AProgress and it is a terminal.
-THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress);
+// Hashes AName (bytes, opened as given, "-" for standard input) with APasses, AConcurrentPasses of
+// them at once; a progress line on standard error when AProgress and it is a terminal. AKinds: the
+// kinds of file accepted; a stream among them is read once, for all passes.
+THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
+                     TFileKinds AKinds = kFilesAndStreams);

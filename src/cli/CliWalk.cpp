@@ -82,13 +82,13 @@ std::optional<TWalkItem> TFileWalk::Next() {
       struct stat st {};
       if (::lstat(path.c_str(), &st) != 0) continue;  // gone meanwhile
       if (S_ISLNK(st.st_mode)) {
-        if (::stat(path.c_str(), &st) != 0) return TWalkItem{std::move(path), {}};  // leads nowhere: say so
-        if (!S_ISREG(st.st_mode)) continue;                                         // a folder, a device: not followed
-        return TWalkItem{std::move(path), {}};
+        if (::stat(path.c_str(), &st) != 0) return TWalkItem{std::move(path), {}, true};  // leads nowhere: say so
+        if (!S_ISREG(st.st_mode)) continue;  // a folder, a device: not followed
+        return TWalkItem{std::move(path), {}, true};
       }
       kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
-    if (kind == DT_REG) return TWalkItem{std::move(path), {}};
+    if (kind == DT_REG) return TWalkItem{std::move(path), {}, true};
     if (kind == DT_DIR) {
       auto sub = std::make_unique<TFolder>();
       sub->FPath = path + '/';

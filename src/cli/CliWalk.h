@@ -11,6 +11,7 @@
 struct TWalkItem {
   std::string FName;
   std::string FError;
+  bool FFound = false;  // found under a folder, not named: a regular file is all it may be
 };
 
 // Gives the names one at a time, as they are found: memory holds the folders being walked, never

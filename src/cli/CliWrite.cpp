@@ -21,7 +21,8 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
     written.FOutput = {{}, ErrorLine(AItem.FError), false};
     return written;
   }
-  const THashedFile file = HashFile(AItem.FName, AOptions.FPasses, AConcurrentPasses, AProgress);
+  const THashedFile file = HashFile(AItem.FName, AOptions.FPasses, AConcurrentPasses, AProgress,
+                                    AItem.FFound ? fkRegular : kFilesAndStreams);
   if (!file.Ok()) {
     written.FOutput = {{}, ErrorLine(file.FError), false};
     return written;

@@ -10,48 +10,65 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
-// Why a file of this kind is refused. A hash reads its input several times from the start and
-// needs its length first, which pipes, sockets and character devices cannot give.
+// Why a file of this kind is refused. A hash of a whole file reads it several times from the start
+// and needs its length first, which pipes, sockets and character devices cannot give.
 std::u16string RefusalText(mode_t AMode) {
   if (S_ISDIR(AMode)) return SysErrorMessage(EISDIR);
   if (S_ISFIFO(AMode)) return u"Is a named pipe (FIFO), not a regular file";
   if (S_ISSOCK(AMode)) return u"Is a socket, not a regular file";
   if (S_ISCHR(AMode)) return u"Is a character device, not a regular file";
+  if (S_ISBLK(AMode)) return u"Is a block device, not a regular file";
   return u"Is not a regular file";
 }
 
-bool IsReadable(mode_t AMode) { return S_ISREG(AMode) || S_ISBLK(AMode); }
+bool IsStreamKind(mode_t AMode) { return S_ISFIFO(AMode) || S_ISCHR(AMode); }
+
+bool IsAccepted(mode_t AMode, TFileKinds AKinds) {
+  if (S_ISREG(AMode)) return (AKinds & fkRegular) != 0;
+  if (S_ISBLK(AMode)) return (AKinds & fkBlockDevice) != 0;
+  if (S_ISFIFO(AMode) && (AKinds & fkFifoNoWait) != 0) return true;
+  if (IsStreamKind(AMode)) return (AKinds & fkStream) != 0;
+  return false;
+}
 
 // The read-ahead buffer of the last stream released on this thread, for the next one.
 thread_local std::unique_ptr<std::uint8_t[]> tSpareReadAhead;
 
 }  // namespace
 
-TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName) {
+TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : FFileName(AFileName) {
   const auto fail = [this](const std::u16string& AReason) -> void {
     throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + AReason);
   };
   const std::string path = StringToUTF8(AFileName);
   if (path.find('\0') != std::string::npos) fail(SysErrorMessage(EINVAL));
 
-  // Look before opening, so that opening a device never has side effects; then check the opened
-  // descriptor again, in case the name was replaced in between. O_NONBLOCK keeps a FIFO that took
-  // the place of a file from blocking the open.
+  // Look before opening, so that opening a device that is refused never has side effects; then
+  // check the opened descriptor again, in case the name was replaced in between. O_NONBLOCK keeps a
+  // FIFO that took the place of a file from blocking the open; a FIFO accepted as a stream waits
+  // for its writer.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) fail(SysErrorMessage(errno));
-  if (!IsReadable(st.st_mode)) fail(RefusalText(st.st_mode));
+  if (!IsAccepted(st.st_mode, AKinds)) fail(RefusalText(st.st_mode));
+  const int blocking = IsStreamKind(st.st_mode) && (AKinds & fkStream) != 0 ? 0 : O_NONBLOCK;
   do {
-    FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | blocking);
   } while (FHandle < 0 && errno == EINTR);
   if (FHandle < 0) fail(SysErrorMessage(errno));
-  if (::fstat(FHandle, &st) != 0 || !IsReadable(st.st_mode)) {
-    const std::u16string reason = IsReadable(st.st_mode) ? SysErrorMessage(errno) : RefusalText(st.st_mode);
+  if (::fstat(FHandle, &st) != 0 || !IsAccepted(st.st_mode, AKinds)) {
+    const std::u16string reason = IsAccepted(st.st_mode, AKinds) ? SysErrorMessage(errno) : RefusalText(st.st_mode);
     ::close(FHandle);
     FHandle = -1;
     fail(reason);
+  }
+  if (IsStreamKind(st.st_mode)) {
+    FIsStream = true;
+    if (blocking != 0) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+    return;
   }
   // O_NONBLOCK means nothing to a regular file; each system call saved counts when many small files
   // are hashed, and so does the advice for a file that one read-ahead buffer holds whole.
@@ -68,17 +85,28 @@ TFileStream::TFileStream(TDuplicate /*tag*/, const TFileStream& AOriginal)
   if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + SysErrorMessage(errno));
 }
 
+std::unique_ptr<TFileStream> TFileStream::StandardInput() {
+  std::unique_ptr<TFileStream> stream(new TFileStream());
+  stream->FFileName = u"-";
+  stream->FFullName = u"standard input";
+  stream->FHandle = STDIN_FILENO;
+  stream->FOwnsHandle = false;
+  stream->FIsStream = true;
+  return stream;
+}
+
 const std::u16string& TFileStream::FullName() const {
   if (FFullName.empty()) FFullName = ExpandFileName(FFileName);
   return FFullName;
 }
 
 std::unique_ptr<TFileStream> TFileStream::Duplicate() const {
+  if (FIsStream) throw EStreamError(u"Cannot read \"" + FullName() + u"\" twice: it is a stream");
   return std::unique_ptr<TFileStream>(new TFileStream(TDuplicate{}, *this));
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FHandle >= 0 && FOwnsHandle) ::close(FHandle);
   if (FReadAhead && !tSpareReadAhead) tSpareReadAhead = std::move(FReadAhead);
 }
 
@@ -89,7 +117,10 @@ void TFileStream::RaiseReadError(int AErrorCode) const {
 std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial) {
   std::int64_t done = 0;
   while (done < ACount) {
-    const ssize_t n = ::pread(FHandle, ABuffer + done, static_cast<std::size_t>(ACount - done), AOffset + done);
+    // A stream is only ever read at its position, which is where its descriptor stands.
+    const auto count = static_cast<std::size_t>(ACount - done);
+    const ssize_t n =
+        FIsStream ? ::read(FHandle, ABuffer + done, count) : ::pread(FHandle, ABuffer + done, count, AOffset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (AKeepPartial && done > 0) break;
@@ -151,12 +182,21 @@ std::int64_t TFileStream::Read(void* ABuffer, std::int64_t ACount) {
 std::int64_t TFileStream::Write(const void* /*ABuffer*/, std::int64_t /*ACount*/) { return 0; }
 
 std::int64_t TFileStream::Seek(std::int64_t AOffset, TSeekOrigin AOrigin) {
+  if (FIsStream) {
+    const bool here =
+        AOrigin == TSeekOrigin::soBeginning ? AOffset == FPosition : AOrigin == TSeekOrigin::soCurrent && AOffset == 0;
+    if (!here) {
+      throw EStreamError(u"Cannot seek in \"" + FullName() + u"\": it is a stream");
+    }
+    return FPosition;
+  }
   const std::int64_t size = AOrigin == TSeekOrigin::soEnd ? Size() : 0;
   FPosition = SeekTarget(AOffset, AOrigin, FPosition, size);
   return FPosition;
 }
 
 std::int64_t TFileStream::Size() {
+  if (FIsStream) return FEndSeenAt >= 0 ? FEndSeenAt : std::numeric_limits<std::int64_t>::max();
   if (FIsBlockDevice) {
     std::uint64_t bytes = 0;
     if (::ioctl(FHandle, BLKGETSIZE64, &bytes) != 0) RaiseReadError(errno);

@@ -9,8 +9,29 @@
 
 #include "Classes.h"
 
-// Opens a regular file or a block device for reading. Everything else that has a name (a folder,
-// a FIFO, a socket, a character device) is refused with EFOpenError, and opening never blocks.
+// The kinds of file an opening accepts; what it does not accept is refused with EFOpenError.
+enum TFileKind : unsigned {
+  fkRegular = 1,      // a regular file
+  fkBlockDevice = 2,  // a block device, read whole like a regular file
+  // FIFOs, pipes and character devices: read once from start to end as a stream, whose length is
+  // known only at its end. Opening a FIFO waits for a writer, as any reader of it does.
+  fkStream = 4,
+  // A FIFO or pipe alone (no character device), read once as a stream; opening it does not wait:
+  // without a writer it reads as empty. For checksum files, which are read once, line by line.
+  fkFifoNoWait = 8,
+};
+using TFileKinds = unsigned;
+// What can be hashed whole, several times over and with a length known first: the window, and
+// every opening that does not ask for more.
+constexpr TFileKinds kWholeFiles = fkRegular | fkBlockDevice;
+// The files a user names on the command line, as coreutils takes them.
+constexpr TFileKinds kFilesAndStreams = fkRegular | fkBlockDevice | fkStream;
+// A checksum file: a regular file, or a pipe as "<(cmd)" gives it; /dev/zero would never end.
+constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait;
+
+// Opens a file of the kinds accepted for reading. Everything else that has a name (a folder, a
+// socket, and a FIFO or character device unless streams are accepted) is refused with EFOpenError,
+// and a refusal never blocks.
 // Reads go through a 256 KiB read-ahead buffer, so the many small reads of a hash cost one system
 // call per buffer; the stream lends that buffer to callers that can use it in place. A stream
 // released hands its buffer on to the next one opened on the same thread, so that hashing many small
@@ -19,8 +40,16 @@ class TFileStream : public TStream {
 public:
   static constexpr std::int64_t kReadAheadSize = std::int64_t{256} * 1024;
 
-  explicit TFileStream(const std::u16string& AFileName);
+  explicit TFileStream(const std::u16string& AFileName, TFileKinds AKinds = kWholeFiles);
   ~TFileStream() override;
+
+  // Standard input as a stream (whatever it is, it is read from where it stands), named "-"; its
+  // descriptor stays open when the stream is released.
+  static std::unique_ptr<TFileStream> StandardInput();
+
+  // Read once from start to end (a FIFO, a pipe, a character device, standard input): no seek but
+  // to the position, no duplicate, and a size that is known only once the end was read.
+  bool IsStream() const { return FIsStream; }
 
   // A second stream over the same open file (not the name, which may meanwhile stand for another
   // file), with a position and read-ahead buffer of its own: for reading it from two threads.
@@ -30,7 +59,8 @@ public:
   // The stream is read-only: it accepts no bytes.
   std::int64_t Write(const void* ABuffer, std::int64_t ACount) override;
   std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override;
-  // The length as the file system reports it now (for a block device, its capacity).
+  // The length as the file system reports it now (for a block device, its capacity); for a stream,
+  // the bytes read once its end was read, and until then the largest size there is.
   std::int64_t Size() override;
   bool CanLend() const override { return true; }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
@@ -52,6 +82,7 @@ public:
 private:
   struct TDuplicate {};
   TFileStream(TDuplicate, const TFileStream& AOriginal);
+  TFileStream() = default;
 
   // Reads at the position straight into ABuffer, looping over short reads; 0 only at the end. With
   // AKeepPartial a failure after some bytes ends the read with those: reading ahead must not fail
@@ -64,6 +95,8 @@ private:
   mutable std::u16string FFullName;  // empty until FullName() is first called
   int FHandle = -1;
   bool FIsBlockDevice = false;
+  bool FIsStream = false;
+  bool FOwnsHandle = true;
   std::int64_t FPosition = 0;
   std::unique_ptr<std::uint8_t[]> FReadAhead;  // kReadAheadSize bytes; those of the file from FReadAheadStart on
   std::int64_t FReadAheadStart = 0;

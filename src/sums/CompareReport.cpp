@@ -2,12 +2,12 @@
 #include "CompareReport.h"
 
 #include <algorithm>
-#include <map>
 
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumLines.h"
+#include "sums/DigestMatch.h"
 
 namespace {
 
@@ -44,33 +44,6 @@ std::u16string_view ListingCount() {
 
 std::u16string Quoted(const std::u16string& AFileName) { return u"\"" + EscapeControlCharacters(AFileName) + u"\""; }
 
-// The values of the report, and those computed on demand for the slots it does not list.
-class TValues {
-public:
-  TValues(const TLastReport& AReport, const TComputeSlot& AComputeSlot) : FReport(AReport), FCompute(AComputeSlot) {}
-
-  std::optional<std::u16string> Of(std::size_t ASlot) {
-    if (kReportAlgorithms[ASlot].FInListing) return FReport.FValues[ASlot];
-    if (!FCompute) return std::nullopt;
-    const auto known = FComputed.find(ASlot);
-    if (known != FComputed.end()) return known->second;
-    return FComputed[ASlot] = FCompute(ASlot);
-  }
-
-private:
-  const TLastReport& FReport;
-  const TComputeSlot& FCompute;
-  std::map<std::size_t, std::u16string> FComputed;
-};
-
-// The slot among ADigest's whose value is that digest.
-std::optional<std::size_t> MatchingSlot(const TSumDigest& ADigest, TValues& AValues) {
-  for (const std::size_t slot : ADigest.FSlots) {
-    if (AValues.Of(slot) == UTF8ToString(ADigest.FHex)) return slot;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 TComparison CompareWithReport(std::string_view AText, const std::optional<TLastReport>& AReport,
@@ -87,14 +60,18 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
     return result;
   }
   const std::u16string name = Quoted(AReport->FFileName);
-  TValues values(*AReport, AComputeSlot);
-  for (const TSumDigest& digest : entry->FDigests) {
-    const auto slot = MatchingSlot(digest, values);
-    if (slot) {
-      result.FSlots.push_back(*slot);
-      continue;
-    }
-    result.FSlots.clear();
+  // The report's six values as they are; another algorithm's computed when it is asked for.
+  TFileValues values;
+  std::copy(AReport->FValues.begin(), AReport->FValues.end(), values.FValues.begin());
+  TComputeValues compute;
+  if (AComputeSlot) {
+    compute = [&AComputeSlot](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+      for (const std::size_t slot : ASlots) VKnown.FValues[slot] = AComputeSlot(slot);
+    };
+  }
+  const TDigestMatch match = MatchDigests(*entry, values, compute);
+  if (!match.FMatch) {
+    const TSumDigest& digest = entry->FDigests[match.FMismatch.value_or(0)];
     const bool beyondListing = std::any_of(digest.FSlots.begin(), digest.FSlots.end(),
                                            [](std::size_t ASlot) { return !kReportAlgorithms[ASlot].FInListing; });
     if (entry->FDigests.size() == 1 && beyondListing) {
@@ -111,6 +88,7 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
     }
     return result;
   }
+  result.FSlots = match.FSlots;
   result.FMatch = true;
   result.FMessage = u"The clipboard holds " + NamesOf(result.FSlots) + u" of " + name + u".";
   return result;

@@ -352,6 +352,59 @@ class SumsTest(unittest.TestCase):
                 self.write(listfile, b"%s  abc.txt\n" % digest)
                 self.assertEqual(run("-c", listfile, cwd=self.here), (0, report, b""))
                 os.unlink(os.path.join(self.here, listfile))
+    def test_a_signed_file_checks_its_inner_lines_as_sha256sum_does_and_says_the_signature_was_not_verified(self):
+        if shutil.which("gpg") is None:
+            raise unittest.SkipTest("gpg is not installed")
+        self.write("a", b"abc")
+        self.write("b", b"abd")
+        digest = hashlib.sha256(b"abc").hexdigest().encode()
+        inner = b"%s  a\n%s  b\n%s  gone\n-improper\n" % (digest, digest, digest)
+        self.write("inner", inner)
+        home = os.path.join(self.here, "gnupg")
+        os.mkdir(home, 0o700)
+        gpg = ["gpg", "--homedir", home, "--batch", "--passphrase", ""]
+        try:
+            subprocess.run([*gpg, "--quick-gen-key", "Test <test@example.org>", "ed25519", "sign", "never"],
+                           check=True, capture_output=True, timeout=TIMEOUT)
+            subprocess.run([*gpg, "--clearsign", "-o", os.path.join(self.here, "SHA256SUMS"),
+                            os.path.join(self.here, "inner")], check=True, capture_output=True, timeout=TIMEOUT)
+        finally:
+            subprocess.run(["gpgconf", "--homedir", home, "--kill", "all"], check=False, capture_output=True)
+        with open(os.path.join(self.here, "SHA256SUMS"), "rb") as f:
+            self.assertIn(b"\n- -improper\n", f.read())  # gpg escaped the dash
+        code, out, _ = peer("sha256sum", "-c", "inner", cwd=self.here)
+        self.assertEqual(run("-c", "SHA256SUMS", cwd=self.here), (code, out, err_lines(
+            b'Cannot open file "%s/gone". No such file or directory.' % self.hereb,
+            b"WARNING: the OpenPGP signature of SHA256SUMS was not verified",
+            b"WARNING: 1 line is improperly formatted",
+            b"WARNING: 1 listed file could not be read",
+            b"WARNING: 1 computed checksum did NOT match")))
+        self.assertEqual(run("-c", "--status", "SHA256SUMS", cwd=self.here), (code, b"", err_lines(
+            b'Cannot open file "%s/gone". No such file or directory.' % self.hereb)))
+
+    def test_a_sidecar_checks_the_file_beside_it_with_the_algorithm_its_extension_names(self):
+        self.write("dl/abc.iso", b"abc")
+        sha256 = hashlib.sha256(b"abc").hexdigest().encode()
+        md5 = ABC["md5"].encode()
+        cases = [  # the sidecar, its content, the equivalent GNU line
+            ("abc.iso.sha256", sha256 + b"\n", sha256),
+            ("abc.iso.SHA1", ABC["sha1"].upper().encode() + b"\r\n", ABC["sha1"].encode()),
+            ("abc.iso.md5", md5 + b" /home/build/out/abc.iso", md5),  # a digest and the name it had
+            ("abc.iso.md5", b"%s *abc.iso\n" % md5, md5),  # a GNU line is one
+            ("abc.iso.sha256", b"0" * 64 + b"\n", b"0" * 64),
+        ]
+        for sidecar, content, digest in cases:
+            with self.subTest(sidecar=sidecar, content=content):
+                self.write(os.path.join("dl", sidecar), content)
+                self.write("dl/gnu", digest + b"  abc.iso\n")
+                tool = "sha256sum" if len(digest) == 64 else "sha1sum" if len(digest) == 40 else "md5sum"
+                expected = peer(tool, "-c", "gnu", cwd=os.path.join(self.here, "dl"))
+                self.assertEqual(run("-c", os.path.join("dl", sidecar), cwd=self.here)[:2], expected[:2])
+                os.unlink(os.path.join(self.here, "dl", sidecar))
+        # The digest must have the length of the algorithm the extension names.
+        self.write("dl/abc.iso.sha512", sha256 + b"\n")
+        self.assertEqual(run("-c", "dl/abc.iso.sha512", cwd=self.here),
+                         (1, b"", err_lines(b"dl/abc.iso.sha512: no properly formatted checksum lines found")))
 
     # -- --expect ---------------------------------------------------------------------------
 
@@ -398,11 +451,10 @@ class SumsTest(unittest.TestCase):
         self.assertEqual((code, err), (0, b""))
         names = [b"t/a/B", b"t/a/y/deep", b"t/a/z", b"t/a-b", b"t/b", b"t/link-to-file", "t/\xe9".encode(), b"top"]
         self.assertEqual(out, b"".join(b"352441c2  " + n + b"\n" for n in names))
-        # A folder named without -r, a FIFO named: refused as before.
-        code, _, err = run("t", "t/fifo", cwd=self.here)
+        # A folder named without -r: refused as before.
+        code, _, err = run("t", cwd=self.here)
         self.assertEqual(code, 1)
         self.assertIn(b"Is a directory", err)
-        self.assertIn(b"Is a named pipe (FIFO)", err)
 
     def test_an_unreadable_folder_is_reported_and_the_walk_goes_on(self):
         self.write("t/a/x", b"abc")
@@ -509,7 +561,7 @@ class SumsTest(unittest.TestCase):
         for args in (["--format", "gnu", "abc"], ["--format", "gnu", "-a", "md5,sha1", "abc"],
                      ["--format", "sfv", "-a", "md5", "abc"], ["--format", "xml", "abc"],
                      ["-c", "--format", "bsd"], ["-c", "-a", "md5"], ["--strict", "abc"],
-                     ["--quiet", "abc"], ["-c", "--expect", ABC["md5"]], ["--expect"], ["--expect", ABC["md5"]],
+                     ["--quiet", "abc"], ["-c", "--expect", ABC["md5"]], ["--expect"],
                      ["--fo", "gnu", "abc"], ["--s", "abc"], ["-j", "0", "abc"]):
             with self.subTest(args):
                 code, out, err = run(*args, cwd=self.here)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "rtl/FileStream.h"
 #include "support/TestFiles.h"
@@ -19,9 +20,9 @@ namespace {
 std::u16string U(const std::string& AText) { return UTF8ToString(AText); }
 
 // The message of the EFOpenError that opening AName raises, or "opened" when it opens.
-std::string OpenError(const std::string& AName) {
+std::string OpenError(const std::string& AName, TFileKinds AKinds = kWholeFiles) {
   try {
-    TFileStream stream(U(AName));
+    TFileStream stream(U(AName), AKinds);
     return "opened";
   } catch (const EFOpenError& e) {
     return Narrow(e.Message());
@@ -132,6 +133,33 @@ TEST(FileStream, RefusesWhatIsNotARegularFileOrBlockDeviceWithTheSystemsText) {
   ::close(sock);
 }
 
+// A checksum file may come through a FIFO: read once, as its writer delivers it; a character device
+// is still refused.
+TEST(FileStream, ReadsAFifoWhenItsKindIsAccepted) {
+  TTempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(::write(fd, "0123456789abcdef\n", 17), 17);
+    ::close(fd);
+  });
+  {
+    // The writer opens once a reader is there, and is done before the reading starts.
+    TFileStream stream(U(fifo), kChecksumFiles);
+    writer.join();
+    std::string text(17 * 300 + 1, '\0');
+    EXPECT_EQ(stream.Read(text.data(), static_cast<std::int64_t>(text.size())), 17 * 300);
+    EXPECT_EQ(stream.Read(text.data(), 1), 0);
+  }
+  try {
+    TFileStream stream(u"/dev/zero", kChecksumFiles);
+    ADD_FAILURE() << "opened /dev/zero";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(StringToUTF8(e.Message()).find("Is a character device"), std::string::npos);
+  }
+}
+
 TEST(FileStream, ARelativeNameIsShownAsAFullPath) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
@@ -184,4 +212,60 @@ TEST(FileStream, OpensABlockDeviceWithItsCapacityAsSize) {
     EXPECT_EQ(back, data);
   }
   EXPECT_EQ(std::system(("/usr/sbin/losetup -d " + name).c_str()), 0);
+}
+
+TEST(FileStream, TheKindsAcceptedAreAnArgumentOfTheOpening) {
+  TTempDir dir;
+  const std::string file = dir.Write("file", Bytes("abc"));
+  const std::string socketPath = dir.File("sock");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  socketPath.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct TCase {
+    std::string FName;
+    TFileKinds FKinds;
+    std::string FResult;
+  };
+  const TCase cases[] = {
+      {file, fkRegular, "opened"},
+      {"/dev/null", kFilesAndStreams, "opened"},
+      {"/dev/null", fkRegular, Quoted("/dev/null", "Is a character device, not a regular file")},
+      {dir.Path(), kFilesAndStreams, Quoted(dir.Path(), "Is a directory")},
+      {socketPath, kFilesAndStreams, Quoted(socketPath, "Is a socket, not a regular file")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenError(c.FName, c.FKinds), c.FResult) << c.FName;
+  ::close(sock);
+}
+
+TEST(FileStream, AFifoAcceptedAsAStreamIsReadOnceToItsEndWithItsSizeKnownThere) {
+  TTempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const TBytes data = RandomBytes(3 * TFileStream::kReadAheadSize + 999, 5);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the reader, as the reader waits for it
+    for (std::size_t done = 0; done < data.size();) {
+      const ssize_t n = ::write(fd, data.data() + done, std::min<std::size_t>(data.size() - done, 10000));
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  TFileStream stream(U(fifo), kFilesAndStreams);
+  EXPECT_TRUE(stream.IsStream());
+  EXPECT_EQ(stream.Position(), 0);
+  stream.SetPosition(0);  // where it stands: allowed
+  TBytes back;
+  for (std::int64_t want = 1;; want = want * 3 + 1) {
+    const auto view = stream.Lend(want);
+    if (view.empty()) break;
+    back.insert(back.end(), view.begin(), view.end());
+  }
+  writer.join();
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(data.size()));
+  EXPECT_THROW(stream.SetPosition(0), EStreamError);
+  EXPECT_THROW(stream.Duplicate(), EStreamError);
 }
