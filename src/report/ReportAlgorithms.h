@@ -1,8 +1,9 @@
 // The algorithms of the report: one row of kReportAlgorithms is the whole registration of an
 // algorithm. Everything else that knows about algorithms (the report and its listing, the passes
 // the command line runs with -a, its help and checksum lines, the reading of checksum files and
-// of pasted digests, the window's Compare with Clipboard, the tests, bench and fuzz lists) takes
-// what it needs from the table and has no list of its own.
+// of pasted digests, the window's Compare with Clipboard) takes what it needs from the table and
+// has no list of its own. The lists that pair an algorithm with an independent result (the fault
+// injection test, the differential fuzz target) are checked against it by -a name.
 //
 // Adding an algorithm: its engine class in src/hash, then one row below (and the line of the -a
 // list in resources/man/quorvelhash-cli.1, which a test compares with the table). A row's index is
@@ -119,7 +120,8 @@ constexpr std::size_t kAlgorithmCount = kReportAlgorithms.size();
 constexpr std::size_t kSlotCount = static_cast<std::size_t>(std::count_if(
     kReportAlgorithms.begin(), kReportAlgorithms.end(), [](const TReportAlgorithm& ARow) { return ARow.FInListing; }));
 
-// The table, for those that iterate it.
+// The table, for those that iterate it (cppcheck takes the table for a local variable).
+// cppcheck-suppress returnReference
 constexpr const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() { return kReportAlgorithms; }
 
 // The slot of the SFV algorithm.

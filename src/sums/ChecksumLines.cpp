@@ -187,8 +187,9 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
   }
-  std::sort(slots.begin(), slots.end(),
-            [&table](std::size_t A, std::size_t B) { return table[A].FTryOrder < table[B].FTryOrder; });
+  std::sort(slots.begin(), slots.end(), [](std::size_t A, std::size_t B) {
+    return kReportAlgorithms[A].FTryOrder < kReportAlgorithms[B].FTryOrder;
+  });
   const std::size_t dot = AListName.rfind('.');
   if (slots.size() > 1 && dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
     const std::string_view extension = AListName.substr(dot + 1);
