@@ -68,7 +68,7 @@ int WriteChecksums(const TCliOptions& AOptions) {
     options.FPasses = {};
     const auto crc32 = SlotForTag("CRC32");
     options.FPasses[*crc32] = ReportAlgorithms()[*crc32].FHash;
-    std::fputs(SfvHeader(kProgram, QUORVEL_VERSION).c_str(), stdout);
+    Output(SfvHeader(kProgram, QUORVEL_VERSION));
   }
   // One file at a time when only one is named: its algorithms run at once instead.
   const bool single = !options.FRecursive && options.FFiles.size() == 1;
@@ -83,7 +83,7 @@ int WriteChecksums(const TCliOptions& AOptions) {
                                   [&](TWalkItem& AItem) { return WriteOne(AItem, options, passesAtOnce, jobs == 1); },
                                   [&](TWritten& AWritten) {
                                     if (AWritten.FListed && listedBefore)
-                                      std::fputc('\n', stdout);  // a listing has nothing on standard error
+                                      Output("\n");  // a listing has nothing on standard error
                                     listedBefore = listedBefore || AWritten.FListed;
                                     allWritten = allWritten && AWritten.FOutput.FOk;
                                     WriteItem(AWritten.FOutput);
