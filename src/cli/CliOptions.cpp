@@ -24,6 +24,13 @@ const std::string_view kHelp =
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
     "                         the CRC-32)\n"
+    "      --tag              the same as --format bsd\n"
+    "      --untagged         the same as --format gnu\n"
+    "  -b, --binary           GNU lines with the '*' marker (HEX *NAME), as md5sum -b\n"
+    "  -t, --text             GNU lines with the blank marker (HEX  NAME), the default\n"
+    "  -z, --zero             end each checksum line with NUL, not a line feed, and write\n"
+    "                         names as they are; with --check, read such lines\n"
+    "      --base64           BSD lines with the digest in base64, as cksum --base64\n"
     "  -r, --recursive        hash the regular files under each FOLDER too, in byte order of\n"
     "                         their names, depth first\n"
     "  -j, --jobs N           hash with at most N threads: several files at once, or the\n"
@@ -37,6 +44,7 @@ const std::string_view kHelp =
     "      --status           when checking, print nothing: the exit status tells\n"
     "      --strict           when checking, fail on improperly formatted lines\n"
     "      --ignore-missing   when checking, skip files that are not there\n"
+    "  -w, --warn             when checking, name each improperly formatted line\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "  --                     every argument after it is a file name\n"
@@ -52,6 +60,9 @@ namespace {
 
 enum TLongOnly : int {
   kFormat = 256,
+  kTag,
+  kUntagged,
+  kBase64,
   kExpect,
   kQuiet,
   kStatus,
@@ -123,11 +134,34 @@ std::size_t PassCount(const TReportPasses& APasses) {
   return static_cast<std::size_t>(std::count_if(APasses.begin(), APasses.end(), [](const auto& p) { return bool(p); }));
 }
 
-void CheckCombinations(const TCliOptions& AOptions, bool AFormatGiven) {
+// What was given of the options that only some uses take.
+struct TGiven {
+  bool FFormat = false;
+  bool FMarker = false;  // -b or -t
+  bool FText = false;    // -t
+};
+
+void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   const bool checking = AOptions.FCheck || !AOptions.FExpect.empty();
+  if (checking && AGiven.FMarker) throw EUsage{"--binary and --text have no meaning when checking"};
+  if (checking && AOptions.FStyle.FBase64) throw EUsage{"--base64 has no meaning when checking"};
+  if (!AOptions.FCheck && AOptions.FWarn) throw EUsage{"--warn has a meaning only with --check"};
+  if (AOptions.FFormat == TOutputFormat::Bsd && AGiven.FText) throw EUsage{"--text has no meaning with BSD lines"};
+  if (AOptions.FStyle.FBase64 && AOptions.FFormat != TOutputFormat::Bsd) {
+    throw EUsage{"--base64 writes BSD lines (--tag) only"};
+  }
+  if (AOptions.FStyle.FZero && !checking && AOptions.FFormat == TOutputFormat::Listing) {
+    throw EUsage{"--zero has a meaning with --format gnu, bsd or sfv and with --check"};
+  }
+  if (!AOptions.FCheck && AOptions.FStyle.FZero && checking) throw EUsage{"--zero has no meaning with --expect"};
   if (AOptions.FCheck && !AOptions.FExpect.empty()) throw EUsage{"--check and --expect cannot be used together"};
-  if (checking && AFormatGiven) throw EUsage{"--format has no meaning when checking"};
-  if (checking && AOptions.FAlgorithmsGiven) throw EUsage{"--algorithms has no meaning when checking"};
+  if (checking && AGiven.FFormat) throw EUsage{"--format has no meaning when checking"};
+  if (!AOptions.FExpect.empty() && AOptions.FAlgorithmsGiven) {
+    throw EUsage{"--algorithms has no meaning when checking"};
+  }
+  if (AOptions.FCheck && AOptions.FAlgorithmsGiven && PassCount(AOptions.FPasses) != 1) {
+    throw EUsage{"--check takes one algorithm with -a: only its lines are checked"};
+  }
   if (AOptions.FCheck && AOptions.FRecursive) throw EUsage{"--recursive has no meaning with --check"};
   if (!checking && (AOptions.FQuiet || AOptions.FStatus || AOptions.FStrict || AOptions.FIgnoreMissing)) {
     throw EUsage{"--quiet, --status, --strict and --ignore-missing have a meaning only when checking"};
@@ -155,6 +189,13 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       {"algorithms", required_argument, nullptr, 'a'},
       {"jobs", required_argument, nullptr, 'j'},
       {"format", required_argument, nullptr, kFormat},
+      {"tag", no_argument, nullptr, kTag},
+      {"untagged", no_argument, nullptr, kUntagged},
+      {"binary", no_argument, nullptr, 'b'},
+      {"text", no_argument, nullptr, 't'},
+      {"zero", no_argument, nullptr, 'z'},
+      {"base64", no_argument, nullptr, kBase64},
+      {"warn", no_argument, nullptr, 'w'},
       {"recursive", no_argument, nullptr, 'r'},
       {"check", no_argument, nullptr, 'c'},
       {"expect", required_argument, nullptr, kExpect},
@@ -168,11 +209,11 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   };
   TCliOptions options;
   options.FJobs = DefaultJobs();
-  bool formatGiven = false;
+  TGiven seen;
   opterr = 0;  // our own messages, with the program's name rather than the path it was started by
   optind = 0;  // a fresh scan
   for (;;) {
-    const int c = getopt_long(argc, argv, ":a:j:rch", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, ":a:j:rchbtzw", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     switch (c) {
@@ -185,7 +226,30 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
         break;
       case kFormat:
         options.FFormat = ParseFormat(optarg);
-        formatGiven = true;
+        seen.FFormat = true;
+        break;
+      case kTag:
+        options.FFormat = TOutputFormat::Bsd;
+        seen.FFormat = true;
+        break;
+      case kUntagged:
+        options.FFormat = TOutputFormat::Gnu;
+        seen.FFormat = true;
+        break;
+      case 'b':
+      case 't':
+        options.FStyle.FBinary = c == 'b';
+        seen.FMarker = true;
+        seen.FText = c == 't';
+        break;
+      case 'z':
+        options.FStyle.FZero = true;
+        break;
+      case kBase64:
+        options.FStyle.FBase64 = true;
+        break;
+      case 'w':
+        options.FWarn = true;
         break;
       case 'r':
         options.FRecursive = true;
@@ -224,6 +288,8 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   }
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
   if (options.FFiles.empty() && !options.FCheck) options.FFiles.emplace_back("-");  // standard input
-  if (!options.FHelp && !options.FVersion) CheckCombinations(options, formatGiven);
+  // cksum writes BSD lines unless told otherwise, and so in base64.
+  if (options.FStyle.FBase64 && !seen.FFormat) options.FFormat = TOutputFormat::Bsd;
+  if (!options.FHelp && !options.FVersion) CheckCombinations(options, seen);
   return options;
 }

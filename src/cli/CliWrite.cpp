@@ -40,7 +40,8 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
       for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
         if (!AOptions.FPasses[slot]) continue;
         const std::string hex = Ascii(file.FValues[slot]);
-        out += AOptions.FFormat == TOutputFormat::Gnu ? GnuLine(hex, AItem.FName) : BsdLine(slot, hex, AItem.FName);
+        out += AOptions.FFormat == TOutputFormat::Gnu ? GnuLine(hex, AItem.FName, AOptions.FStyle)
+                                                      : BsdLine(slot, hex, AItem.FName, AOptions.FStyle);
       }
       break;
     case TOutputFormat::Sfv:
@@ -48,6 +49,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
         if (!AOptions.FPasses[slot]) continue;
         if (const auto line = SfvLine(Ascii(file.FValues[slot]), AItem.FName)) {
           out += *line;
+          if (AOptions.FStyle.FZero) out.back() = '\0';
         } else {
           written.FOutput = {{},
                              ErrorLine("Cannot write \"" + Ascii(EscapeControlCharacters(UTF8ToString(AItem.FName))) +
@@ -68,7 +70,9 @@ int WriteChecksums(const TCliOptions& AOptions) {
     options.FPasses = {};
     const auto crc32 = SlotForTag("CRC32");
     options.FPasses[*crc32] = ReportAlgorithms()[*crc32].FHash;
-    Output(SfvHeader(kProgram, QUORVEL_VERSION));
+    std::string header = SfvHeader(kProgram, QUORVEL_VERSION);
+    if (options.FStyle.FZero) header.back() = '\0';
+    Output(header);
   }
   // One file at a time when only one is named: its algorithms run at once instead.
   const bool single = !options.FRecursive && options.FFiles.size() == 1;

@@ -56,10 +56,25 @@ std::string EscapedName(std::string_view AName);
 // The name of an escaped line back; none when it holds another escape or ends in a backslash.
 std::optional<std::string> UnescapedName(std::string_view AName);
 
-// Lines as written, each ended by a line feed. AHex is the engine's upper-case hex; GNU and BSD
-// lines carry it in lower case, as coreutils writes it, SFV in upper case, as RHash writes it.
-std::string GnuLine(std::string_view AHex, std::string_view AName);
-std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName);
+// The bytes of a hex digest in base64 (RFC 4648, with padding), as cksum --base64 writes them;
+// and back: the upper-case hex of a base64 digest of AByteCount bytes, none when it is not one.
+std::string Base64OfHex(std::string_view AHex);
+std::optional<std::string> HexOfBase64(std::string_view ABase64, std::size_t AByteCount);
+
+// How a line is written: the marker of a GNU line (" " text, "*" binary, as md5sum -t and -b
+// write), NUL at its end instead of a line feed with the name written as it is (md5sum -z), and
+// the digest of a BSD line in base64 (cksum --base64).
+struct TLineStyle {
+  bool FBinary = false;
+  bool FZero = false;
+  bool FBase64 = false;
+};
+
+// Lines as written, each ended by a line feed (or NUL). AHex is the engine's upper-case hex; GNU
+// and BSD lines carry it in lower case, as coreutils writes it, SFV in upper case, as RHash
+// writes it.
+std::string GnuLine(std::string_view AHex, std::string_view AName, const TLineStyle& AStyle = {});
+std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle = {});
 // SFV has no escaped form: a name with a line break cannot be written (none is returned).
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName);
 std::string SfvHeader(std::string_view AProgram, std::string_view AVersion);
