@@ -58,20 +58,24 @@ struct TLineReading {
 
 using TKind = TLineReading::TKind;
 
-std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName) {
-  const bool escaped = !ALine.empty() && ALine.front() == '\\';
+// "HEX  NAME", "HEX *NAME" as md5sum writes, and "HEX NAME" as BSD md5 -r writes: the digest, one
+// blank or tab, a marker (" " or "*") when there is one, the name. A line of the last form that is
+// no valid one may still be another format's (SFV's "NAME HEX").
+std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName, bool AZero) {
+  const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
   std::size_t hexEnd = 0;
   while (hexEnd < ALine.size() && IsHexDigit(ALine[hexEnd])) ++hexEnd;
-  if (hexEnd == 0 || hexEnd + 2 > ALine.size() || ALine[hexEnd] != ' ' ||
-      (ALine[hexEnd + 1] != ' ' && ALine[hexEnd + 1] != '*')) {
-    return std::nullopt;
-  }
+  if (hexEnd == 0 || hexEnd + 2 > ALine.size() || !IsBlank(ALine[hexEnd])) return std::nullopt;
+  const bool marked = ALine[hexEnd] == ' ' && (ALine[hexEnd + 1] == ' ' || ALine[hexEnd + 1] == '*');
   TLineReading reading;
   auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName);
-  std::optional<std::string> name = std::string(ALine.substr(hexEnd + 2));
+  std::optional<std::string> name = std::string(ALine.substr(hexEnd + (marked ? 2 : 1)));
   if (escaped) name = UnescapedName(*name);
-  if (!digest || !name || name->empty()) return reading;  // the shape of a GNU line, but not a valid one
+  if (!digest || !name || name->empty()) {
+    if (!marked) return std::nullopt;
+    return reading;  // the shape of a GNU line, but not a valid one
+  }
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Gnu;
   reading.FEntry.FName = std::move(*name);
@@ -79,20 +83,26 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
   return reading;
 }
 
-std::optional<TLineReading> ReadBsd(std::string_view ALine) {
-  const bool escaped = !ALine.empty() && ALine.front() == '\\';
+// "TAG (NAME) = DIGEST" as cksum --tag writes, with any blanks before the parenthesis or none and
+// ")= " as OpenSSL writes ("MD5(NAME)= HEX"); the digest in hex or in base64.
+std::optional<TLineReading> ReadBsd(std::string_view ALine, bool AZero) {
+  const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
   std::size_t tagEnd = 0;
   while (tagEnd < ALine.size() && IsTagCharacter(ALine[tagEnd])) ++tagEnd;
   std::size_t open = tagEnd;
   while (open < ALine.size() && ALine[open] == ' ') ++open;
-  const std::size_t close = ALine.rfind(") = ");
-  if (tagEnd == 0 || open == tagEnd || open >= ALine.size() || ALine[open] != '(' || close == std::string_view::npos ||
-      close < open) {
+  // The digest holds no parenthesis: the last separator is the one.
+  const std::size_t spaced = ALine.rfind(") = ");
+  const std::size_t tight = ALine.rfind(")= ");
+  const std::size_t close = spaced == std::string_view::npos ? tight
+                            : tight == std::string_view::npos ? spaced
+                                                              : std::max(spaced, tight);
+  if (tagEnd == 0 || open >= ALine.size() || ALine[open] != '(' || close == std::string_view::npos || close < open) {
     return std::nullopt;
   }
   const std::string_view tag = ALine.substr(0, tagEnd);
-  const std::string_view hex = ALine.substr(close + 4);
+  const std::string_view digest = ALine.substr(close + (close == spaced ? 4 : 3));
   TLineReading reading;
   const auto slot = SlotForTag(tag);
   if (!slot) {
@@ -102,11 +112,18 @@ std::optional<TLineReading> ReadBsd(std::string_view ALine) {
   }
   std::optional<std::string> name = std::string(ALine.substr(open + 1, close - open - 1));
   if (escaped) name = UnescapedName(*name);
-  if (!name || name->empty() || !AllHex(hex) || hex.size() != ReportAlgorithms()[*slot].FHexLength) return reading;
+  const std::size_t hexLength = ReportAlgorithms()[*slot].FHexLength;
+  std::optional<std::string> hex;
+  if (AllHex(digest) && digest.size() == hexLength) {
+    hex = UpperHex(digest);
+  } else {
+    hex = HexOfBase64(digest, hexLength / 2);
+  }
+  if (!name || name->empty() || !hex) return reading;
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Bsd;
   reading.FEntry.FName = std::move(*name);
-  reading.FEntry.FDigests.push_back(TSumDigest{{*slot}, UpperHex(hex)});
+  reading.FEntry.FDigests.push_back(TSumDigest{{*slot}, std::move(*hex)});
   return reading;
 }
 
@@ -129,7 +146,7 @@ constexpr std::string_view kFileName = "File name: ";
 constexpr std::string_view kFileSize = "File size: ";
 constexpr std::string_view kBytes = " bytes";
 
-TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst) {
+TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst, bool AZero) {
   TLineReading reading;
   if (ALine.find('\0') != std::string_view::npos) return reading;  // no name holds a NUL: a binary file
   std::string_view trimmed = ALine;
@@ -147,8 +164,8 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool A
   if (ASfvFirst) {
     if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   }
-  if (auto gnu = ReadGnu(trimmed, AListName)) return std::move(*gnu);
-  if (auto bsd = ReadBsd(trimmed)) return std::move(*bsd);
+  if (auto gnu = ReadGnu(trimmed, AListName, AZero)) return std::move(*gnu);
+  if (auto bsd = ReadBsd(trimmed, AZero)) return std::move(*bsd);
   if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   return reading;
 }
@@ -194,14 +211,48 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
   return slots;
 }
 
-std::optional<std::size_t> SlotForTag(std::string_view ATag) {
-  // RHash writes "SHA-256" where cksum writes "SHA256": dashes do not count.
-  std::string tag(ATag);
-  std::erase(tag, '-');
+namespace {
+
+// A tag or name with dashes and underscores left out, in upper case: "SHA-256", "sha256" and
+// "SHA_256" are one.
+std::string TagKey(std::string_view ATag) {
+  std::string key;
+  for (const char c : ATag) {
+    if (c != '-' && c != '_') key.push_back(Upper(c));
+  }
+  return key;
+}
+
+std::optional<std::size_t> SlotForKey(std::string_view AKey) {
   const auto& table = ReportAlgorithms();
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
-    if (SameIgnoringCase(tag, table[slot].FTag) || SameIgnoringCase(tag, table[slot].FName)) return slot;
+    if (TagKey(table[slot].FTag) == AKey || TagKey(table[slot].FName) == AKey) return slot;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> SlotForTag(std::string_view ATag) {
+  // RHash writes "SHA-256" where cksum writes "SHA256": dashes do not count.
+  if (const auto slot = SlotForKey(TagKey(ATag))) return slot;
+  // "FAMILY-BITS", as newer cksum writes "SHA2-256", "SHA3-256" and "BLAKE2b-256".
+  const std::size_t dash = ATag.rfind('-');
+  if (dash == std::string_view::npos || dash == 0) return std::nullopt;
+  return SlotForFamily(ATag.substr(0, dash), ATag.substr(dash + 1));
+}
+
+std::optional<std::size_t> SlotForFamily(std::string_view AFamily, std::string_view ABits) {
+  std::size_t bits = 0;
+  const auto [end, error] = std::from_chars(ABits.data(), ABits.data() + ABits.size(), bits);
+  if (error != std::errc() || end != ABits.data() + ABits.size() || bits == 0 || bits % 8 != 0) return std::nullopt;
+  std::string family = TagKey(AFamily);
+  // SHA-2 has no family letter in its names: "SHA256".
+  if (family == "SHA2") family = "SHA";
+  if (const auto slot = SlotForKey(family + std::to_string(bits))) return slot;
+  // A family whose one member has the length asked for ("BLAKE2b-512" for "BLAKE2b").
+  const auto slot = SlotForKey(family);
+  if (slot && ReportAlgorithms()[*slot].FHexLength * 4 == bits) return slot;
   return std::nullopt;
 }
 
@@ -348,7 +399,7 @@ std::string ReportedName(std::string_view AName) {
   return AName.find('\n') != std::string_view::npos ? '\\' + EscapedName(AName) : std::string(AName);
 }
 
-TChecksumParser::TChecksumParser(std::string_view AListName) : FListName(AListName) {
+TChecksumParser::TChecksumParser(std::string_view AListName, bool AZero) : FListName(AListName), FZero(AZero) {
   const std::size_t dot = FListName.rfind('.');
   FSfvFirst = dot != std::string::npos && SameIgnoringCase(std::string_view(FListName).substr(dot), ".sfv");
 }
@@ -419,7 +470,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     return;
   }
   CloseBlock(VEntries);
-  TLineReading reading = ReadLine(ALine, FListName, FSfvFirst);
+  TLineReading reading = ReadLine(ALine, FListName, FSfvFirst, FZero);
   reading.FEntry.FLine = FLineNumber;
   switch (reading.FKind) {
     case TKind::Skip:
@@ -442,6 +493,14 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
 void TChecksumParser::Finish(std::vector<TSumEntry>& VEntries) { CloseBlock(VEntries); }
 
 namespace {
+
+// Whether a GNU line has its marker ("HEX  NAME", "HEX *NAME"), unlike md5 -r's "HEX NAME".
+bool IsMarkedGnuLine(std::string_view ALine) {
+  while (!ALine.empty() && IsBlank(ALine.front())) ALine.remove_prefix(1);
+  const std::size_t blank = ALine.find_first_of(" \t");
+  return blank != std::string_view::npos && blank + 1 < ALine.size() && ALine[blank] == ' ' &&
+         (ALine[blank + 1] == ' ' || ALine[blank + 1] == '*');
+}
 
 // One line that is a digest alone, or a listing line alone ("MD5: 9001..."): its entry, or none.
 std::optional<TSumEntry> BareDigest(std::string_view ALine, std::string_view AListName) {
@@ -483,8 +542,9 @@ std::optional<TSumEntry> ParseChecksumText(std::string_view AText, std::string_v
     }
   }
   parser.Finish(entries);
-  if (lines == 1 && (entries.empty() || entries.front().FFormat == TSumFormat::Sfv)) {
-    // A digest printed in groups ("90015098 3cd24fb0 ...") is no SFV line.
+  if (lines == 1 && (entries.empty() || entries.front().FFormat == TSumFormat::Sfv ||
+                     (entries.front().FFormat == TSumFormat::Gnu && !IsMarkedGnuLine(lastLine)))) {
+    // A digest printed in groups ("90015098 3cd24fb0 ...") is no SFV or md5 -r line.
     if (auto bare = BareDigest(lastLine, AListName)) return bare;
   }
   if (entries.empty()) return std::nullopt;

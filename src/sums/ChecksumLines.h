@@ -11,8 +11,9 @@
 #include <vector>
 
 enum class TSumFormat {
-  Gnu,      // "HEX  NAME" or "HEX *NAME", as md5sum and sha1sum write
-  Bsd,      // "TAG (NAME) = HEX", as cksum --tag and rhash --bsd write (any blanks before the parenthesis)
+  Gnu,      // "HEX  NAME" or "HEX *NAME", as md5sum and sha1sum write; "HEX NAME", as md5 -r writes
+  Bsd,      // "TAG (NAME) = HEX", as cksum --tag and rhash --bsd write (any blanks before the parenthesis),
+            // "TAG(NAME)= HEX" as OpenSSL writes; the digest in hex or base64
   Sfv,      // "NAME HEX" with the CRC-32; ";" starts a comment
   Listing,  // a "File name:" block of the report listing: its size and every listed value
   Bare,     // a digest alone, without a name (a pasted value)
@@ -42,8 +43,12 @@ struct TSumEntry {
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {});
 
 // The slot whose BSD tag or command-line name is ATag, in any case and with dashes left out
-// ("SHA-1", "sha1", "SHA1"); none when no row has it.
+// ("SHA-1", "sha1", "SHA1"), or that a family and length name ("SHA2-256", "SHA3-256",
+// "BLAKE2b-256"); none when no row has it.
 std::optional<std::size_t> SlotForTag(std::string_view ATag);
+// The member of a family of algorithms with ABits bits ("sha2" and "256": SHA-256; "sha3",
+// "blake2b"), as cksum -a FAMILY -l BITS names it; none when no row is that.
+std::optional<std::size_t> SlotForFamily(std::string_view AFamily, std::string_view ABits);
 
 // ADigest in upper case with blanks and colons left out ("90:01:50 ..." as some sites print it);
 // none when anything else than hex digits is left, or nothing.
@@ -90,7 +95,8 @@ class TChecksumParser {
 public:
   // AListName: the checksum file's name; its extension settles untagged 32-digit digests, and
   // ".sfv" makes "NAME HEX" the first reading of a line.
-  explicit TChecksumParser(std::string_view AListName = {});
+  // AZero: lines were ended by NUL (read with -z): names are taken as written, never unescaped.
+  explicit TChecksumParser(std::string_view AListName = {}, bool AZero = false);
 
   // One line, without its line feed (a trailing CR is dropped here). Entries it completes are
   // appended to VEntries in the order of their lines. ATooLong: the line was cut short by a reader
@@ -114,6 +120,7 @@ private:
 
   std::string FListName;
   bool FSfvFirst = false;
+  bool FZero = false;
   std::size_t FLineNumber = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
   bool FBlockBroken = false;
