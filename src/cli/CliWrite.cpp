@@ -67,9 +67,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
 int WriteChecksums(const TCliOptions& AOptions) {
   TCliOptions options = AOptions;
   if (options.FFormat == TOutputFormat::Sfv) {
-    options.FPasses = {};
-    const auto crc32 = SlotForTag("CRC32");
-    options.FPasses[*crc32] = ReportAlgorithms()[*crc32].FHash;
+    options.FPasses = PassesOf(SfvSlot());
     std::string header = SfvHeader(kProgram, QUORVEL_VERSION);
     if (options.FStyle.FZero) header.back() = '\0';
     Output(header);

@@ -132,13 +132,13 @@ std::optional<TLineReading> ReadSfv(std::string_view ALine) {
   const std::size_t blank = ALine.find_last_of(" \t");
   if (blank == std::string_view::npos || blank == 0) return std::nullopt;
   const std::string_view hex = ALine.substr(blank + 1);
-  const auto slot = SlotForTag("CRC32");
-  if (!slot || hex.size() != ReportAlgorithms()[*slot].FHexLength || !AllHex(hex)) return std::nullopt;
+  const std::size_t slot = SfvSlot();
+  if (hex.size() != ReportAlgorithms()[slot].FHexLength || !AllHex(hex)) return std::nullopt;
   TLineReading reading;
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Sfv;
   reading.FEntry.FName = std::string(ALine.substr(0, blank));
-  reading.FEntry.FDigests.push_back(TSumDigest{{*slot}, UpperHex(hex)});
+  reading.FEntry.FDigests.push_back(TSumDigest{{slot}, UpperHex(hex)});
   return reading;
 }
 
@@ -198,14 +198,19 @@ std::optional<std::string_view> UnknownLabel(std::string_view ALine) {
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName) {
   const auto& table = ReportAlgorithms();
   std::vector<std::size_t> slots;
-  for (std::size_t slot = table.size(); slot-- > 0;) {
+  for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
   }
+  std::sort(slots.begin(), slots.end(),
+            [&table](std::size_t A, std::size_t B) { return table[A].FTryOrder < table[B].FTryOrder; });
   const std::size_t dot = AListName.rfind('.');
   if (slots.size() > 1 && dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
     const std::string_view extension = AListName.substr(dot + 1);
     for (const std::size_t slot : slots) {
-      if (SameIgnoringCase(extension, table[slot].FName)) return {slot};
+      bool named = false;
+      ForEachWord(table[slot].FExtensions,
+                  [&](std::string_view AWord) { named = named || SameIgnoringCase(extension, AWord); });
+      if (named) return {slot};
     }
   }
   return slots;
@@ -213,20 +218,10 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
 
 namespace {
 
-// A tag or name with dashes and underscores left out, in upper case: "SHA-256", "sha256" and
-// "SHA_256" are one.
-std::string TagKey(std::string_view ATag) {
-  std::string key;
-  for (const char c : ATag) {
-    if (c != '-' && c != '_') key.push_back(Upper(c));
-  }
-  return key;
-}
-
-std::optional<std::size_t> SlotForKey(std::string_view AKey) {
+std::optional<std::size_t> SlotForKey(std::string_view ATag) {
   const auto& table = ReportAlgorithms();
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
-    if (TagKey(table[slot].FTag) == AKey || TagKey(table[slot].FName) == AKey) return slot;
+    if (AcceptsTag(table[slot], ATag)) return slot;
   }
   return std::nullopt;
 }
@@ -235,7 +230,7 @@ std::optional<std::size_t> SlotForKey(std::string_view AKey) {
 
 std::optional<std::size_t> SlotForTag(std::string_view ATag) {
   // RHash writes "SHA-256" where cksum writes "SHA256": dashes do not count.
-  if (const auto slot = SlotForKey(TagKey(ATag))) return slot;
+  if (const auto slot = SlotForKey(ATag)) return slot;
   // "FAMILY-BITS", as newer cksum writes "SHA2-256", "SHA3-256" and "BLAKE2b-256".
   const std::size_t dash = ATag.rfind('-');
   if (dash == std::string_view::npos || dash == 0) return std::nullopt;
@@ -246,11 +241,15 @@ std::optional<std::size_t> SlotForFamily(std::string_view AFamily, std::string_v
   std::size_t bits = 0;
   const auto [end, error] = std::from_chars(ABits.data(), ABits.data() + ABits.size(), bits);
   if (error != std::errc() || end != ABits.data() + ABits.size() || bits == 0 || bits % 8 != 0) return std::nullopt;
-  std::string family = TagKey(AFamily);
-  // SHA-2 has no family letter in its names: "SHA256".
-  if (family == "SHA2") family = "SHA";
-  if (const auto slot = SlotForKey(family + std::to_string(bits))) return slot;
-  // A family whose one member has the length asked for ("BLAKE2b-512" for "BLAKE2b").
+  const std::string family(AFamily);
+  // "SHA3-256", "sha3_256" or "sha3256" as the row may name it; SHA-2 has no family digit in its
+  // names ("SHA256").
+  for (const std::string& name : {family + '-' + std::to_string(bits), family + std::to_string(bits),
+                                  family + '_' + std::to_string(bits)}) {
+    if (const auto slot = SlotForKey(name)) return slot;
+  }
+  if (SameIgnoringCase(family, "sha2")) return SlotForKey("sha" + std::to_string(bits));
+  // A family whose one row has the length asked for as its own ("BLAKE2b-512" for "BLAKE2b").
   const auto slot = SlotForKey(family);
   if (slot && ReportAlgorithms()[*slot].FHexLength * 4 == bits) return slot;
   return std::nullopt;
