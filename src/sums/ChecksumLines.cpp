@@ -61,6 +61,8 @@ using TKind = TLineReading::TKind;
 // "HEX  NAME", "HEX *NAME" as md5sum writes, and "HEX NAME" as BSD md5 -r writes: the digest, one
 // blank or tab, a marker (" " or "*") when there is one, the name. A line of the last form that is
 // no valid one may still be another format's (SFV's "NAME HEX").
+constexpr std::size_t kShortestUnmarkedDigest = 32;
+
 std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName, bool AZero) {
   const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
@@ -68,6 +70,8 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
   while (hexEnd < ALine.size() && IsHexDigit(ALine[hexEnd])) ++hexEnd;
   if (hexEnd == 0 || hexEnd + 2 > ALine.size() || !IsBlank(ALine[hexEnd])) return std::nullopt;
   const bool marked = ALine[hexEnd] == ' ' && (ALine[hexEnd + 1] == ' ' || ALine[hexEnd + 1] == '*');
+  // md5 -r and its kind write digests, not the short CRCs: "352441c2 name" is no such line.
+  if (!marked && hexEnd < kShortestUnmarkedDigest) return std::nullopt;
   TLineReading reading;
   auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName);
   std::optional<std::string> name = std::string(ALine.substr(hexEnd + (marked ? 2 : 1)));
