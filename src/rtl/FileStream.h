@@ -16,6 +16,9 @@ enum TFileKind : unsigned {
   // FIFOs, pipes and character devices: read once from start to end as a stream, whose length is
   // known only at its end. Opening a FIFO waits for a writer, as any reader of it does.
   fkStream = 4,
+  // A FIFO or pipe alone (no character device), read once as a stream; opening it does not wait:
+  // without a writer it reads as empty. For checksum files, which are read once, line by line.
+  fkFifoNoWait = 8,
 };
 using TFileKinds = unsigned;
 // What can be hashed whole, several times over and with a length known first: the window, and
@@ -23,6 +26,8 @@ using TFileKinds = unsigned;
 constexpr TFileKinds kWholeFiles = fkRegular | fkBlockDevice;
 // The files a user names on the command line, as coreutils takes them.
 constexpr TFileKinds kFilesAndStreams = fkRegular | fkBlockDevice | fkStream;
+// A checksum file: a regular file, or a pipe as "<(cmd)" gives it; /dev/zero would never end.
+constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait;
 
 // Opens a file of the kinds accepted for reading. Everything else that has a name (a folder, a
 // socket, and a FIFO or character device unless streams are accepted) is refused with EFOpenError,

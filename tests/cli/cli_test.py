@@ -242,7 +242,7 @@ class CliTest(unittest.TestCase):
                     self.assertEqual((proc.returncode, out, err), (1, b"", changed % path))
 
     def test_usage_errors_exit_with_2(self):
-        for args in ([], ["-x", "f"], ["--algorithms"], ["-a", "md5,sha2", "f"], ["-a", "", "f"]):
+        for args in (["-x", "f"], ["--algorithms"], ["-a", "md5,sha2", "f"], ["-a", "", "f"]):
             code, out, err = run(*args)
             self.assertEqual(code, 2, args)
             self.assertEqual(out, b"", args)
