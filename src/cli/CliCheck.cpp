@@ -29,9 +29,18 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
   options.FStatus = AOptions.FStatus;
   options.FStrict = AOptions.FStrict;
   options.FIgnoreMissing = AOptions.FIgnoreMissing;
+  options.FZero = AOptions.FStyle.FZero;
+  options.FWarn = AOptions.FWarn;
+  options.FStreams = true;
+  if (AOptions.FAlgorithmsGiven) {
+    for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+      if (AOptions.FPasses[slot]) options.FOnlySlot = slot;
+    }
+  }
   TCheckTally tally;
   const bool allOk = RunCheck(AOptions.FFiles, options, AOptions.FJobs, {}, tally, [](const TCheckOutcome& AOutcome) {
     TItemOutput output;
+    AddErrors(output.FErr, AOutcome.FItem.FWarnings);
     if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
       AddErrors(output.FErr, AOutcome.FListEnd.FErr);
     } else {

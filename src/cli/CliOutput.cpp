@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "CliOptions.h"
-#include "CliStream.h"
+#include "report/StreamReport.h"
 #include "report/Messages.h"
 #include "rtl/SysUtils.h"
 

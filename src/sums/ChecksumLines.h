@@ -87,6 +87,11 @@ std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view A
 // SFV has no escaped form: a name with a line break cannot be written (none is returned).
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName);
 std::string SfvHeader(std::string_view AProgram, std::string_view AVersion);
+// A name as coreutils quotes it in messages for the shell: as it is when nothing in it needs
+// quoting, else in single quotes (double quotes when it holds a single quote and nothing that
+// double quotes would expand), control characters and bytes that are not UTF-8 as $'\n' and
+// $'\351'.
+std::string ShellQuoted(std::string_view AName);
 // A name as the check reports it ("NAME: OK"), as md5sum -c does: escaped, with a leading
 // backslash, when it holds a line feed, so that the report keeps one line per file.
 std::string ReportedName(std::string_view AName);
@@ -116,6 +121,11 @@ public:
   // From now on a line of an algorithm this tool does not compute also gives an entry, with
   // FUnknownAlgorithm set (it is counted in UnknownCount() all the same).
   void KeepUnknownLines() { FKeepUnknown = true; }
+  // From now on only lines of ASlot's algorithm are entries (cksum -a ALG -c): an untagged digest of
+  // its length is taken as it, every other line is improperly formatted.
+  void OnlyAlgorithm(std::size_t ASlot) { FOnlySlot = ASlot; }
+  // The number of the last line added (the first is 1).
+  std::size_t LineNumber() const { return FLineNumber; }
 
   // One line, without its line feed (a trailing CR is dropped here). Entries it completes are
   // appended to VEntries in the order of their lines. ATooLong: the line was cut short by a reader
@@ -152,6 +162,7 @@ private:
   bool FSigned = false;
   bool FSfvFirst = false;
   bool FZero = false;
+  std::optional<std::size_t> FOnlySlot;
   std::size_t FLineNumber = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
   bool FBlockBroken = false;

@@ -381,7 +381,7 @@ TEST(ChecksumWriter, EveryTagIsReadBack) {
   }
 }
 
-TEST(ResolveListedName, FromTheListsFolderThenTheCurrentOneThenWithSlashes) {
+TEST(ResolveListedName, FromTheCurrentFolderThenTheListsOneThenWithSlashes) {
   struct TCase {
     std::string FName;
     std::string FFolder;
@@ -389,15 +389,16 @@ TEST(ResolveListedName, FromTheListsFolderThenTheCurrentOneThenWithSlashes) {
     std::string FPath;
   };
   const std::vector<TCase> cases = {
-      {"a", "dl/", {"dl/a", "a"}, "dl/a"},
+      {"a", "dl/", {"dl/a", "a"}, "a"},  // as coreutils looks
+      {"a", "dl/", {"dl/a"}, "dl/a"},
       {"a", "dl/", {"a"}, "a"},
       {"a", "dl/", {}, "dl/a"},  // neither: opening it tells
       {"a", "", {"a"}, "a"},
       {"a", "/", {"/a"}, "/a"},
       {"/abs/a", "dl/", {"dl//abs/a"}, "/abs/a"},
-      {"sub\\a", "dl/", {"dl/sub/a", "sub/a"}, "dl/sub/a"},
+      {"sub\\a", "dl/", {"dl/sub/a", "sub/a"}, "sub/a"},
       {"sub\\a", "dl/", {"sub/a"}, "sub/a"},
-      {"sub\\a", "dl/", {"sub\\a", "dl/sub/a"}, "sub\\a"},  // a real backslash in a name wins
+      {"sub\\a", "dl/", {"dl/sub\\a", "sub/a"}, "dl/sub\\a"},  // a real backslash in a name wins
       {"sub\\a", "dl/", {}, "dl/sub\\a"},
   };
   for (const auto& c : cases) {
