@@ -20,6 +20,8 @@ const std::string_view kHelp =
     "\n"
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
     "                         crc16,crc32,md2,md4,md5,sha1,sha224,sha256,sha384,sha512\n"
+    "                         (also as cksum names them: crc32b, sha2 with -l)\n"
+    "  -l, --length BITS      the digest length of a family named with -a (sha2 -l 256)\n"
     "      --format FORMAT    listing (the default: the listing above), gnu (HEX  NAME, as\n"
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
@@ -86,21 +88,45 @@ std::string AlgorithmNames() {
   return names;
 }
 
-TReportPasses ParseAlgorithms(std::string_view AList) {
+// One name of -a: a row's name, or a name it is read by as a tag ("sha2-256", cksum's "crc32b"); with
+// --length BITS also a family ("sha2", "sha3", "blake2b") with that length, as cksum names them.
+std::size_t ParseAlgorithm(std::string_view AName, std::string_view ALength) {
+  const auto unknown = [&] {
+    return EUsage{"unknown algorithm '" + std::string(AName) + "' (choose from " + AlgorithmNames() + ")"};
+  };
+  std::optional<std::size_t> slot;
+  for (std::size_t i = 0; i < ReportAlgorithms().size(); ++i) {
+    if (ReportAlgorithms()[i].FName == AName) slot = i;
+  }
+  if (!slot && !ALength.empty()) {
+    slot = SlotForFamily(AName, ALength);
+    if (!slot && SlotForTag(AName)) slot = SlotForTag(AName);  // checked against the length below
+    if (!slot) {
+      throw EUsage{"no algorithm '" + std::string(AName) + "' of " + std::string(ALength) + " bits (choose from " +
+                   AlgorithmNames() + ")"};
+    }
+  }
+  if (!slot && (AName.empty() || !SlotForTag(AName))) {
+    if (SlotForFamily(AName, "256") || SlotForFamily(AName, "512")) {
+      throw EUsage{"algorithm '" + std::string(AName) + "' needs --length (the digest length in bits)"};
+    }
+    throw unknown();
+  }
+  if (!slot) slot = SlotForTag(AName);
+  if (!ALength.empty() && std::to_string(ReportAlgorithms()[*slot].FHexLength * 4) != ALength) {
+    throw EUsage{"--length " + std::string(ALength) + " does not fit " + std::string(ReportAlgorithms()[*slot].FName)};
+  }
+  return *slot;
+}
+
+TReportPasses ParseAlgorithms(std::string_view AList, std::string_view ALength) {
   TReportPasses passes;
   std::size_t start = 0;
   while (start <= AList.size()) {
     std::size_t end = AList.find(',', start);
     if (end == std::string_view::npos) end = AList.size();
-    const std::string_view name = AList.substr(start, end - start);
-    bool known = false;
-    for (std::size_t i = 0; i < ReportAlgorithms().size(); ++i) {
-      if (ReportAlgorithms()[i].FName == name) {
-        passes[i] = ReportAlgorithms()[i].FPass;
-        known = true;
-      }
-    }
-    if (!known) throw EUsage{"unknown algorithm '" + std::string(name) + "' (choose from " + AlgorithmNames() + ")"};
+    const std::size_t slot = ParseAlgorithm(AList.substr(start, end - start), ALength);
+    passes[slot] = ReportAlgorithms()[slot].FPass;
     start = end + 1;
   }
   return passes;
@@ -188,6 +214,7 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"algorithms", required_argument, nullptr, 'a'},
       {"jobs", required_argument, nullptr, 'j'},
+      {"length", required_argument, nullptr, 'l'},
       {"format", required_argument, nullptr, kFormat},
       {"tag", no_argument, nullptr, kTag},
       {"untagged", no_argument, nullptr, kUntagged},
@@ -210,16 +237,21 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   TCliOptions options;
   options.FJobs = DefaultJobs();
   TGiven seen;
+  std::string algorithms;
+  std::string length;
   opterr = 0;  // our own messages, with the program's name rather than the path it was started by
   optind = 0;  // a fresh scan
   for (;;) {
-    const int c = getopt_long(argc, argv, ":a:j:rchbtzw", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, ":a:j:l:rchbtzw", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     switch (c) {
       case 'a':
-        options.FPasses = ParseAlgorithms(optarg);
+        algorithms = optarg;
         options.FAlgorithmsGiven = true;
+        break;
+      case 'l':
+        length = optarg;
         break;
       case 'j':
         options.FJobs = ParseJobs(optarg);
@@ -286,6 +318,8 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
         throw EUsage{"unknown or ambiguous option '" + given + "'"};
     }
   }
+  if (options.FAlgorithmsGiven) options.FPasses = ParseAlgorithms(algorithms, length);
+  if (!length.empty() && !options.FAlgorithmsGiven) throw EUsage{"--length needs an algorithm, chosen with -a"};
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
   if (options.FFiles.empty() && !options.FCheck) options.FFiles.emplace_back("-");  // standard input
   // cksum writes BSD lines unless told otherwise, and so in base64.
