@@ -58,28 +58,34 @@ struct TLineReading {
 
 using TKind = TLineReading::TKind;
 
-// "HEX  NAME", "HEX *NAME" as md5sum writes, and "HEX NAME" as BSD md5 -r writes: the digest, one
-// blank or tab, a marker (" " or "*") when there is one, the name. A line of the last form that is
-// no valid one may still be another format's (SFV's "NAME HEX").
 constexpr std::size_t kShortestUnmarkedDigest = 32;
 
-std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName, bool AZero) {
+// "HEX  NAME", "HEX *NAME" as md5sum writes, and "HEX NAME" as BSD md5 -r writes: the digest, one
+// blank or tab, a marker (" " or "*") when there is one, the name. The first such line of a file
+// settles which of the two it holds, as coreutils reads it: after a line of md5 -r's, " " and "*"
+// are the start of the name, and after a marked line one blank alone is no line. A line of md5 -r's
+// form that is no valid one may still be another format's (SFV's "NAME HEX").
+std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName, bool AZero,
+                                    std::optional<bool>& VReversed) {
   const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
   std::size_t hexEnd = 0;
   while (hexEnd < ALine.size() && IsHexDigit(ALine[hexEnd])) ++hexEnd;
   if (hexEnd == 0 || hexEnd + 2 > ALine.size() || !IsBlank(ALine[hexEnd])) return std::nullopt;
   const bool marked = ALine[hexEnd] == ' ' && (ALine[hexEnd + 1] == ' ' || ALine[hexEnd + 1] == '*');
+  const bool reversed = VReversed.value_or(!marked);
   // md5 -r and its kind write digests, not the short CRCs: "352441c2 name" is no such line.
-  if (!marked && hexEnd < kShortestUnmarkedDigest) return std::nullopt;
+  if (reversed && hexEnd < kShortestUnmarkedDigest) return std::nullopt;
+  if (!reversed && !marked) return std::nullopt;
   TLineReading reading;
   auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName);
-  std::optional<std::string> name = std::string(ALine.substr(hexEnd + (marked ? 2 : 1)));
+  std::optional<std::string> name = std::string(ALine.substr(hexEnd + (reversed ? 1 : 2)));
   if (escaped) name = UnescapedName(*name);
   if (!digest || !name || name->empty()) {
     if (!marked) return std::nullopt;
     return reading;  // the shape of a GNU line, but not a valid one
   }
+  VReversed = reversed;
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Gnu;
   reading.FEntry.FName = std::move(*name);
@@ -153,7 +159,8 @@ constexpr std::string_view kFileName = "File name: ";
 constexpr std::string_view kFileSize = "File size: ";
 constexpr std::string_view kBytes = " bytes";
 
-TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst, bool AZero) {
+TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst, bool AZero,
+                      std::optional<bool>& VReversed) {
   TLineReading reading;
   if (ALine.find('\0') != std::string_view::npos) return reading;  // no name holds a NUL: a binary file
   std::string_view trimmed = ALine;
@@ -171,7 +178,7 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool A
   if (ASfvFirst) {
     if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   }
-  if (auto gnu = ReadGnu(trimmed, AListName, AZero)) return std::move(*gnu);
+  if (auto gnu = ReadGnu(trimmed, AListName, AZero, VReversed)) return std::move(*gnu);
   if (auto bsd = ReadBsd(trimmed, AZero)) return std::move(*bsd);
   if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   return reading;
@@ -635,7 +642,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     reading.FKind = TKind::Entry;
     reading.FEntry = std::move(*sidecar);
   } else {
-    reading = ReadLine(ALine, FListName, FSfvFirst, FZero);
+    reading = ReadLine(ALine, FListName, FSfvFirst, FZero, FReversed);
   }
   reading.FEntry.FLine = FLineNumber;
   if (FOnlySlot && (reading.FKind == TKind::Entry || reading.FKind == TKind::Unknown)) {

@@ -162,6 +162,7 @@ private:
   bool FSigned = false;
   bool FSfvFirst = false;
   bool FZero = false;
+  std::optional<bool> FReversed;  // the untagged lines are md5 -r's "HEX NAME" (settled by the first)
   std::optional<std::size_t> FOnlySlot;
   std::size_t FLineNumber = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
