@@ -5,18 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <csignal>
-
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "CliOptions.h"
-#include "report/StreamReport.h"
 #include "report/Messages.h"
+#include "report/StreamReport.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -87,8 +86,7 @@ constexpr std::size_t kHeldSize = std::size_t{64} * 1024;
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);
   }
-  const std::string line =
-      ErrorLine("cannot write " + Out().FWhat + ": " + StringToUTF8(SysErrorMessage(AErrorCode)));
+  const std::string line = ErrorLine("cannot write " + Out().FWhat + ": " + StringToUTF8(SysErrorMessage(AErrorCode)));
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   std::_Exit(kExitFailed);  // other threads may be hashing: nothing is torn down under them

@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool results = options.FCheck || !options.FExpect.empty();
-  StartOutput(results                                         ? "the results"
+  StartOutput(results                                     ? "the results"
               : options.FFormat == TOutputFormat::Listing ? "the listing"
-                                                            : "the checksums",
+                                                          : "the checksums",
               options.FStyle.FZero && !results ? '\0' : '\n');
   if (options.FCheck) return CheckChecksumFiles(options);
   if (!options.FExpect.empty()) return CheckExpectedDigest(options);

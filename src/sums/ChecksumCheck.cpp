@@ -134,8 +134,8 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     FShown = ShownList(name);
     FFolder = ListFolder(name);
     FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n');
-    FParser = std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name),
-                                                FOptions.FZero);
+    FParser =
+        std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();
     if (FOptions.FOnlySlot) FParser->OnlyAlgorithm(*FOptions.FOnlySlot);
     FListedStdin = 0;
@@ -209,7 +209,8 @@ public:
       stream = FName == u"-" ? TFileStream::StandardInput() : std::make_unique<TFileStream>(FName, kFilesAndStreams);
       if (stream->IsStream()) {
         std::vector<std::size_t> slots;
-        for (const auto& digest : FEntry.FDigests) slots.insert(slots.end(), digest.FSlots.begin(), digest.FSlots.end());
+        for (const auto& digest : FEntry.FDigests)
+          slots.insert(slots.end(), digest.FSlots.begin(), digest.FSlots.end());
         std::int64_t size = 0;
         RunStreamReport(*stream, FName, PassesOf(slots), 1, VKnown.FValues, size);
         VKnown.FSize = size;

@@ -105,7 +105,7 @@ std::optional<TLineReading> ReadBsd(std::string_view ALine, bool AZero) {
   // The digest holds no parenthesis: the last separator is the one.
   const std::size_t spaced = ALine.rfind(") = ");
   const std::size_t tight = ALine.rfind(")= ");
-  const std::size_t close = spaced == std::string_view::npos ? tight
+  const std::size_t close = spaced == std::string_view::npos  ? tight
                             : tight == std::string_view::npos ? spaced
                                                               : std::max(spaced, tight);
   if (tagEnd == 0 || open >= ALine.size() || ALine[open] != '(' || close == std::string_view::npos || close < open) {
@@ -258,8 +258,8 @@ std::optional<std::size_t> SlotForFamily(std::string_view AFamily, std::string_v
   const std::string family(AFamily);
   // "SHA3-256", "sha3_256" or "sha3256" as the row may name it; SHA-2 has no family digit in its
   // names ("SHA256").
-  for (const std::string& name : {family + '-' + std::to_string(bits), family + std::to_string(bits),
-                                  family + '_' + std::to_string(bits)}) {
+  for (const std::string& name :
+       {family + '-' + std::to_string(bits), family + std::to_string(bits), family + '_' + std::to_string(bits)}) {
     if (const auto slot = SlotForKey(name)) return slot;
   }
   if (SameIgnoringCase(family, "sha2")) return SlotForKey("sha" + std::to_string(bits));
@@ -467,9 +467,15 @@ std::string ShellQuoted(std::string_view AName) {
       for (; i < AName.size() && sequence(i) == 0; ++i) {
         const auto b = static_cast<unsigned char>(AName[i]);
         switch (b) {
-          case '\n': quoted += "\\n"; break;
-          case '\t': quoted += "\\t"; break;
-          case '\r': quoted += "\\r"; break;
+          case '\n':
+            quoted += "\\n";
+            break;
+          case '\t':
+            quoted += "\\t";
+            break;
+          case '\r':
+            quoted += "\\r";
+            break;
           default: {
             const char octal[] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
                                   static_cast<char>('0' + (b & 7)), '\0'};

@@ -64,8 +64,7 @@ TEST(ChecksumParser, ReadsEveryFormat) {
       // One blank or a tab, as md5 -r writes; the same line in a file named .sfv is SFV's (below).
       {"0123456789abcdef0123456789abcdef 352441C2", TSumFormat::Gnu, "352441C2", Slots({"md5", "md4", "md2"}),
        "0123456789ABCDEF0123456789ABCDEF"},
-      {"900150983cd24fb0d6963f7d28e17f72\t*x", TSumFormat::Gnu, "*x", Slots({"md5", "md4", "md2"}),
-       std::string(kMd5)},
+      {"900150983cd24fb0d6963f7d28e17f72\t*x", TSumFormat::Gnu, "*x", Slots({"md5", "md4", "md2"}), std::string(kMd5)},
       // OpenSSL's lines, newer cksum's family tags, base64 digests.
       {"MD5(a (1))= 900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bsd, "a (1)", Slots({"md5"}), std::string(kMd5)},
       {"SHA2-256(x)= ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", TSumFormat::Bsd, "x",
@@ -123,8 +122,8 @@ TEST(ChecksumParser, CountsWhatItCannotCheck) {
   };
   const std::vector<TCase> cases = {
       {"900150983cd24fb0d6963f7d28e17f7  short", 1, ""},  // 31 digits: no algorithm has them
-      {"MD5 (x) = kAFQmDzST7DWlj99KOF/cg=", 1, ""},   // base64 one digit short
-      {"MD5 (x) = kAFQmDzST7DWlj99KOF/ch==", 1, ""},  // bits past the digest
+      {"MD5 (x) = kAFQmDzST7DWlj99KOF/cg=", 1, ""},       // base64 one digit short
+      {"MD5 (x) = kAFQmDzST7DWlj99KOF/ch==", 1, ""},      // bits past the digest
       {"SHA2-256 (x) = 01", 1, ""},
       {"900150983cd24fb0d6963f7d28e17f72  ", 1, ""},  // no name
       {"MD5 (x) = 900150983cd24fb0d6963f7d28e17f", 1, ""},
@@ -470,7 +469,7 @@ TEST(ChecksumParser, ReadsSignedFilesAndSidecars) {
       {"abc.iso.sha1", {sha1 + " /build/out/abc.iso"}, {{S, "abc.iso"}}, 0, false},
       {"abc.iso.sha1", {sha1 + " *abc.iso"}, {{G, "abc.iso"}}, 0, false},      // GNU
       {"abc.iso.sha1", {sha1 + "  other.iso"}, {{G, "other.iso"}}, 0, false},  // a GNU line stays one
-      {"abc.iso.sha1", {sha1 + " other.iso"}, {{G, "other.iso"}}, 0, false},  // md5 -r's line
+      {"abc.iso.sha1", {sha1 + " other.iso"}, {{G, "other.iso"}}, 0, false},   // md5 -r's line
       {"abc.iso.sha1", {md5, sha1 + "x"}, {}, 2, false},
       {"SHA1SUMS", {sha1}, {}, 1, false},
       {".md5", {md5}, {}, 1, false},
