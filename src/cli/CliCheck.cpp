@@ -1,6 +1,8 @@
 // Checking files against checksum files (--check) or against one digest (--expect).
 #include "CliCheck.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,12 @@ void AddErrors(std::string& VErr, const std::vector<std::string>& AMessages) {
 struct EHashFailed {
   std::string FMessage;
 };
+
+// Standard input, or a FIFO or character device named: what can be read only once.
+bool IsStreamName(const std::string& AName) {
+  struct stat st {};
+  return AName == "-" || (::stat(AName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
+}
 
 }  // namespace
 
@@ -76,9 +84,11 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
         TDigestMatch match;
         try {
           match = MatchDigests(expected, values, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-            THashedFile file = HashFile(AItem.FName, PassesOf(ASlots), 1, jobs == 1);
+            // A stream is read once: every algorithm of the digest's length at that reading.
+            const std::vector<std::size_t>& slots = IsStreamName(AItem.FName) ? expected.FDigests[0].FSlots : ASlots;
+            THashedFile file = HashFile(AItem.FName, PassesOf(slots), 1, jobs == 1);
             if (!file.Ok()) throw EHashFailed{file.FError};
-            for (const std::size_t slot : ASlots) VKnown.FValues[slot] = std::move(file.FValues[slot]);
+            for (const std::size_t slot : slots) VKnown.FValues[slot] = std::move(file.FValues[slot]);
             VKnown.FSize = file.FSize;
           });
         } catch (const EHashFailed& e) {
