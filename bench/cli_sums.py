@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Whole processes on many files, beside the peer tools in the same hyperfine run: writing GNU and
-SFV checksum files, checking one, 10,000 empty files, and the listing of 2,000 files with the files
-spread over the processors against one after the other. The files sit in the page cache; each row
-gives the medians and our time over theirs (below 1: we are faster).
+SFV checksum files, checking one, 10,000 empty files, the listing of 2,000 files with the files
+spread over the processors against one after the other, and a 1 GiB file piped in by cat against
+the same file named. The files sit in the page cache; each row gives the medians and our time over
+theirs (below 1: we are faster).
 
-    cli_sums.py QUORVELHASH_CLI [RUNS]
+    cli_sums.py QUORVELHASH_CLI [RUNS] [PIPED_MIB]
 """
 import json
 import os
@@ -27,7 +28,7 @@ def hyperfine(commands, cwd, runs, warmup=2):
     return [r["median"] for r in results]
 
 
-def main(cli, runs=10):
+def main(cli, runs=10, piped_mib=1024):
     cli = os.path.abspath(cli)  # the commands run in the folder of the files
     for tool in ("hyperfine", "md5sum", "sha1sum", "rhash"):
         if shutil.which(tool) is None:
@@ -44,6 +45,10 @@ def main(cli, runs=10):
         empties = ["e%05d" % i for i in range(10000)]
         for name in empties:
             open(os.path.join(empty, name), "wb").close()
+        big = os.path.join(here, "big")
+        with open(big, "wb") as f:
+            for _ in range(piped_mib):
+                f.write(os.urandom(1 << 20))
         with open(os.path.join(here, "SHA1SUMS"), "wb") as f:
             subprocess.run(["sha1sum", *names], cwd=files, stdout=f, check=True)
         listed = " ".join(names)
@@ -60,18 +65,24 @@ def main(cli, runs=10):
              "%s -a md5 --format gnu %s" % (cli, " ".join(empties)), "md5sum " + " ".join(empties), "≤ 1.0", runs),
             ("the 2,000 files, all six, listing", files,
              "%s %s" % (cli, listed), "%s -j 1 %s" % (cli, listed), "≤ 0.6", 3),
+            # Standard input read once for all six, against the file named (each pass its own reading).
+            ("%d MiB piped in by `cat`, all six" % piped_mib, here,
+             "sh -c 'cat big | %s'" % cli, "sh -c '%s big'" % cli, "≤ 1.05", 3),
+            ("the same, `-a sha256`", here,
+             "sh -c 'cat big | %s -a sha256'" % cli, "sh -c '%s -a sha256 big'" % cli, "≤ 1.05", 3),
         ]
         print("%d processors; medians of %d runs (3 for the listing), files in the page cache" % (os.cpu_count(), runs))
         print("| work | peer | ours | theirs | ours / theirs | target |")
         print("|---|---|---|---|---|---|")
         for work, cwd, ours, theirs, target, count in rows:
-            subprocess.run(["cat", *os.listdir(cwd)], cwd=cwd, stdout=subprocess.DEVNULL, check=True)
+            subprocess.run(["cat", *(n for n in os.listdir(cwd) if os.path.isfile(os.path.join(cwd, n)))], cwd=cwd,
+                           stdout=subprocess.DEVNULL, check=True)
             mine, peer = hyperfine([("ours", ours), ("peer", theirs)], cwd, count, warmup=1 if count == 3 else 2)
-            peer_name = "ours with `-j 1`" if theirs.startswith(cli) else "`%s`" % " ".join(
-                w for w in theirs.split()[:2] if not w.startswith(("f0", "e0")))
+            peer_name = "ours with `-j 1`" if theirs.startswith(cli) else "ours, the file named" if cli in theirs \
+                else "`%s`" % " ".join(w for w in theirs.split()[:2] if not w.startswith(("f0", "e0")))
             print("| %s | %s | %.3f s | %.3f s | %.2f | %s |" % (work, peer_name, mine, peer, mine / peer, target),
                   flush=True)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 10)
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 10, int(sys.argv[3]) if len(sys.argv) > 3 else 1024)

@@ -1,6 +1,8 @@
 // Checking files against checksum files (--check) or against one digest (--expect).
 #include "CliCheck.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,12 @@ struct EHashFailed {
   std::string FMessage;
 };
 
+// Standard input, or a FIFO or character device named: what can be read only once.
+bool IsStreamName(const std::string& AName) {
+  struct stat st {};
+  return AName == "-" || (::stat(AName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
+}
+
 }  // namespace
 
 int CheckChecksumFiles(const TCliOptions& AOptions) {
@@ -29,9 +37,18 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
   options.FStatus = AOptions.FStatus;
   options.FStrict = AOptions.FStrict;
   options.FIgnoreMissing = AOptions.FIgnoreMissing;
+  options.FZero = AOptions.FStyle.FZero;
+  options.FWarn = AOptions.FWarn;
+  options.FStreams = true;
+  if (AOptions.FAlgorithmsGiven) {
+    for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+      if (AOptions.FPasses[slot]) options.FOnlySlot = slot;
+    }
+  }
   TCheckTally tally;
   const bool allOk = RunCheck(AOptions.FFiles, options, AOptions.FJobs, {}, tally, [](const TCheckOutcome& AOutcome) {
     TItemOutput output;
+    AddErrors(output.FErr, AOutcome.FItem.FWarnings);
     if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
       AddErrors(output.FErr, AOutcome.FListEnd.FErr);
     } else {
@@ -67,9 +84,11 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
         TDigestMatch match;
         try {
           match = MatchDigests(expected, values, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-            THashedFile file = HashFile(AItem.FName, PassesOf(ASlots), 1, jobs == 1);
+            // A stream is read once: every algorithm of the digest's length at that reading.
+            const std::vector<std::size_t>& slots = IsStreamName(AItem.FName) ? expected.FDigests[0].FSlots : ASlots;
+            THashedFile file = HashFile(AItem.FName, PassesOf(slots), 1, jobs == 1);
             if (!file.Ok()) throw EHashFailed{file.FError};
-            for (const std::size_t slot : ASlots) VKnown.FValues[slot] = std::move(file.FValues[slot]);
+            for (const std::size_t slot : slots) VKnown.FValues[slot] = std::move(file.FValues[slot]);
             VKnown.FSize = file.FSize;
           });
         } catch (const EHashFailed& e) {

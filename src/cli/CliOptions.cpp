@@ -23,10 +23,19 @@ constexpr std::string_view kHelpText =
     "\n"
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
     "@ALGORITHMS@"
+    "                         (also as cksum names them: crc32b, sha2 with -l)\n"
+    "  -l, --length BITS      the digest length of a family named with -a (sha2 -l 256)\n"
     "      --format FORMAT    listing (the default: the listing above), gnu (HEX  NAME, as\n"
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
     "                         the CRC-32)\n"
+    "      --tag              the same as --format bsd\n"
+    "      --untagged         the same as --format gnu\n"
+    "  -b, --binary           GNU lines with the '*' marker (HEX *NAME), as md5sum -b\n"
+    "  -t, --text             GNU lines with the blank marker (HEX  NAME), the default\n"
+    "  -z, --zero             end each checksum line with NUL, not a line feed, and write\n"
+    "                         names as they are; with --check, read such lines\n"
+    "      --base64           BSD lines with the digest in base64, as cksum --base64\n"
     "  -r, --recursive        hash the regular files under each FOLDER too, in byte order of\n"
     "                         their names, depth first\n"
     "  -j, --jobs N           hash with at most N threads: several files at once, or the\n"
@@ -40,6 +49,7 @@ constexpr std::string_view kHelpText =
     "      --status           when checking, print nothing: the exit status tells\n"
     "      --strict           when checking, fail on improperly formatted lines\n"
     "      --ignore-missing   when checking, skip files that are not there\n"
+    "  -w, --warn             when checking, name each improperly formatted line\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "  --                     every argument after it is a file name\n"
@@ -177,6 +187,9 @@ namespace {
 
 enum TLongOnly : int {
   kFormat = 256,
+  kTag,
+  kUntagged,
+  kBase64,
   kExpect,
   kQuiet,
   kStatus,
@@ -194,21 +207,45 @@ int ParseJobs(std::string_view AText) {
   return jobs;
 }
 
-TReportPasses ParseAlgorithms(std::string_view AList) {
+// One name of -a: a row's name, or a name it is read by as a tag ("sha2-256", cksum's "crc32b"); with
+// --length BITS also a family ("sha2", "sha3", "blake2b") with that length, as cksum names them.
+std::size_t ParseAlgorithm(std::string_view AName, std::string_view ALength) {
+  const auto unknown = [&] {
+    return EUsage{"unknown algorithm '" + std::string(AName) + "' (choose from " + AlgorithmNames() + ")"};
+  };
+  std::optional<std::size_t> slot;
+  for (std::size_t i = 0; i < ReportAlgorithms().size(); ++i) {
+    if (ReportAlgorithms()[i].FName == AName) slot = i;
+  }
+  if (!slot && !ALength.empty()) {
+    slot = SlotForFamily(AName, ALength);
+    if (!slot && SlotForTag(AName)) slot = SlotForTag(AName);  // checked against the length below
+    if (!slot) {
+      throw EUsage{"no algorithm '" + std::string(AName) + "' of " + std::string(ALength) + " bits (choose from " +
+                   AlgorithmNames() + ")"};
+    }
+  }
+  if (!slot && (AName.empty() || !SlotForTag(AName))) {
+    if (SlotForFamily(AName, "256") || SlotForFamily(AName, "512")) {
+      throw EUsage{"algorithm '" + std::string(AName) + "' needs --length (the digest length in bits)"};
+    }
+    throw unknown();
+  }
+  if (!slot) slot = SlotForTag(AName);
+  if (!ALength.empty() && std::to_string(ReportAlgorithms()[*slot].FHexLength * 4) != ALength) {
+    throw EUsage{"--length " + std::string(ALength) + " does not fit " + std::string(ReportAlgorithms()[*slot].FName)};
+  }
+  return *slot;
+}
+
+TReportPasses ParseAlgorithms(std::string_view AList, std::string_view ALength) {
   TReportPasses passes;
   std::size_t start = 0;
   while (start <= AList.size()) {
     std::size_t end = AList.find(',', start);
     if (end == std::string_view::npos) end = AList.size();
-    const std::string_view name = AList.substr(start, end - start);
-    bool known = false;
-    for (std::size_t i = 0; i < ReportAlgorithms().size(); ++i) {
-      if (ReportAlgorithms()[i].FName == name) {
-        passes[i] = ReportAlgorithms()[i].FPass;
-        known = true;
-      }
-    }
-    if (!known) throw EUsage{"unknown algorithm '" + std::string(name) + "' (choose from " + AlgorithmNames() + ")"};
+    const std::size_t slot = ParseAlgorithm(AList.substr(start, end - start), ALength);
+    passes[slot] = ReportAlgorithms()[slot].FPass;
     start = end + 1;
   }
   return passes;
@@ -242,11 +279,34 @@ std::size_t PassCount(const TReportPasses& APasses) {
   return static_cast<std::size_t>(std::count_if(APasses.begin(), APasses.end(), [](const auto& p) { return bool(p); }));
 }
 
-void CheckCombinations(const TCliOptions& AOptions, bool AFormatGiven) {
+// What was given of the options that only some uses take.
+struct TGiven {
+  bool FFormat = false;
+  bool FMarker = false;  // -b or -t
+  bool FText = false;    // -t
+};
+
+void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   const bool checking = AOptions.FCheck || !AOptions.FExpect.empty();
+  if (checking && AGiven.FMarker) throw EUsage{"--binary and --text have no meaning when checking"};
+  if (checking && AOptions.FStyle.FBase64) throw EUsage{"--base64 has no meaning when checking"};
+  if (!AOptions.FCheck && AOptions.FWarn) throw EUsage{"--warn has a meaning only with --check"};
+  if (AOptions.FFormat == TOutputFormat::Bsd && AGiven.FText) throw EUsage{"--text has no meaning with BSD lines"};
+  if (AOptions.FStyle.FBase64 && AOptions.FFormat != TOutputFormat::Bsd) {
+    throw EUsage{"--base64 writes BSD lines (--tag) only"};
+  }
+  if (AOptions.FStyle.FZero && !checking && AOptions.FFormat == TOutputFormat::Listing) {
+    throw EUsage{"--zero has a meaning with --format gnu, bsd or sfv and with --check"};
+  }
+  if (!AOptions.FCheck && AOptions.FStyle.FZero && checking) throw EUsage{"--zero has no meaning with --expect"};
   if (AOptions.FCheck && !AOptions.FExpect.empty()) throw EUsage{"--check and --expect cannot be used together"};
-  if (checking && AFormatGiven) throw EUsage{"--format has no meaning when checking"};
-  if (checking && AOptions.FAlgorithmsGiven) throw EUsage{"--algorithms has no meaning when checking"};
+  if (checking && AGiven.FFormat) throw EUsage{"--format has no meaning when checking"};
+  if (!AOptions.FExpect.empty() && AOptions.FAlgorithmsGiven) {
+    throw EUsage{"--algorithms has no meaning when checking"};
+  }
+  if (AOptions.FCheck && AOptions.FAlgorithmsGiven && PassCount(AOptions.FPasses) != 1) {
+    throw EUsage{"--check takes one algorithm with -a: only its lines are checked"};
+  }
   if (AOptions.FCheck && AOptions.FRecursive) throw EUsage{"--recursive has no meaning with --check"};
   if (!checking && (AOptions.FQuiet || AOptions.FStatus || AOptions.FStrict || AOptions.FIgnoreMissing)) {
     throw EUsage{"--quiet, --status, --strict and --ignore-missing have a meaning only when checking"};
@@ -272,7 +332,15 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"algorithms", required_argument, nullptr, 'a'},
       {"jobs", required_argument, nullptr, 'j'},
+      {"length", required_argument, nullptr, 'l'},
       {"format", required_argument, nullptr, kFormat},
+      {"tag", no_argument, nullptr, kTag},
+      {"untagged", no_argument, nullptr, kUntagged},
+      {"binary", no_argument, nullptr, 'b'},
+      {"text", no_argument, nullptr, 't'},
+      {"zero", no_argument, nullptr, 'z'},
+      {"base64", no_argument, nullptr, kBase64},
+      {"warn", no_argument, nullptr, 'w'},
       {"recursive", no_argument, nullptr, 'r'},
       {"check", no_argument, nullptr, 'c'},
       {"expect", required_argument, nullptr, kExpect},
@@ -286,24 +354,52 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   };
   TCliOptions options;
   options.FJobs = DefaultJobs();
-  bool formatGiven = false;
+  TGiven seen;
+  std::string algorithms;
+  std::string length;
   opterr = 0;  // our own messages, with the program's name rather than the path it was started by
   optind = 0;  // a fresh scan
   for (;;) {
-    const int c = getopt_long(argc, argv, ":a:j:rch", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, ":a:j:l:rchbtzw", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     switch (c) {
       case 'a':
-        options.FPasses = ParseAlgorithms(optarg);
+        algorithms = optarg;
         options.FAlgorithmsGiven = true;
+        break;
+      case 'l':
+        length = optarg;
         break;
       case 'j':
         options.FJobs = ParseJobs(optarg);
         break;
       case kFormat:
         options.FFormat = ParseFormat(optarg);
-        formatGiven = true;
+        seen.FFormat = true;
+        break;
+      case kTag:
+        options.FFormat = TOutputFormat::Bsd;
+        seen.FFormat = true;
+        break;
+      case kUntagged:
+        options.FFormat = TOutputFormat::Gnu;
+        seen.FFormat = true;
+        break;
+      case 'b':
+      case 't':
+        options.FStyle.FBinary = c == 'b';
+        seen.FMarker = true;
+        seen.FText = c == 't';
+        break;
+      case 'z':
+        options.FStyle.FZero = true;
+        break;
+      case kBase64:
+        options.FStyle.FBase64 = true;
+        break;
+      case 'w':
+        options.FWarn = true;
         break;
       case 'r':
         options.FRecursive = true;
@@ -340,8 +436,12 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
         throw EUsage{"unknown or ambiguous option '" + given + "'"};
     }
   }
+  if (options.FAlgorithmsGiven) options.FPasses = ParseAlgorithms(algorithms, length);
+  if (!length.empty() && !options.FAlgorithmsGiven) throw EUsage{"--length needs an algorithm, chosen with -a"};
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
   if (options.FFiles.empty() && !options.FCheck) options.FFiles.emplace_back("-");  // standard input
-  if (!options.FHelp && !options.FVersion) CheckCombinations(options, formatGiven);
+  // cksum writes BSD lines unless told otherwise, and so in base64.
+  if (options.FStyle.FBase64 && !seen.FFormat) options.FFormat = TOutputFormat::Bsd;
+  if (!options.FHelp && !options.FVersion) CheckCombinations(options, seen);
   return options;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/FileReport.h"
+#include "sums/ChecksumLines.h"
 
 constexpr std::string_view kProgram = "quorvelhash-cli";
 constexpr int kExitFailed = 1;
@@ -18,6 +19,7 @@ struct TCliOptions {
   bool FAlgorithmsGiven = false;
   int FJobs = 1;
   TOutputFormat FFormat = TOutputFormat::Listing;
+  TLineStyle FStyle;  // -b/-t, -z (also when checking), --base64
   bool FRecursive = false;
   bool FCheck = false;
   std::string FExpect;  // upper-case hex, blanks and colons left out; empty: no --expect
@@ -25,6 +27,7 @@ struct TCliOptions {
   bool FStatus = false;
   bool FStrict = false;
   bool FIgnoreMissing = false;
+  bool FWarn = false;
   std::vector<std::string> FFiles;
   bool FHelp = false;
   bool FVersion = false;

@@ -1,16 +1,21 @@
 // What quorvelhash-cli writes: messages, progress, and the results of items in their order.
 #include "CliOutput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "CliOptions.h"
-#include "CliStream.h"
 #include "report/Messages.h"
+#include "report/StreamReport.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -57,31 +62,113 @@ std::int64_t SizeOfListing(const std::vector<std::u16string>& ALines) {
 
 std::string ErrorLine(std::string_view AMessage) { return std::string(kProgram) + ": " + std::string(AMessage) + '\n'; }
 
+namespace {
+
+// Standard output as StartOutput set it up.
+struct TOutput {
+  std::string FWhat = "the output";
+  char FLineEnd = '\n';
+  bool FHold = false;    // hold until the buffer is full
+  bool FToPipe = false;  // a pipe or a socket: writes of at most PIPE_BUF bytes
+  std::string FBuffer;
+};
+
+TOutput& Out() {
+  static TOutput output;
+  return output;
+}
+
+constexpr std::size_t kHeldSize = std::size_t{64} * 1024;
+
+[[noreturn]] void WriteFailed(int AErrorCode) {
+  if (AErrorCode == EPIPE) {
+    // Whoever reads has gone: end as SIGPIPE ends a program that does not catch it.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+  const std::string line = ErrorLine("cannot write " + Out().FWhat + ": " + StringToUTF8(SysErrorMessage(AErrorCode)));
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(kExitFailed);  // other threads may be hashing: nothing is torn down under them
+}
+
+void WriteAll(const char* AData, std::size_t ACount) {
+  while (ACount > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, AData, ACount);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      WriteFailed(errno);
+    }
+    AData += n;
+    ACount -= static_cast<std::size_t>(n);
+  }
+}
+
+// Writes the whole lines of the buffer (everything when AAll) and keeps the rest.
+void WriteLines(bool AAll) {
+  TOutput& out = Out();
+  const std::size_t end = AAll ? out.FBuffer.size() : out.FBuffer.rfind(out.FLineEnd) + 1;  // npos + 1 is 0
+  std::size_t start = 0;
+  while (start < end) {
+    std::size_t stop = end;
+    if (out.FToPipe && end - start > PIPE_BUF) {
+      // The longest run of whole lines that one write keeps whole; a longer line alone.
+      const std::size_t last = out.FBuffer.rfind(out.FLineEnd, start + PIPE_BUF - 1);
+      stop = last != std::string::npos && last >= start ? last + 1 : out.FBuffer.find(out.FLineEnd, start) + 1;
+      if (stop == 0 || stop > end) stop = end;
+    }
+    WriteAll(out.FBuffer.data() + start, stop - start);
+    start = stop;
+  }
+  out.FBuffer.erase(0, end);
+}
+
+}  // namespace
+
+void StartOutput(std::string_view AWhat, char ALineEnd) {
+  TOutput& out = Out();
+  out.FWhat = AWhat;
+  out.FLineEnd = ALineEnd;
+  struct stat st {};
+  if (::fstat(STDOUT_FILENO, &st) != 0) {
+    // Closed: a file opened later must not take its number and be written to.
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0 && null != STDOUT_FILENO) ::close(null);
+  } else {
+    out.FToPipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  }
+}
+
 void PrintError(std::string_view AMessage) {
-  std::fflush(stdout);
+  FlushOutput();
   const std::string line = ErrorLine(AMessage);
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void WriteItem(const TItemOutput& AOutput) {
-  if (!AOutput.FErr.empty()) {
-    std::fflush(stdout);
-    std::fwrite(AOutput.FErr.data(), 1, AOutput.FErr.size(), stderr);
-  }
-  if (!AOutput.FOut.empty()) std::fwrite(AOutput.FOut.data(), 1, AOutput.FOut.size(), stdout);
+void Output(std::string_view AText) {
+  TOutput& out = Out();
+  out.FBuffer.append(AText);
+  if (out.FBuffer.size() >= kHeldSize) WriteLines(false);
 }
 
-bool FinishOutput(std::string_view AWhat) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    PrintError("cannot write " + std::string(AWhat) + ": " + StringToUTF8(SysErrorMessage(errno)));
-    return false;
+void WriteItem(const TItemOutput& AOutput) {
+  if (!AOutput.FErr.empty()) {
+    FlushOutput();
+    std::fwrite(AOutput.FErr.data(), 1, AOutput.FErr.size(), stderr);
   }
+  Output(AOutput.FOut);
+  if (!Out().FHold) WriteLines(false);
+}
+
+void FlushOutput() { WriteLines(true); }
+
+bool FinishOutput(std::string_view AWhat) {
+  Out().FWhat = AWhat;
+  FlushOutput();
   return true;
 }
 
-void BufferOutput() {
-  if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{64} * 1024);
-}
+void BufferOutput() { Out().FHold = ::isatty(STDOUT_FILENO) == 0; }
 
 THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
                      TFileKinds AKinds) {

@@ -24,12 +24,25 @@ struct TItemOutput {
 std::string ErrorLine(std::string_view AMessage);
 // Writes the error at once (standard output is flushed first, so that the two keep their order).
 void PrintError(std::string_view AMessage);
+
+// Standard output reaches its file in whole lines: it is held in a buffer and written only up to a
+// line end, so that lines of processes that share a pipe never mix inside a line; to a pipe, in
+// writes of at most PIPE_BUF bytes, which the system keeps whole. A write that fails ends the
+// program at once: quietly on a broken pipe, as when SIGPIPE ends it; otherwise with "cannot write
+// AWhat: ..." and exit status 1.
+// AWhat: what is written ("the listing"); ALineEnd: '\n', or '\0' for lines ended by NUL.
+void StartOutput(std::string_view AWhat, char ALineEnd = '\n');
+// Appends to standard output (whole lines, or the start of one that the next call ends).
+void Output(std::string_view AText);
 // Writes an item's standard error text, then its standard output text.
 void WriteItem(const TItemOutput& AOutput);
-// Flushes standard output; false, with the message written ("cannot write AWhat: ..."), when that
-// failed.
+// Writes everything held (only whole lines are ever held at the end of an item).
+void FlushOutput();
+// Flushes standard output at the end of the run; true (a failure never returns). AWhat as for
+// StartOutput.
 bool FinishOutput(std::string_view AWhat);
-// Gives standard output a large buffer when it is not a terminal: many small items, few writes.
+// Holds standard output until its buffer is full when it is not a terminal: many small items, few
+// writes. Otherwise each item is written as it comes.
 void BufferOutput();
 
 // A file hashed: its listing (the name, the size, one line per pass) and its values by slot, or

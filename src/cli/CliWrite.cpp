@@ -39,7 +39,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
         if (!AOptions.FPasses[slot]) continue;
         const std::string hex = StringToUTF8(file.FValues[slot]);
         const bool gnu = AOptions.FFormat == TOutputFormat::Gnu && !ReportAlgorithms()[slot].FGnuTagged;
-        out += gnu ? GnuLine(hex, AItem.FName) : BsdLine(slot, hex, AItem.FName);
+        out += gnu ? GnuLine(hex, AItem.FName, AOptions.FStyle) : BsdLine(slot, hex, AItem.FName, AOptions.FStyle);
       }
       break;
     case TOutputFormat::Sfv:
@@ -47,6 +47,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
         if (!AOptions.FPasses[slot]) continue;
         if (const auto line = SfvLine(StringToUTF8(file.FValues[slot]), AItem.FName)) {
           out += *line;
+          if (AOptions.FStyle.FZero) out.back() = '\0';
         } else {
           written.FOutput = {
               {},
@@ -66,7 +67,9 @@ int WriteChecksums(const TCliOptions& AOptions) {
   TCliOptions options = AOptions;
   if (options.FFormat == TOutputFormat::Sfv) {
     options.FPasses = PassesOf(SfvSlot());
-    std::fputs(SfvHeader(kProgram, QUORVEL_VERSION).c_str(), stdout);
+    std::string header = SfvHeader(kProgram, QUORVEL_VERSION);
+    if (options.FStyle.FZero) header.back() = '\0';
+    Output(header);
   }
   // One file at a time when only one is named: its algorithms run at once instead.
   const bool single = !options.FRecursive && options.FFiles.size() == 1;
@@ -81,7 +84,7 @@ int WriteChecksums(const TCliOptions& AOptions) {
                                   [&](TWalkItem& AItem) { return WriteOne(AItem, options, passesAtOnce, jobs == 1); },
                                   [&](TWritten& AWritten) {
                                     if (AWritten.FListed && listedBefore)
-                                      std::fputc('\n', stdout);  // a listing has nothing on standard error
+                                      Output("\n");  // a listing has nothing on standard error
                                     listedBefore = listedBefore || AWritten.FListed;
                                     allWritten = allWritten && AWritten.FOutput.FOk;
                                     WriteItem(AWritten.FOutput);

@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
     std::printf("%.*s %s\n", static_cast<int>(kProgram.size()), kProgram.data(), QUORVEL_VERSION);
     return 0;
   }
+  const bool results = options.FCheck || !options.FExpect.empty();
+  StartOutput(results                                     ? "the results"
+              : options.FFormat == TOutputFormat::Listing ? "the listing"
+                                                          : "the checksums",
+              options.FStyle.FZero && !results ? '\0' : '\n');
   if (options.FCheck) return CheckChecksumFiles(options);
   if (!options.FExpect.empty()) return CheckExpectedDigest(options);
   return WriteChecksums(options);

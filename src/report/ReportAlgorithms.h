@@ -92,7 +92,7 @@ struct TReportAlgorithm {
 inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
 // label         name      pass                            tag       accepts     hex  try  extensions  listing  SFV    of bits
   {u"CRC16: ",   "crc16",  &PassOf<TIdHashCRC16>,          "CRC16",  "",         4,   1,   "crc16",    true,    false, nullptr},
-  {u"CRC32: ",   "crc32",  &PassOf<TIdHashCRC32>,          "CRC32",  "",         8,   1,   "crc32",    true,    true,  nullptr},
+  {u"CRC32: ",   "crc32",  &PassOf<TIdHashCRC32>,          "CRC32",  "CRC32B",   8,   1,   "crc32",    true,    true,  nullptr},
   {u"MD2: ",     "md2",    &PassOf<TIdHashMessageDigest2>, "MD2",    "",         32,  3,   "md2",      true,    false, nullptr},
   {u"MD4: ",     "md4",    &PassOf<TIdHashMessageDigest4>, "MD4",    "",         32,  2,   "md4",      true,    false, nullptr},
   {u"MD5: ",     "md5",    &PassOf<TIdHashMessageDigest5>, "MD5",    "",         32,  1,   "md5",      true,    false, nullptr},

@@ -92,6 +92,9 @@ std::unique_ptr<TFileStream> TFileStream::StandardInput() {
   stream->FHandle = STDIN_FILENO;
   stream->FOwnsHandle = false;
   stream->FIsStream = true;
+  // A pipe that holds more lets the writer run ahead with fewer switches between the two; the
+  // system may refuse, and nothing depends on it.
+  ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, static_cast<int>(kReadAheadSize) * 4);
   return stream;
 }
 

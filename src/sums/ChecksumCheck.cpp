@@ -11,6 +11,7 @@
 #include "DigestMatch.h"
 #include "report/FileReport.h"
 #include "report/Messages.h"
+#include "report/StreamReport.h"
 #include "rtl/FileStream.h"
 #include "rtl/OrderedRun.h"
 #include "rtl/SysUtils.h"
@@ -18,6 +19,9 @@
 namespace {
 
 std::string Shown(const std::string& AName) { return StringToUTF8(EscapeControlCharacters(UTF8ToString(AName))); }
+
+// A checksum file as coreutils names it in messages.
+std::string ShownList(const std::string& AName) { return ShellQuoted(AName == "-" ? "standard input" : AName); }
 
 std::string Message(const std::u16string& AMessage) { return StringToUTF8(DisplayedMessage(AMessage)); }
 
@@ -28,7 +32,7 @@ std::string Message(const std::u16string& AMessage) { return StringToUTF8(Displa
 class TCheckEntrySource::TLineReader {
 public:
   // AName "-": standard input. Raises nothing: Error() tells why it could not be opened.
-  explicit TLineReader(const std::string& AName) {
+  explicit TLineReader(const std::string& AName, char ALineEnd) : FLineEnd(ALineEnd) {
     try {
       if (AName == "-") {
         FStream = TFileStream::StandardInput();
@@ -51,7 +55,7 @@ public:
       if (FView.empty() && !Fill()) return any;
       any = true;
       const auto* begin = reinterpret_cast<const char*>(FView.data());
-      const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', FView.size()));
+      const auto* newline = static_cast<const char*>(std::memchr(begin, FLineEnd, FView.size()));
       const std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - begin) : FView.size();
       if (!VTooLong && VLine.size() + count <= kMaxLine) {
         VLine.append(begin, count);
@@ -78,12 +82,14 @@ private:
     return !FView.empty();
   }
 
+  char FLineEnd;
   std::unique_ptr<TFileStream> FStream;
   std::span<const std::uint8_t> FView;  // lent by the stream, not yet read
   std::string FError;
 };
 
-TCheckEntrySource::TCheckEntrySource(std::vector<std::string> ALists) : FLists(std::move(ALists)) {
+TCheckEntrySource::TCheckEntrySource(std::vector<std::string> ALists, const TCheckOptions& AOptions)
+    : FLists(std::move(ALists)), FOptions(AOptions) {
   if (FLists.empty()) FLists.emplace_back("-");
 }
 
@@ -94,6 +100,14 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     if (FPendingAt < FPending.size()) {
       TCheckItem item;
       item.FEntry = std::move(FPending[FPendingAt++]);
+      if (FOptions.FStreams && FLists[FNext - 1] == "-" && item.FEntry.FName == "-") {
+        // Standard input is the checksum file: it cannot be a listed file too.
+        ++FListedStdin;
+        if (FOptions.FWarn) AddWarning(item.FEntry.FLine);
+        continue;
+      }
+      item.FWarnings = std::move(FWarnings);
+      FWarnings.clear();
       if (!item.FEntry.FUnknownAlgorithm.empty()) item.FKind = TCheckItem::TKind::NotComputed;
       item.FList = FNext - 1;
       item.FListFolder = FFolder;
@@ -105,7 +119,9 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
       std::string line;
       bool tooLong = false;
       if (FReader->Next(line, tooLong)) {
+        const std::size_t malformed = FParser->MalformedCount();
         FParser->AddLine(line, FPending, tooLong);
+        if (FOptions.FWarn && FParser->MalformedCount() > malformed) AddWarning(FParser->LineNumber());
       } else {
         FParser->Finish(FPending);
         FEndPending = true;
@@ -115,11 +131,14 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     }
     if (FNext == FLists.size()) return std::nullopt;
     const std::string& name = FLists[FNext++];
-    FShown = name == "-" ? "standard input" : Shown(name);
+    FShown = ShownList(name);
     FFolder = ListFolder(name);
-    FReader = std::make_unique<TLineReader>(name);
-    FParser = std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name));
+    FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n');
+    FParser =
+        std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();
+    if (FOptions.FOnlySlot) FParser->OnlyAlgorithm(*FOptions.FOnlySlot);
+    FListedStdin = 0;
     FEndPending = false;
     if (!FReader->Error().empty()) return End();
   }
@@ -129,7 +148,7 @@ TCheckItem TCheckEntrySource::End() {
   auto end = std::make_shared<TListEnd>();
   end->FShown = FShown;
   end->FOpenError = FReader->Error();
-  end->FMalformed = FParser->MalformedCount();
+  end->FMalformed = FParser->MalformedCount() + FListedStdin;
   end->FUnknown = FParser->UnknownCount();
   end->FUnknownNames = FParser->UnknownAlgorithms();
   end->FSigned = FParser->Signed();
@@ -138,9 +157,17 @@ TCheckItem TCheckEntrySource::End() {
   item.FList = FNext - 1;
   item.FListFolder = FFolder;
   item.FListEnd = std::move(end);
+  item.FWarnings = std::move(FWarnings);
+  FWarnings.clear();
   FReader.reset();
   FParser.reset();
   return item;
+}
+
+void TCheckEntrySource::AddWarning(std::size_t ALine) {
+  const std::string algorithm =
+      FOptions.FOnlySlot ? std::string(ReportAlgorithms()[*FOptions.FOnlySlot].FTag) + ' ' : std::string();
+  FWarnings.push_back(FShown + ": " + std::to_string(ALine) + ": improperly formatted " + algorithm + "checksum line");
 }
 
 namespace {
@@ -161,10 +188,13 @@ std::int64_t SizeOfListing(const std::vector<std::u16string>& ALines) {
 }
 
 // The values of one file computed when the matcher asks for them; the bytes read reported once.
+// A stream (standard input, a FIFO) is read once: every algorithm the entry may need at that one
+// reading.
 class TFileComputer {
 public:
-  TFileComputer(const std::string& APath, const TCheckControl& AControl)
-      : FName(UTF8ToString(APath)), FControl(AControl) {}
+  TFileComputer(const std::string& APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
+                const TCheckControl& AControl)
+      : FName(UTF8ToString(APath)), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
 
   void Compute(const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
     TReportOptions options;
@@ -173,6 +203,21 @@ public:
     if (FControl.FOnBytes) {
       const auto passes = static_cast<std::int64_t>(ASlots.size());
       options.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
+    }
+    std::unique_ptr<TFileStream> stream;
+    if (FStreams) {
+      stream = FName == u"-" ? TFileStream::StandardInput() : std::make_unique<TFileStream>(FName, kFilesAndStreams);
+      if (stream->IsStream()) {
+        std::vector<std::size_t> slots;
+        for (const auto& digest : FEntry.FDigests)
+          slots.insert(slots.end(), digest.FSlots.begin(), digest.FSlots.end());
+        std::int64_t size = 0;
+        RunStreamReport(*stream, FName, PassesOf(slots), 1, VKnown.FValues, size);
+        VKnown.FSize = size;
+        if (FControl.FOnBytes) Reached(size);
+        return;
+      }
+      options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
     }
     VKnown.FSize = SizeOfListing(RunFileReport(FName, VKnown.FValues, options));
     if (FControl.FOnBytes) Reached(*VKnown.FSize);
@@ -186,6 +231,8 @@ private:
   }
 
   std::u16string FName;
+  const TSumEntry& FEntry;
+  bool FStreams;
   const TCheckControl& FControl;
   std::int64_t FReported = 0;
 };
@@ -203,13 +250,16 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
     return verdict;
   }
   const TSumEntry& entry = AItem.FEntry;
-  verdict.FPath = ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
-  if (AOptions.FIgnoreMissing && IsMissing(verdict.FPath)) {
+  // "-" is standard input, as coreutils takes it, wherever the checksum file is.
+  const bool standardInput = AOptions.FStreams && entry.FName == "-";
+  verdict.FPath =
+      standardInput ? entry.FName : ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
+  if (AOptions.FIgnoreMissing && !standardInput && IsMissing(verdict.FPath)) {
     verdict.FStatus = TCheckStatus::Skipped;
     return verdict;
   }
   TFileValues values;
-  TFileComputer computer(verdict.FPath, AControl);
+  TFileComputer computer(verdict.FPath, entry, AOptions, AControl);
   TDigestMatch match;
   try {
     match = MatchDigests(entry, values, [&computer](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
@@ -379,7 +429,7 @@ std::string SummaryText(const TCheckCounts& ACounts) {
 bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOptions, int AJobs,
               const TCheckControl& AControl, TCheckTally& VTally,
               const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
-  TCheckEntrySource source(ALists);
+  TCheckEntrySource source(ALists, AOptions);
   const auto cancelled = [&] { return AControl.FCancel != nullptr && *AControl.FCancel; };
   RunOrdered<TCheckItem, TCheckOutcome>(
       [&]() -> std::optional<TCheckItem> {

@@ -42,7 +42,16 @@ struct TCheckOptions {
   bool FStatus = false;         // no lines and no warnings at all: the result is in the status alone
   bool FStrict = false;         // an improperly formatted line fails its checksum file
   bool FIgnoreMissing = false;  // a listed file that is not there is passed over, not reported
-  TNameLookup FLookup = TNameLookup::ListFolderThenCurrent;
+  TNameLookup FLookup = TNameLookup::CurrentThenListFolder;
+  // The command line's -z: checksum lines ended by NUL, names as written.
+  bool FZero = false;
+  // The command line's -w: each improperly formatted line named (TCheckItem::FWarnings).
+  bool FWarn = false;
+  // The command line's -a with -c: only lines of this algorithm; an untagged one is taken as it.
+  std::optional<std::size_t> FOnlySlot;
+  // Listed files are opened as the command line opens what it is given: "-" is standard input,
+  // FIFOs and character devices are read once as streams.
+  bool FStreams = false;
 };
 
 // Called from the thread that checks an entry with the bytes of its file newly read; over one entry
@@ -57,7 +66,7 @@ struct TCheckControl {
 
 // The end of one checksum file, as read: what it held besides entries.
 struct TListEnd {
-  std::string FShown;      // the checksum file as messages name it ("standard input" for "-")
+  std::string FShown;      // the checksum file as messages name it, quoted for the shell ("'standard input'" for "-")
   std::string FOpenError;  // why it could not be opened or read (whole message); empty when it could
   std::size_t FMalformed = 0;
   std::size_t FUnknown = 0;  // lines in algorithms this tool does not compute
@@ -77,6 +86,9 @@ struct TCheckItem {
   std::size_t FList = 0;    // which of the checksum files given to the source
   std::string FListFolder;  // names are resolved from here ("" for the current folder)
   std::shared_ptr<const TListEnd> FListEnd;
+  // Standard error lines that come before this item's own: with FWarn, the improperly formatted
+  // lines read since the item before ("'SUMS': 3: improperly formatted MD5 checksum line").
+  std::vector<std::string> FWarnings;
 };
 
 // The entries of checksum files, one at a time, in the order of the files and of their lines, each
@@ -88,7 +100,7 @@ class TCheckEntrySource {
 public:
   static constexpr std::size_t kMaxLine = std::size_t{64} * 1024;
 
-  explicit TCheckEntrySource(std::vector<std::string> ALists);
+  explicit TCheckEntrySource(std::vector<std::string> ALists, const TCheckOptions& AOptions = {});
   ~TCheckEntrySource();
   TCheckEntrySource(const TCheckEntrySource&) = delete;
   TCheckEntrySource& operator=(const TCheckEntrySource&) = delete;
@@ -99,6 +111,7 @@ public:
 private:
   class TLineReader;
   TCheckItem End();
+  void AddWarning(std::size_t ALine);
 
   std::vector<std::string> FLists;
   std::size_t FNext = 0;
@@ -109,6 +122,9 @@ private:
   std::string FFolder;
   std::string FShown;
   bool FEndPending = false;
+  TCheckOptions FOptions;
+  std::vector<std::string> FWarnings;  // for the next item
+  std::size_t FListedStdin = 0;        // "-" listed in standard input: not read twice, improperly formatted
 };
 
 enum class TCheckStatus {

@@ -58,20 +58,34 @@ struct TLineReading {
 
 using TKind = TLineReading::TKind;
 
-std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName) {
-  const bool escaped = !ALine.empty() && ALine.front() == '\\';
+constexpr std::size_t kShortestUnmarkedDigest = 32;
+
+// "HEX  NAME", "HEX *NAME" as md5sum writes, and "HEX NAME" as BSD md5 -r writes: the digest, one
+// blank or tab, a marker (" " or "*") when there is one, the name. The first such line of a file
+// settles which of the two it holds, as coreutils reads it: after a line of md5 -r's, " " and "*"
+// are the start of the name, and after a marked line one blank alone is no line. A line of md5 -r's
+// form that is no valid one may still be another format's (SFV's "NAME HEX").
+std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName, bool AZero,
+                                    std::optional<bool>& VReversed) {
+  const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
   std::size_t hexEnd = 0;
   while (hexEnd < ALine.size() && IsHexDigit(ALine[hexEnd])) ++hexEnd;
-  if (hexEnd == 0 || hexEnd + 2 > ALine.size() || ALine[hexEnd] != ' ' ||
-      (ALine[hexEnd + 1] != ' ' && ALine[hexEnd + 1] != '*')) {
-    return std::nullopt;
-  }
+  if (hexEnd == 0 || hexEnd + 2 > ALine.size() || !IsBlank(ALine[hexEnd])) return std::nullopt;
+  const bool marked = ALine[hexEnd] == ' ' && (ALine[hexEnd + 1] == ' ' || ALine[hexEnd + 1] == '*');
+  const bool reversed = VReversed.value_or(!marked);
+  // md5 -r and its kind write digests, not the short CRCs: "352441c2 name" is no such line.
+  if (reversed && hexEnd < kShortestUnmarkedDigest) return std::nullopt;
+  if (!reversed && !marked) return std::nullopt;
   TLineReading reading;
   auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName);
-  std::optional<std::string> name = std::string(ALine.substr(hexEnd + 2));
+  std::optional<std::string> name = std::string(ALine.substr(hexEnd + (reversed ? 1 : 2)));
   if (escaped) name = UnescapedName(*name);
-  if (!digest || !name || name->empty()) return reading;  // the shape of a GNU line, but not a valid one
+  if (!digest || !name || name->empty()) {
+    if (!marked) return std::nullopt;
+    return reading;  // the shape of a GNU line, but not a valid one
+  }
+  VReversed = reversed;
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Gnu;
   reading.FEntry.FName = std::move(*name);
@@ -79,20 +93,26 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
   return reading;
 }
 
-std::optional<TLineReading> ReadBsd(std::string_view ALine) {
-  const bool escaped = !ALine.empty() && ALine.front() == '\\';
+// "TAG (NAME) = DIGEST" as cksum --tag writes, with any blanks before the parenthesis or none and
+// ")= " as OpenSSL writes ("MD5(NAME)= HEX"); the digest in hex or in base64.
+std::optional<TLineReading> ReadBsd(std::string_view ALine, bool AZero) {
+  const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
   std::size_t tagEnd = 0;
   while (tagEnd < ALine.size() && IsTagCharacter(ALine[tagEnd])) ++tagEnd;
   std::size_t open = tagEnd;
   while (open < ALine.size() && ALine[open] == ' ') ++open;
-  const std::size_t close = ALine.rfind(") = ");
-  if (tagEnd == 0 || open == tagEnd || open >= ALine.size() || ALine[open] != '(' || close == std::string_view::npos ||
-      close < open) {
+  // The digest holds no parenthesis: the last separator is the one.
+  const std::size_t spaced = ALine.rfind(") = ");
+  const std::size_t tight = ALine.rfind(")= ");
+  const std::size_t close = spaced == std::string_view::npos  ? tight
+                            : tight == std::string_view::npos ? spaced
+                                                              : std::max(spaced, tight);
+  if (tagEnd == 0 || open >= ALine.size() || ALine[open] != '(' || close == std::string_view::npos || close < open) {
     return std::nullopt;
   }
   const std::string_view tag = ALine.substr(0, tagEnd);
-  const std::string_view hex = ALine.substr(close + 4);
+  const std::string_view digest = ALine.substr(close + (close == spaced ? 4 : 3));
   TLineReading reading;
   const auto slot = SlotForTag(tag);
   std::optional<std::string> name = std::string(ALine.substr(open + 1, close - open - 1));
@@ -105,11 +125,18 @@ std::optional<TLineReading> ReadBsd(std::string_view ALine) {
     reading.FEntry.FUnknownAlgorithm = std::string(tag);
     return reading;
   }
-  if (!name || name->empty() || !AllHex(hex) || hex.size() != ReportAlgorithms()[*slot].FHexLength) return reading;
+  const std::size_t hexLength = ReportAlgorithms()[*slot].FHexLength;
+  std::optional<std::string> hex;
+  if (AllHex(digest) && digest.size() == hexLength) {
+    hex = UpperHex(digest);
+  } else {
+    hex = HexOfBase64(digest, hexLength / 2);
+  }
+  if (!name || name->empty() || !hex) return reading;
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Bsd;
   reading.FEntry.FName = std::move(*name);
-  reading.FEntry.FDigests.push_back(TSumDigest{{*slot}, UpperHex(hex)});
+  reading.FEntry.FDigests.push_back(TSumDigest{{*slot}, std::move(*hex)});
   return reading;
 }
 
@@ -132,7 +159,8 @@ constexpr std::string_view kFileName = "File name: ";
 constexpr std::string_view kFileSize = "File size: ";
 constexpr std::string_view kBytes = " bytes";
 
-TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst) {
+TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst, bool AZero,
+                      std::optional<bool>& VReversed) {
   TLineReading reading;
   if (ALine.find('\0') != std::string_view::npos) return reading;  // no name holds a NUL: a binary file
   std::string_view trimmed = ALine;
@@ -150,8 +178,8 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool A
   if (ASfvFirst) {
     if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   }
-  if (auto gnu = ReadGnu(trimmed, AListName)) return std::move(*gnu);
-  if (auto bsd = ReadBsd(trimmed)) return std::move(*bsd);
+  if (auto gnu = ReadGnu(trimmed, AListName, AZero, VReversed)) return std::move(*gnu);
+  if (auto bsd = ReadBsd(trimmed, AZero)) return std::move(*bsd);
   if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   return reading;
 }
@@ -203,12 +231,42 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
   return slots;
 }
 
-std::optional<std::size_t> SlotForTag(std::string_view ATag) {
-  // RHash writes "SHA-256" where cksum writes "SHA256": dashes do not count.
+namespace {
+
+std::optional<std::size_t> SlotForKey(std::string_view ATag) {
   const auto& table = ReportAlgorithms();
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (AcceptsTag(table[slot], ATag)) return slot;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> SlotForTag(std::string_view ATag) {
+  // RHash writes "SHA-256" where cksum writes "SHA256": dashes do not count.
+  if (const auto slot = SlotForKey(ATag)) return slot;
+  // "FAMILY-BITS", as newer cksum writes "SHA2-256", "SHA3-256" and "BLAKE2b-256".
+  const std::size_t dash = ATag.rfind('-');
+  if (dash == std::string_view::npos || dash == 0) return std::nullopt;
+  return SlotForFamily(ATag.substr(0, dash), ATag.substr(dash + 1));
+}
+
+std::optional<std::size_t> SlotForFamily(std::string_view AFamily, std::string_view ABits) {
+  std::size_t bits = 0;
+  const auto [end, error] = std::from_chars(ABits.data(), ABits.data() + ABits.size(), bits);
+  if (error != std::errc() || end != ABits.data() + ABits.size() || bits == 0 || bits % 8 != 0) return std::nullopt;
+  const std::string family(AFamily);
+  // "SHA3-256", "sha3_256" or "sha3256" as the row may name it; SHA-2 has no family digit in its
+  // names ("SHA256").
+  for (const std::string& name :
+       {family + '-' + std::to_string(bits), family + std::to_string(bits), family + '_' + std::to_string(bits)}) {
+    if (const auto slot = SlotForKey(name)) return slot;
+  }
+  if (SameIgnoringCase(family, "sha2")) return SlotForKey("sha" + std::to_string(bits));
+  // A family whose one row has the length asked for as its own ("BLAKE2b-512" for "BLAKE2b").
+  const auto slot = SlotForKey(family);
+  if (slot && ReportAlgorithms()[*slot].FHexLength * 4 == bits) return slot;
   return std::nullopt;
 }
 
@@ -268,15 +326,78 @@ std::optional<std::string> UnescapedName(std::string_view AName) {
   return name;
 }
 
-std::string GnuLine(std::string_view AHex, std::string_view AName) {
-  if (NeedsEscape(AName)) return '\\' + LowerHex(AHex) + "  " + EscapedName(AName) + '\n';
-  return LowerHex(AHex) + "  " + std::string(AName) + '\n';
+namespace {
+
+constexpr std::string_view kBase64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int HexValue(char AChar) {
+  if (AChar >= '0' && AChar <= '9') return AChar - '0';
+  return Upper(AChar) - 'A' + 10;
 }
 
-std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName) {
+}  // namespace
+
+std::string Base64OfHex(std::string_view AHex) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < AHex.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(HexValue(AHex[i]) * 16 + HexValue(AHex[i + 1])));
+  }
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
+    if (count > 1) group |= std::uint32_t{bytes[i + 1]} << 8;
+    if (count > 2) group |= bytes[i + 2];
+    for (std::size_t k = 0; k < 4; ++k) {
+      text.push_back(k <= count ? kBase64Digits[(group >> (18 - 6 * k)) & 63] : '=');
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> HexOfBase64(std::string_view ABase64, std::size_t AByteCount) {
+  if (AByteCount == 0 || ABase64.size() != (AByteCount + 2) / 3 * 4) return std::nullopt;
+  const std::size_t padding = (3 - AByteCount % 3) % 3;
+  std::string bytes;
+  for (std::size_t i = 0; i < ABase64.size(); i += 4) {
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const char c = ABase64[i + k];
+      const bool padded = i + 4 == ABase64.size() && k >= 4 - padding;
+      if (padded != (c == '=')) return std::nullopt;
+      const std::size_t value = padded ? 0 : kBase64Digits.find(c);
+      if (value == std::string_view::npos) return std::nullopt;
+      group = group << 6 | static_cast<std::uint32_t>(value);
+    }
+    for (std::size_t k = 0; k < 3; ++k) bytes.push_back(static_cast<char>((group >> (16 - 8 * k)) & 0xFF));
+  }
+  // The bits that padding leaves over must be zero: one digest has one spelling.
+  for (std::size_t k = AByteCount; k < bytes.size(); ++k) {
+    if (bytes[k] != 0) return std::nullopt;
+  }
+  bytes.resize(AByteCount);
+  static constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  std::string hex;
+  for (const char b : bytes) {
+    hex.push_back(kHexDigits[static_cast<unsigned char>(b) >> 4]);
+    hex.push_back(kHexDigits[static_cast<unsigned char>(b) & 15]);
+  }
+  return hex;
+}
+
+std::string GnuLine(std::string_view AHex, std::string_view AName, const TLineStyle& AStyle) {
+  const std::string marker = AStyle.FBinary ? " *" : "  ";
+  if (AStyle.FZero) return LowerHex(AHex) + marker + std::string(AName) + '\0';
+  if (NeedsEscape(AName)) return '\\' + LowerHex(AHex) + marker + EscapedName(AName) + '\n';
+  return LowerHex(AHex) + marker + std::string(AName) + '\n';
+}
+
+std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle) {
   const std::string tag(ReportAlgorithms()[ASlot].FTag);
-  if (NeedsEscape(AName)) return '\\' + tag + " (" + EscapedName(AName) + ") = " + LowerHex(AHex) + '\n';
-  return tag + " (" + std::string(AName) + ") = " + LowerHex(AHex) + '\n';
+  const std::string digest = AStyle.FBase64 ? Base64OfHex(AHex) : LowerHex(AHex);
+  if (AStyle.FZero) return tag + " (" + std::string(AName) + ") = " + digest + '\0';
+  if (NeedsEscape(AName)) return '\\' + tag + " (" + EscapedName(AName) + ") = " + digest + '\n';
+  return tag + " (" + std::string(AName) + ") = " + digest + '\n';
 }
 
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName) {
@@ -288,11 +409,95 @@ std::string SfvHeader(std::string_view AProgram, std::string_view AVersion) {
   return "; Generated by " + std::string(AProgram) + ' ' + std::string(AVersion) + '\n';
 }
 
+std::string ShellQuoted(std::string_view AName) {
+  if (AName.empty()) return "''";
+  // What the shell takes as it is anywhere, and what only at the start of a word.
+  const auto plain = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80 ||
+           std::string_view("%+,-./@_{}#~").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  // Printable runs and the rest: a valid UTF-8 sequence counts as printable.
+  const auto sequence = [&](std::size_t AAt) -> std::size_t {
+    const auto c = static_cast<unsigned char>(AName[AAt]);
+    if (c < 0x80) return (c >= 0x20 && c < 0x7F) ? 1 : 0;
+    const std::size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (length == 0 || AAt + length > AName.size() || (c >= 0xE0 && c < 0xF0 && length != 3)) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(AName[AAt + k]) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+  };
+  bool needs = AName.front() == '#' || AName.front() == '~';
+  bool printable = true;
+  bool single = false;
+  bool expands = false;  // what double quotes would not keep: $ ` \ " !
+  for (std::size_t i = 0; i < AName.size();) {
+    const std::size_t length = sequence(i);
+    if (length == 0) {
+      printable = false;
+      needs = true;
+      ++i;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(AName[i]);
+    if (!plain(c)) needs = true;
+    if (c == '\'') single = true;
+    if (std::string_view("$`\\\"!").find(static_cast<char>(c)) != std::string_view::npos) expands = true;
+    i += length;
+  }
+  if (!needs) return std::string(AName);
+  if (printable && single && !expands) return '"' + std::string(AName) + '"';
+  std::string quoted;
+  bool open = false;  // inside '...'
+  for (std::size_t i = 0; i < AName.size();) {
+    const std::size_t length = sequence(i);
+    const auto c = static_cast<unsigned char>(AName[i]);
+    if (length > 0 && c != '\'') {
+      if (!open) quoted += '\'';
+      open = true;
+      quoted.append(AName.substr(i, length));
+      i += length;
+      continue;
+    }
+    if (open) quoted += '\'';
+    open = false;
+    if (c == '\'') {
+      quoted += "\\'";
+    } else {
+      quoted += "$'";
+      for (; i < AName.size() && sequence(i) == 0; ++i) {
+        const auto b = static_cast<unsigned char>(AName[i]);
+        switch (b) {
+          case '\n':
+            quoted += "\\n";
+            break;
+          case '\t':
+            quoted += "\\t";
+            break;
+          case '\r':
+            quoted += "\\r";
+            break;
+          default: {
+            const char octal[] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                                  static_cast<char>('0' + (b & 7)), '\0'};
+            quoted += octal;
+          }
+        }
+      }
+      quoted += '\'';
+      continue;
+    }
+    ++i;
+  }
+  if (open) quoted += '\'';
+  return quoted;
+}
+
 std::string ReportedName(std::string_view AName) {
   return AName.find('\n') != std::string_view::npos ? '\\' + EscapedName(AName) : std::string(AName);
 }
 
-TChecksumParser::TChecksumParser(std::string_view AListName) : FListName(AListName) {
+TChecksumParser::TChecksumParser(std::string_view AListName, bool AZero) : FListName(AListName), FZero(AZero) {
   const std::size_t dot = FListName.rfind('.');
   FSfvFirst = dot != std::string::npos && SameIgnoringCase(std::string_view(FListName).substr(dot), ".sfv");
   const std::size_t slash = FListName.rfind('/');
@@ -447,9 +652,23 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     reading.FKind = TKind::Entry;
     reading.FEntry = std::move(*sidecar);
   } else {
-    reading = ReadLine(ALine, FListName, FSfvFirst);
+    reading = ReadLine(ALine, FListName, FSfvFirst, FZero, FReversed);
   }
   reading.FEntry.FLine = FLineNumber;
+  if (FOnlySlot && (reading.FKind == TKind::Entry || reading.FKind == TKind::Unknown)) {
+    // -a ALG: its lines alone; an untagged digest of its length is its.
+    const std::size_t only = *FOnlySlot;
+    const bool untagged = reading.FEntry.FFormat == TSumFormat::Gnu || reading.FEntry.FFormat == TSumFormat::Sfv ||
+                          reading.FEntry.FFormat == TSumFormat::Sidecar;
+    bool ours = reading.FKind == TKind::Entry && reading.FEntry.FDigests.size() == 1;
+    if (ours && untagged) {
+      ours = reading.FEntry.FDigests[0].FHex.size() == ReportAlgorithms()[only].FHexLength;
+      if (ours) reading.FEntry.FDigests[0].FSlots = {only};
+    } else if (ours) {
+      ours = reading.FEntry.FDigests[0].FSlots == std::vector<std::size_t>{only};
+    }
+    if (!ours) reading.FKind = TKind::Malformed;
+  }
   switch (reading.FKind) {
     case TKind::Skip:
       break;
@@ -472,6 +691,14 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
 void TChecksumParser::Finish(std::vector<TSumEntry>& VEntries) { CloseBlock(VEntries); }
 
 namespace {
+
+// Whether a GNU line has its marker ("HEX  NAME", "HEX *NAME"), unlike md5 -r's "HEX NAME".
+bool IsMarkedGnuLine(std::string_view ALine) {
+  while (!ALine.empty() && IsBlank(ALine.front())) ALine.remove_prefix(1);
+  const std::size_t blank = ALine.find_first_of(" \t");
+  return blank != std::string_view::npos && blank + 1 < ALine.size() && ALine[blank] == ' ' &&
+         (ALine[blank + 1] == ' ' || ALine[blank + 1] == '*');
+}
 
 // One line that is a digest alone, or a listing line alone ("MD5: 9001..."): its entry, or none.
 std::optional<TSumEntry> BareDigest(std::string_view ALine, std::string_view AListName) {
@@ -513,8 +740,9 @@ std::optional<TSumEntry> ParseChecksumText(std::string_view AText, std::string_v
     }
   }
   parser.Finish(entries);
-  if (lines == 1 && (entries.empty() || entries.front().FFormat == TSumFormat::Sfv)) {
-    // A digest printed in groups ("90015098 3cd24fb0 ...") is no SFV line.
+  if (lines == 1 && (entries.empty() || entries.front().FFormat == TSumFormat::Sfv ||
+                     (entries.front().FFormat == TSumFormat::Gnu && !IsMarkedGnuLine(lastLine)))) {
+    // A digest printed in groups ("90015098 3cd24fb0 ...") is no SFV or md5 -r line.
     if (auto bare = BareDigest(lastLine, AListName)) return bare;
   }
   if (entries.empty()) return std::nullopt;

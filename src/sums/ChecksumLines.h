@@ -11,8 +11,9 @@
 #include <vector>
 
 enum class TSumFormat {
-  Gnu,      // "HEX  NAME" or "HEX *NAME", as md5sum and sha1sum write
-  Bsd,      // "TAG (NAME) = HEX", as cksum --tag and rhash --bsd write (any blanks before the parenthesis)
+  Gnu,      // "HEX  NAME" or "HEX *NAME", as md5sum and sha1sum write; "HEX NAME", as md5 -r writes
+  Bsd,      // "TAG (NAME) = HEX", as cksum --tag and rhash --bsd write (any blanks before the parenthesis),
+            // "TAG(NAME)= HEX" as OpenSSL writes; the digest in hex or base64
   Sfv,      // "NAME HEX" with the CRC-32; ";" starts a comment
   Listing,  // a "File name:" block of the report listing: its size and every listed value
   Bare,     // a digest alone, without a name (a pasted value)
@@ -46,8 +47,12 @@ struct TSumEntry {
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {});
 
 // The slot whose BSD tag, command-line name or one of whose further accepted tags is ATag, in any
-// case and with dashes left out ("SHA-1", "sha1", "SHA1"); none when no row has it.
+// case and with dashes left out ("SHA-1", "sha1", "SHA1"), or that a family and length name
+// ("SHA2-256", "SHA3-256", "BLAKE2b-512"); none when no row has it.
 std::optional<std::size_t> SlotForTag(std::string_view ATag);
+// The member of a family of algorithms with ABits bits ("sha2" and "256": SHA-256; "sha3",
+// "blake2b"), as cksum -a FAMILY -l BITS names it; none when no row is that.
+std::optional<std::size_t> SlotForFamily(std::string_view AFamily, std::string_view ABits);
 
 // ADigest in upper case with blanks and colons left out ("90:01:50 ..." as some sites print it);
 // none when anything else than hex digits is left, or nothing.
@@ -60,13 +65,33 @@ std::string EscapedName(std::string_view AName);
 // The name of an escaped line back; none when it holds another escape or ends in a backslash.
 std::optional<std::string> UnescapedName(std::string_view AName);
 
-// Lines as written, each ended by a line feed. AHex is the engine's upper-case hex; GNU and BSD
-// lines carry it in lower case, as coreutils writes it, SFV in upper case, as RHash writes it.
-std::string GnuLine(std::string_view AHex, std::string_view AName);
-std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName);
+// The bytes of a hex digest in base64 (RFC 4648, with padding), as cksum --base64 writes them;
+// and back: the upper-case hex of a base64 digest of AByteCount bytes, none when it is not one.
+std::string Base64OfHex(std::string_view AHex);
+std::optional<std::string> HexOfBase64(std::string_view ABase64, std::size_t AByteCount);
+
+// How a line is written: the marker of a GNU line (" " text, "*" binary, as md5sum -t and -b
+// write), NUL at its end instead of a line feed with the name written as it is (md5sum -z), and
+// the digest of a BSD line in base64 (cksum --base64).
+struct TLineStyle {
+  bool FBinary = false;
+  bool FZero = false;
+  bool FBase64 = false;
+};
+
+// Lines as written, each ended by a line feed (or NUL). AHex is the engine's upper-case hex; GNU
+// and BSD lines carry it in lower case, as coreutils writes it, SFV in upper case, as RHash
+// writes it.
+std::string GnuLine(std::string_view AHex, std::string_view AName, const TLineStyle& AStyle = {});
+std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle = {});
 // SFV has no escaped form: a name with a line break cannot be written (none is returned).
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName);
 std::string SfvHeader(std::string_view AProgram, std::string_view AVersion);
+// A name as coreutils quotes it in messages for the shell: as it is when nothing in it needs
+// quoting, else in single quotes (double quotes when it holds a single quote and nothing that
+// double quotes would expand), control characters and bytes that are not UTF-8 as $'\n' and
+// $'\351'.
+std::string ShellQuoted(std::string_view AName);
 // A name as the check reports it ("NAME: OK"), as md5sum -c does: escaped, with a leading
 // backslash, when it holds a line feed, so that the report keeps one line per file.
 std::string ReportedName(std::string_view AName);
@@ -90,11 +115,17 @@ class TChecksumParser {
 public:
   // AListName: the checksum file's name; its extension settles untagged 32-digit digests, makes it
   // a sidecar when it names an algorithm, and ".sfv" makes "NAME HEX" the first reading of a line.
-  explicit TChecksumParser(std::string_view AListName = {});
+  // AZero: lines were ended by NUL (read with -z): names are taken as written, never unescaped.
+  explicit TChecksumParser(std::string_view AListName = {}, bool AZero = false);
 
   // From now on a line of an algorithm this tool does not compute also gives an entry, with
   // FUnknownAlgorithm set (it is counted in UnknownCount() all the same).
   void KeepUnknownLines() { FKeepUnknown = true; }
+  // From now on only lines of ASlot's algorithm are entries (cksum -a ALG -c): an untagged digest of
+  // its length is taken as it, every other line is improperly formatted.
+  void OnlyAlgorithm(std::size_t ASlot) { FOnlySlot = ASlot; }
+  // The number of the last line added (the first is 1).
+  std::size_t LineNumber() const { return FLineNumber; }
 
   // One line, without its line feed (a trailing CR is dropped here). Entries it completes are
   // appended to VEntries in the order of their lines. ATooLong: the line was cut short by a reader
@@ -130,6 +161,9 @@ private:
   TFrame FFrame = TFrame::None;
   bool FSigned = false;
   bool FSfvFirst = false;
+  bool FZero = false;
+  std::optional<bool> FReversed;  // the untagged lines are md5 -r's "HEX NAME" (settled by the first)
+  std::optional<std::size_t> FOnlySlot;
   std::size_t FLineNumber = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
   bool FBlockBroken = false;

@@ -21,14 +21,16 @@ std::string ListFolder(std::string_view AListName) {
 std::string ResolveListedName(std::string_view AName, std::string_view AListFolder, const TNameExists& AExists,
                               TNameLookup ALookup) {
   std::vector<std::string> tries;
+  std::string fallback;  // the name as listed, from the checksum file's folder
   const auto add = [&](std::string_view AVariant) {
-    if (!AVariant.starts_with('/') && !AListFolder.empty()) {
+    const bool beside = !AVariant.starts_with('/') && !AListFolder.empty();
+    if (!beside || ALookup == TNameLookup::CurrentThenListFolder) tries.emplace_back(AVariant);
+    if (beside) {
       std::string folder(AListFolder);
       if (!folder.ends_with('/')) folder.push_back('/');
       tries.push_back(folder + std::string(AVariant));
-      if (ALookup == TNameLookup::ListFolderOnly) return;
     }
-    tries.emplace_back(AVariant);
+    if (fallback.empty()) fallback = tries.back();
   };
   add(AName);
   if (AName.find('\\') != std::string_view::npos) {
@@ -39,5 +41,5 @@ std::string ResolveListedName(std::string_view AName, std::string_view AListFold
   for (const auto& path : tries) {
     if (AExists(path)) return path;
   }
-  return tries.front();
+  return fallback;
 }

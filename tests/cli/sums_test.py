@@ -146,7 +146,9 @@ class SumsTest(unittest.TestCase):
                      ["sha512sum", "--binary"], ["cksum", "-a", "sha256"], ["cksum", "-a", "sha512", "--untagged"]):
             with self.subTest(tool):
                 _, out, _ = peer(*tool, "--", *names, cwd=self.here)
-                listfile = "list.md4" if tool == ["rhash", "--md4"] else "list.sfv" if "--sfv" in tool else "list"
+                # rhash --crc32 writes SFV's lines: "NAME HEX" is md5 -r's "HEX NAME" in any other file.
+                sfv = "--sfv" in tool or tool == ["rhash", "--crc32"]
+                listfile = "list.md4" if tool == ["rhash", "--md4"] else "list.sfv" if sfv else "list"
                 self.write(listfile, out)
                 code, report, err = run("-c", listfile, cwd=self.here)
                 self.assertEqual((code, err), (0, b""))
@@ -560,7 +562,7 @@ class SumsTest(unittest.TestCase):
         self.write("abc", b"abc")
         for args in (["--format", "gnu", "abc"], ["--format", "gnu", "-a", "md5,sha1", "abc"],
                      ["--format", "sfv", "-a", "md5", "abc"], ["--format", "xml", "abc"],
-                     ["-c", "--format", "bsd"], ["-c", "-a", "md5"], ["--strict", "abc"],
+                     ["-c", "--format", "bsd"], ["-c", "-a", "md5,sha1"], ["--strict", "abc"],
                      ["--quiet", "abc"], ["-c", "--expect", ABC["md5"]], ["--expect"],
                      ["--fo", "gnu", "abc"], ["--s", "abc"], ["-j", "0", "abc"]):
             with self.subTest(args):

@@ -61,9 +61,18 @@ TEST(ChecksumParser, ReadsEveryFormat) {
        std::string(kSha1)},
       {"abc.txt 352441C2", TSumFormat::Sfv, "abc.txt", Slots({"crc32"}), "352441C2"},
       {" name with  blanks  352441c2", TSumFormat::Sfv, " name with  blanks ", Slots({"crc32"}), "352441C2"},
-      // Names of the length of a digest are names.
-      {"0123456789abcdef0123456789abcdef 352441C2", TSumFormat::Sfv, "0123456789abcdef0123456789abcdef",
-       Slots({"crc32"}), "352441C2"},
+      // One blank or a tab, as md5 -r writes; the same line in a file named .sfv is SFV's (below).
+      {"0123456789abcdef0123456789abcdef 352441C2", TSumFormat::Gnu, "352441C2", Slots({"md5", "md4", "md2"}),
+       "0123456789ABCDEF0123456789ABCDEF"},
+      {"900150983cd24fb0d6963f7d28e17f72\t*x", TSumFormat::Gnu, "*x", Slots({"md5", "md4", "md2"}), std::string(kMd5)},
+      // OpenSSL's lines, newer cksum's family tags, base64 digests.
+      {"MD5(a (1))= 900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bsd, "a (1)", Slots({"md5"}), std::string(kMd5)},
+      {"SHA2-256(x)= ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", TSumFormat::Bsd, "x",
+       Slots({"sha256"}), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+      {"SHA2-224 (x) = 23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7", TSumFormat::Bsd, "x",
+       Slots({"sha224"}), "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
+      {"MD5 (x) = kAFQmDzST7DWlj99KOF/cg==", TSumFormat::Bsd, "x", Slots({"md5"}), std::string(kMd5)},
+      {"SHA1 (x) = qZk+NkcGgWq6PiVxeFDCbJzQ2J0=", TSumFormat::Bsd, "x", Slots({"sha1"}), std::string(kSha1)},
       {"900150983cd24fb0d6963f7d28e17f72  0123456789abcdef0123456789abcdef01234567", TSumFormat::Gnu,
        "0123456789abcdef0123456789abcdef01234567", Slots({"md5", "md4", "md2", "xxh128"}), std::string(kMd5)},
       // xxhsum: 16 digits are XXH64 or XXH3, and -H3 tags its lines.
@@ -117,11 +126,12 @@ TEST(ChecksumParser, CountsWhatItCannotCheck) {
   };
   const std::vector<TCase> cases = {
       {"900150983cd24fb0d6963f7d28e17f7  short", 1, ""},  // 31 digits: no algorithm has them
-      {"900150983cd24fb0d6963f7d28e17f72 one blank", 1, ""},
+      {"MD5 (x) = kAFQmDzST7DWlj99KOF/cg=", 1, ""},       // base64 one digit short
+      {"MD5 (x) = kAFQmDzST7DWlj99KOF/ch==", 1, ""},      // bits past the digest
+      {"SHA2-256 (x) = 01", 1, ""},
       {"900150983cd24fb0d6963f7d28e17f72  ", 1, ""},  // no name
       {"MD5 (x) = 900150983cd24fb0d6963f7d28e17f", 1, ""},
       {"MD5 (x) = 900150983cd24fb0d6963f7d28e17fzz", 1, ""},
-      {"MD5(x) = 900150983cd24fb0d6963f7d28e17f72", 1, ""},
       {"\\900150983cd24fb0d6963f7d28e17f72  bad\\t", 1, ""},  // no such escape
       {"\\900150983cd24fb0d6963f7d28e17f72  end\\", 1, ""},
       {std::string("9738  a\0b", 9), 1, ""},
@@ -397,7 +407,7 @@ TEST(ChecksumParser, EveryAcceptedTagAndExtensionNamesItsRow) {
   EXPECT_EQ(SlotForTag("SHA-2-512/256"), std::nullopt);
 }
 
-TEST(ResolveListedName, FromTheListsFolderThenTheCurrentOneThenWithSlashes) {
+TEST(ResolveListedName, FromTheCurrentFolderThenTheListsOneThenWithSlashes) {
   struct TCase {
     std::string FName;
     std::string FFolder;
@@ -405,15 +415,16 @@ TEST(ResolveListedName, FromTheListsFolderThenTheCurrentOneThenWithSlashes) {
     std::string FPath;
   };
   const std::vector<TCase> cases = {
-      {"a", "dl/", {"dl/a", "a"}, "dl/a"},
+      {"a", "dl/", {"dl/a", "a"}, "a"},  // as coreutils looks
+      {"a", "dl/", {"dl/a"}, "dl/a"},
       {"a", "dl/", {"a"}, "a"},
       {"a", "dl/", {}, "dl/a"},  // neither: opening it tells
       {"a", "", {"a"}, "a"},
       {"a", "/", {"/a"}, "/a"},
       {"/abs/a", "dl/", {"dl//abs/a"}, "/abs/a"},
-      {"sub\\a", "dl/", {"dl/sub/a", "sub/a"}, "dl/sub/a"},
+      {"sub\\a", "dl/", {"dl/sub/a", "sub/a"}, "sub/a"},
       {"sub\\a", "dl/", {"sub/a"}, "sub/a"},
-      {"sub\\a", "dl/", {"sub\\a", "dl/sub/a"}, "sub\\a"},  // a real backslash in a name wins
+      {"sub\\a", "dl/", {"dl/sub\\a", "sub/a"}, "dl/sub\\a"},  // a real backslash in a name wins
       {"sub\\a", "dl/", {}, "dl/sub\\a"},
   };
   for (const auto& c : cases) {
@@ -485,7 +496,8 @@ TEST(ChecksumParser, ReadsSignedFilesAndSidecars) {
       {"abc.iso.sha1", {sha1 + " /build/out/abc.iso"}, {{S, "abc.iso"}}, 0, false},
       {"abc.iso.sha1", {sha1 + " *abc.iso"}, {{G, "abc.iso"}}, 0, false},      // GNU
       {"abc.iso.sha1", {sha1 + "  other.iso"}, {{G, "other.iso"}}, 0, false},  // a GNU line stays one
-      {"abc.iso.sha1", {sha1 + " other.iso", md5, sha1 + "x"}, {}, 3, false},
+      {"abc.iso.sha1", {sha1 + " other.iso"}, {{G, "other.iso"}}, 0, false},   // md5 -r's line
+      {"abc.iso.sha1", {md5, sha1 + "x"}, {}, 2, false},
       {"SHA1SUMS", {sha1}, {}, 1, false},
       {".md5", {md5}, {}, 1, false},
   };

@@ -1,11 +1,12 @@
-// Hashing a stream (standard input, a pipe, a FIFO, a character device) that can be read only once.
+// The report of a stream (standard input, a pipe, a FIFO, a character device) that can be read
+// only once.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "report/FileReport.h"
+#include "FileReport.h"
 
 class TFileStream;
 

@@ -1,5 +1,5 @@
 // Hashing a stream that can be read only once: one reading, its blocks shared by every pass.
-#include "CliStream.h"
+#include "StreamReport.h"
 
 #include <algorithm>
 #include <array>
