@@ -180,8 +180,6 @@ private:
   std::int64_t FPosition = 0;
 };
 
-std::u16string Ascii(const std::string& AText) { return {AText.begin(), AText.end()}; }
-
 }  // namespace
 
 std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16string& AName,
@@ -221,7 +219,7 @@ std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16
   }
   std::vector<std::u16string> lines;
   lines.push_back(u"File name: " + EscapeControlCharacters(AName));
-  lines.push_back(u"File size: " + Ascii(std::to_string(VSize)) + u" bytes");
+  lines.push_back(u"File size: " + UTF8ToString(std::to_string(VSize)) + u" bytes");
   for (const std::size_t slot : slots) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + VValues[slot]);
   return lines;
 }
