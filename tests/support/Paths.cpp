@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "hash/IdHashBLAKE3Paths.h"
 #include "hash/IdHashCRCPaths.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHAPaths.h"
@@ -32,6 +33,7 @@ std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "sha1") return PathsOf(AStep, SHA1Paths());
   if (AStep == "sha256") return PathsOf(AStep, SHA256Paths());
   if (AStep == "sha512") return PathsOf(AStep, SHA512Paths());
+  if (AStep == "blake3") return PathsOf(AStep, BLAKE3Paths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TPath {
-  std::string FStep;  // "crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"
+  std::string FStep;  // "crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512", "blake3"
   std::string FName;  // "portable", or the instruction set of a fast path
   std::function<bool()> FSelect;
   std::function<void()> FReset;
