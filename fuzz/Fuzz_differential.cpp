@@ -1,5 +1,5 @@
 // Differential fuzzing: the fuzzer's bytes choose the data, the sizes of the reads the stream
-// delivers (or lends), the stream range and the implementation of each step; all ten algorithms
+// delivers (or lends), the stream range and the implementation of each step; all eleven algorithms
 // are computed through the engine and compared with independent results. Any difference aborts.
 #include <array>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
@@ -76,7 +77,8 @@ void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::stri
   std::abort();
 }
 
-const std::array<std::string, 8> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"};
+const std::array<std::string, 9> kSteps = {"crc16", "crc32",  "md2",    "md4",   "md5",
+                                           "sha1",  "sha256", "sha512", "blake3"};
 
 }  // namespace
 
@@ -136,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   TIdHashSHA256 sha256;
   TIdHashSHA384 sha384;
   TIdHashSHA512 sha512;
+  TIdHashBLAKE3 blake3;
   std::string got;
   std::string want;
   got = run(crc16), want = Hex16(oracle::Crc16Arc(range)), Check(got == want, "CRC-16", got, want);
@@ -148,5 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   got = run(sha256), want = oracle::Digest("SHA256", range), Check(got == want, "SHA-256", got, want);
   got = run(sha384), want = oracle::Digest("SHA384", range), Check(got == want, "SHA-384", got, want);
   got = run(sha512), want = oracle::Digest("SHA512", range), Check(got == want, "SHA-512", got, want);
+  got = run(blake3), want = ToHex(oracle::BLAKE3(range)), Check(got == want, "BLAKE3", got, want);
   return 0;
 }
