@@ -408,7 +408,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
                                        }
                                        const std::string name = ReportedName(AItem.FName);
                                        for (const std::size_t slot : slots) {
-                                         const THashedFile file = HashFile(AItem.FName, PassesOf(slot), 1, jobs == 1);
+                                         const THashedFile file = HashFile(AItem.FName, PassesOf(slot), jobs == 1 ? AOptions.FJobs : 1, jobs == 1);
                                          if (!file.Ok()) {
                                            output.FErr = ErrorLine(file.FError);
                                            if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";
