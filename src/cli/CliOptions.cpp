@@ -44,7 +44,8 @@ const std::string_view kHelp =
     "\n"
     "A 32-digit digest without a tag is MD5, MD4 or MD2: the extension of the checksum file\n"
     "(.md5, .md4, .md2) decides, otherwise MD5 is tried first, then MD4 and MD2. One of 56,\n"
-    "64, 96 or 128 digits is SHA-224, SHA-256, SHA-384 or SHA-512.\n"
+    "96 or 128 digits is SHA-224, SHA-384 or SHA-512; one of 64 is SHA-256, then BLAKE3\n"
+    "(.b3 and .blake3 name BLAKE3).\n"
     "\n"
     "Exit status: 0 when every file was listed or checked OK, 1 when any was not (the others\n"
     "are still done), 2 for a usage error.\n";

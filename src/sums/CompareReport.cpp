@@ -1,6 +1,7 @@
 // A checksum from the clipboard compared with the last report.
 #include "CompareReport.h"
 
+#include <algorithm>
 #include <map>
 
 #include "report/Messages.h"
@@ -23,6 +24,16 @@ std::u16string NamesOf(const std::vector<std::size_t>& ASlots) {
   for (std::size_t i = 0; i < ASlots.size(); ++i) {
     if (i > 0) text += i + 1 == ASlots.size() ? u" and " : u", ";
     text += NameOf(ASlots[i]);
+  }
+  return text;
+}
+
+// "CRC16, CRC32, ... or SHA-512": every algorithm of the table.
+std::u16string AllNames() {
+  std::u16string text;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (slot > 0) text += slot + 1 == kAlgorithmCount ? u" or " : u", ";
+    text += NameOf(slot);
   }
   return text;
 }
@@ -67,9 +78,8 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
   }
   const auto entry = ParseChecksumText(AText);
   if (!entry || entry->FDigests.empty()) {
-    result.FMessage =
-        u"The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, CRC32, MD2, MD4, MD5, "
-        u"SHA-1, SHA-224, SHA-256, SHA-384 or SHA-512) or one line of a checksum file.";
+    result.FMessage = u"The clipboard holds no checksum to compare: copy a digest in hexadecimal (" + AllNames() +
+                      u") or one line of a checksum file.";
     return result;
   }
   const std::u16string name = Quoted(AReport->FFileName);
@@ -81,9 +91,19 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
       continue;
     }
     result.FSlots.clear();
-    if (entry->FDigests.size() == 1 && digest.FSlots.size() == 1 && digest.FSlots.front() >= kSlotCount) {
-      result.FMessage = u"The clipboard's digest " + Ascii(digest.FHex) + u" is not the " +
-                        NameOf(digest.FSlots.front()) + u" of " + name + u".";
+    const bool outsideTheSix = !digest.FSlots.empty() && std::all_of(digest.FSlots.begin(), digest.FSlots.end(),
+                                                                      [](std::size_t ASlot) { return ASlot >= kSlotCount; });
+    if (entry->FDigests.size() == 1 && outsideTheSix) {
+      // "is not the SHA-512", "is neither the SHA-256 nor the BLAKE3"
+      std::u16string what = u"not the " + NameOf(digest.FSlots.front());
+      if (digest.FSlots.size() > 1) {
+        what = u"neither the ";
+        for (std::size_t i = 0; i < digest.FSlots.size(); ++i) {
+          if (i > 0) what += i + 1 == digest.FSlots.size() ? u" nor the " : u", the ";
+          what += NameOf(digest.FSlots[i]);
+        }
+      }
+      result.FMessage = u"The clipboard's digest " + Ascii(digest.FHex) + u" is " + what + u" of " + name + u".";
     } else if (entry->FDigests.size() == 1) {
       result.FMessage =
           u"The clipboard's digest " + Ascii(digest.FHex) + u" matches none of the six checksums of " + name + u".";

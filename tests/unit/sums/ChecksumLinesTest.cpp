@@ -69,8 +69,9 @@ TEST(ChecksumParser, ReadsEveryFormat) {
       // SHA-2 as sha224sum ... sha512sum and cksum -a sha256 [--untagged] write it.
       {"23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7  abc.txt", TSumFormat::Gnu, "abc.txt",
        Slots({"sha224"}), "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
+      // 64 digits: SHA-256, then BLAKE3 as b3sum writes it.
       {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc.txt", TSumFormat::Gnu, "abc.txt",
-       Slots({"sha256"}), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+       Slots({"sha256", "blake3"}), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
       {"cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7  abc.txt",
        TSumFormat::Gnu, "abc.txt", Slots({"sha384"}),
        "CB00753F45A35E8BB5A03D699AC65007272C32AB0EDED1631A8B605A43FF5BED8086072BA1E7CC2358BAECA134C825A7"},
