@@ -70,8 +70,8 @@ void RegisterAll() {
 std::vector<TComparison> Comparisons() {
   std::vector<TComparison> comparisons;
   for (const std::int64_t size : kSizes) {
-    comparisons.push_back({AtSize("BLAKE3 / PlainTree", size), "BLAKE3/Ours" + SizeSuffix(size),
-                           "BLAKE3/PlainTree" + SizeSuffix(size)});
+    comparisons.push_back(
+        {AtSize("BLAKE3 / PlainTree", size), "BLAKE3/Ours" + SizeSuffix(size), "BLAKE3/PlainTree" + SizeSuffix(size)});
   }
   comparisons.push_back({AtSize("BLAKE3 2 threads / 1 thread (wall)", kSizes[2]),
                          "BLAKE3/Ours2Threads" + SizeSuffix(kSizes[2]) + "/real_time",

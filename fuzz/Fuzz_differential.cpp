@@ -77,8 +77,7 @@ void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::stri
   std::abort();
 }
 
-const std::array<std::string, 9> kSteps = {"crc16", "crc32",  "md2",    "md4",   "md5",
-                                           "sha1",  "sha256", "sha512", "blake3"};
+const std::array<std::string, 9> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512", "blake3"};
 
 }  // namespace
 

@@ -395,6 +395,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
   const std::vector<std::size_t> slots = SlotsForDigestLength(AOptions.FExpect.size());
   const bool single = !AOptions.FRecursive && AOptions.FFiles.size() == 1;
   const int jobs = single ? 1 : AOptions.FJobs;
+  const int threads = jobs == 1 ? AOptions.FJobs : 1;  // a file's at a time: BLAKE3's tree may use them
   if (!single) BufferOutput();
   TFileWalk walk(AOptions.FFiles, AOptions.FRecursive);
   bool allOk = true;
@@ -408,7 +409,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
                                        }
                                        const std::string name = ReportedName(AItem.FName);
                                        for (const std::size_t slot : slots) {
-                                         const THashedFile file = HashFile(AItem.FName, PassesOf(slot), jobs == 1 ? AOptions.FJobs : 1, jobs == 1);
+                                         const THashedFile file = HashFile(AItem.FName, PassesOf(slot), threads, jobs == 1);
                                          if (!file.Ok()) {
                                            output.FErr = ErrorLine(file.FError);
                                            if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";

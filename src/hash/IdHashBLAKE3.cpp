@@ -238,8 +238,9 @@ private:
   void Chunks(const std::uint8_t* AData, std::uint64_t ACount) {
     // With several threads, pieces small enough that each thread gets a few of them.
     const std::uint64_t cap =
-        FThreads > 1 ? std::bit_floor(std::max<std::uint64_t>(kGroupChunks, ACount / (4 * static_cast<std::uint64_t>(FThreads))))
-                     : ~std::uint64_t{0};
+        FThreads > 1
+            ? std::bit_floor(std::max<std::uint64_t>(kGroupChunks, ACount / (4 * static_cast<std::uint64_t>(FThreads))))
+            : ~std::uint64_t{0};
     FPieces.clear();
     std::uint64_t counter = FChunks;
     for (std::uint64_t left = ACount; left > 0;) {
@@ -251,7 +252,9 @@ private:
       left -= size;
     }
     FValues.resize(FPieces.size());
-    const auto one = [this](std::size_t i) { FValues[i] = Subtree(FPieces[i].FData, FPieces[i].FCounter, FPieces[i].FCount); };
+    const auto one = [this](std::size_t i) {
+      FValues[i] = Subtree(FPieces[i].FData, FPieces[i].FCounter, FPieces[i].FCount);
+    };
     if (FWorkers != nullptr && FPieces.size() > 1) {
       FWorkers->ForEach(FPieces.size(), one);
     } else {

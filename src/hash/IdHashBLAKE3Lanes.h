@@ -59,10 +59,13 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
     std::uint32_t flags = AFlags;
     if (block == 0) flags |= AFlagsStart;
     if (block + 1 == ABlocks) flags |= AFlagsEnd;
-    V v[16] = {h[0],           h[1],           h[2],           h[3],        h[4],
-               h[5],           h[6],           h[7],           L::Set1(kIV[0]), L::Set1(kIV[1]),
-               L::Set1(kIV[2]), L::Set1(kIV[3]), counterLow,     counterHigh, L::Set1(static_cast<std::uint32_t>(kBlockSize)),
-               L::Set1(flags)};
+    V v[16];
+    for (std::size_t i = 0; i < 8; ++i) v[i] = h[i];
+    for (std::size_t i = 0; i < 4; ++i) v[8 + i] = L::Set1(kIV[i]);
+    v[12] = counterLow;
+    v[13] = counterHigh;
+    v[14] = L::Set1(static_cast<std::uint32_t>(kBlockSize));
+    v[15] = L::Set1(flags);
     for (const auto& s : kSchedule) {
       Quarter<L>(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
       Quarter<L>(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);

@@ -15,12 +15,12 @@ struct TAvx2 {
   static V Add(V A, V B) { return _mm256_add_epi32(A, B); }
   static V Xor(V A, V B) { return _mm256_xor_si256(A, B); }
   static V Rotr16(V A) {
-    return _mm256_shuffle_epi8(A, _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1,
-                                                   6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+    return _mm256_shuffle_epi8(A, _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6,
+                                                   7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
   }
   static V Rotr8(V A) {
-    return _mm256_shuffle_epi8(A, _mm256_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12, 1, 2, 3, 0,
-                                                   5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12));
+    return _mm256_shuffle_epi8(A, _mm256_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12, 1, 2, 3, 0, 5,
+                                                   6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12));
   }
   static V Rotr12(V A) { return _mm256_or_si256(_mm256_srli_epi32(A, 12), _mm256_slli_epi32(A, 20)); }
   static V Rotr7(V A) { return _mm256_or_si256(_mm256_srli_epi32(A, 7), _mm256_slli_epi32(A, 25)); }

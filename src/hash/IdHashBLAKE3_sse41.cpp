@@ -13,8 +13,12 @@ struct TSse41 {
   static V Load(const std::uint32_t* A) { return _mm_load_si128(reinterpret_cast<const __m128i*>(A)); }
   static V Add(V A, V B) { return _mm_add_epi32(A, B); }
   static V Xor(V A, V B) { return _mm_xor_si128(A, B); }
-  static V Rotr16(V A) { return _mm_shuffle_epi8(A, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13)); }
-  static V Rotr8(V A) { return _mm_shuffle_epi8(A, _mm_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12)); }
+  static V Rotr16(V A) {
+    return _mm_shuffle_epi8(A, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  }
+  static V Rotr8(V A) {
+    return _mm_shuffle_epi8(A, _mm_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12));
+  }
   static V Rotr12(V A) { return _mm_or_si128(_mm_srli_epi32(A, 12), _mm_slli_epi32(A, 20)); }
   static V Rotr7(V A) { return _mm_or_si128(_mm_srli_epi32(A, 7), _mm_slli_epi32(A, 25)); }
 

@@ -100,7 +100,7 @@ namespace {
 void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
                 std::span<std::u16string> VHashValues, const TReportOptions& AOptions, TProgressCounter& AProgress) {
   TProgressStream stream(AFile, AProgress, AOptions.FCancel);
-  stream.SetKnownSize(AOpened.FSize);  // one system call less per pass; a change shows after it
+  stream.SetKnownSize(AOpened.FSize);                      // one system call less per pass; a change shows after it
   const TPassThreads threads(AOptions.FConcurrentPasses);  // one pass at a time: each may use them all
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;

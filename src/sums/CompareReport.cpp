@@ -91,8 +91,9 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
       continue;
     }
     result.FSlots.clear();
-    const bool outsideTheSix = !digest.FSlots.empty() && std::all_of(digest.FSlots.begin(), digest.FSlots.end(),
-                                                                      [](std::size_t ASlot) { return ASlot >= kSlotCount; });
+    const bool outsideTheSix =
+        !digest.FSlots.empty() &&
+        std::all_of(digest.FSlots.begin(), digest.FSlots.end(), [](std::size_t ASlot) { return ASlot >= kSlotCount; });
     if (entry->FDigests.size() == 1 && outsideTheSix) {
       // "is not the SHA-512", "is neither the SHA-256 nor the BLAKE3"
       std::u16string what = u"not the " + NameOf(digest.FSlots.front());

@@ -25,8 +25,8 @@ constexpr std::uint32_t kChunkStart = 1, kChunkEnd = 2, kParent = 4, kRoot = 8;
 
 std::uint32_t Rotr(std::uint32_t AValue, int ABits) { return (AValue >> ABits) | (AValue << (32 - ABits)); }
 
-void G(std::array<std::uint32_t, 16>& v, std::size_t a, std::size_t b, std::size_t c, std::size_t d,
-       std::uint32_t x, std::uint32_t y) {
+void G(std::array<std::uint32_t, 16>& v, std::size_t a, std::size_t b, std::size_t c, std::size_t d, std::uint32_t x,
+       std::uint32_t y) {
   v[a] += v[b] + x;
   v[d] = Rotr(v[d] ^ v[a], 16);
   v[c] += v[d];
@@ -46,11 +46,22 @@ TWords Compress(const TWords& AChaining, const std::uint8_t* ABlock, std::size_t
   for (std::size_t i = 0; i < 16; ++i) {
     for (std::size_t j = 0; j < 4; ++j) m[i] |= static_cast<std::uint32_t>(padded[4 * i + j]) << (8 * j);
   }
-  std::array<std::uint32_t, 16> v = {AChaining[0], AChaining[1], AChaining[2], AChaining[3],
-                                     AChaining[4], AChaining[5], AChaining[6], AChaining[7],
-                                     kIV[0],       kIV[1],       kIV[2],       kIV[3],
-                                     static_cast<std::uint32_t>(ACounter), static_cast<std::uint32_t>(ACounter >> 32),
-                                     static_cast<std::uint32_t>(ALength),  AFlags};
+  std::array<std::uint32_t, 16> v = {AChaining[0],
+                                     AChaining[1],
+                                     AChaining[2],
+                                     AChaining[3],
+                                     AChaining[4],
+                                     AChaining[5],
+                                     AChaining[6],
+                                     AChaining[7],
+                                     kIV[0],
+                                     kIV[1],
+                                     kIV[2],
+                                     kIV[3],
+                                     static_cast<std::uint32_t>(ACounter),
+                                     static_cast<std::uint32_t>(ACounter >> 32),
+                                     static_cast<std::uint32_t>(ALength),
+                                     AFlags};
   for (int round = 0; round < 7; ++round) {
     G(v, 0, 4, 8, 12, m[0], m[1]);
     G(v, 1, 5, 9, 13, m[2], m[3]);

@@ -1,6 +1,7 @@
 // Independent results to compare with: OpenSSL for MD4, MD5, SHA-1 and SHA-2, zlib for CRC-32, a
 // bit-at-a-time CRC-16/ARC written straight from the catalogue's parameters, a plain MD2
-// written straight from RFC 1319, and a plain BLAKE3. Used by the tests, the fuzz targets and, as peers, the benchmarks.
+// written straight from RFC 1319, and a plain BLAKE3. Used by the tests, the fuzz targets and, as peers, the
+// benchmarks.
 #pragma once
 
 #include <openssl/types.h>

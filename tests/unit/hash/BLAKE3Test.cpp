@@ -87,7 +87,8 @@ TEST(BLAKE3, AgreesWithB3sumAtEveryLengthAndTreeEdgeOnEveryPathWhateverTheReadSi
       const std::int64_t maxRead = 1 + static_cast<std::int64_t>(i % 300) + (data.size() > 20000 ? 4700 : 0);
       for (const bool lend : {false, true}) {
         TChoppyStream stream(data, i, maxRead, lend);
-        EXPECT_EQ(Narrow(hash.HashStreamAsHex(stream)), wants[i]) << data.size() << " lend " << lend << " " << path.FName;
+        EXPECT_EQ(Narrow(hash.HashStreamAsHex(stream)), wants[i])
+            << data.size() << " lend " << lend << " " << path.FName;
         EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(data.size()));
       }
     }
