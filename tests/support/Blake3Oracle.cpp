@@ -41,7 +41,7 @@ void G(std::array<std::uint32_t, 16>& v, std::size_t a, std::size_t b, std::size
 TWords Compress(const TWords& AChaining, const std::uint8_t* ABlock, std::size_t ALength, std::uint64_t ACounter,
                 std::uint32_t AFlags) {
   std::uint8_t padded[64] = {};
-  std::memcpy(padded, ABlock, ALength);
+  if (ALength > 0) std::memcpy(padded, ABlock, ALength);
   std::array<std::uint32_t, 16> m{};
   for (std::size_t i = 0; i < 16; ++i) {
     for (std::size_t j = 0; j < 4; ++j) m[i] |= static_cast<std::uint32_t>(padded[4 * i + j]) << (8 * j);
