@@ -314,5 +314,5 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
     if (filled < want) break;
   }
   const TChaining digest = tree.Finish();
-  return TByteBuffer(digest.begin(), digest.end());
+  return {digest.begin(), digest.end()};
 }

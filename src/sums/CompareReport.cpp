@@ -104,7 +104,8 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
           what += NameOf(digest.FSlots[i]);
         }
       }
-      result.FMessage = u"The clipboard's digest " + Ascii(digest.FHex) + u" is " + what + u" of " + name + u".";
+      result.FMessage = u"The clipboard's digest " + Ascii(digest.FHex);
+      result.FMessage.append(u" is ").append(what).append(u" of ").append(name).append(u".");
     } else if (entry->FDigests.size() == 1) {
       result.FMessage =
           u"The clipboard's digest " + Ascii(digest.FHex) + u" matches none of the six checksums of " + name + u".";
