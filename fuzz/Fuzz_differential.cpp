@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
@@ -118,6 +119,8 @@ const TDifferential kAlgorithms[] = {
      [](const TBytes& A) { return oracle::Digest("SHA3-384", A); }},
     {"sha3-512", [] { return std::make_unique<TIdHashSHA3_512>(); },
      [](const TBytes& A) { return oracle::Digest("SHA3-512", A); }},
+    {"blake3", [] { return std::make_unique<TIdHashBLAKE3>(); },
+     [](const TBytes& A) { return ToHex(oracle::BLAKE3(A)); }},
     {"xxh3", [] { return std::make_unique<TIdHashXXH3>(); }, [](const TBytes& A) { return oracle::XXHash("XXH3", A); }},
     {"xxh128", [] { return std::make_unique<TIdHashXXH128>(); },
      [](const TBytes& A) { return oracle::XXHash("XXH128", A); }},
@@ -139,8 +142,8 @@ bool CoversEveryAlgorithm() {
   return true;
 }
 
-const std::array<std::string, 13> kSteps = {"crc16",  "crc32",  "crc32c", "md2",   "md4",   "md5", "sha1",
-                                            "sha256", "sha512", "sha3",   "xxh32", "xxh64", "xxh3"};
+const std::array<std::string, 14> kSteps = {"crc16",  "crc32",  "crc32c", "md2",   "md4",   "md5",  "sha1",
+                                            "sha256", "sha512", "sha3",   "xxh32", "xxh64", "xxh3", "blake3"};
 
 }  // namespace
 

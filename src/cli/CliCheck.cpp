@@ -67,6 +67,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
   expected.FDigests.push_back(TSumDigest{SlotsForDigestLength(AOptions.FExpect.size()), AOptions.FExpect});
   const bool single = !AOptions.FRecursive && AOptions.FFiles.size() == 1;
   const int jobs = single ? 1 : AOptions.FJobs;
+  const int threads = jobs == 1 ? AOptions.FJobs : 1;  // a file's at a time: BLAKE3's tree may use them
   if (!single) BufferOutput();
   TFileWalk walk(AOptions.FFiles, AOptions.FRecursive);
   bool allOk = true;
@@ -86,7 +87,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
           match = MatchDigests(expected, values, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
             // A stream is read once: every algorithm of the digest's length at that reading.
             const std::vector<std::size_t>& slots = IsStreamName(AItem.FName) ? expected.FDigests[0].FSlots : ASlots;
-            THashedFile file = HashFile(AItem.FName, PassesOf(slots), 1, jobs == 1);
+            THashedFile file = HashFile(AItem.FName, PassesOf(slots), threads, jobs == 1);
             if (!file.Ok()) throw EHashFailed{file.FError};
             for (const std::size_t slot : slots) VKnown.FValues[slot] = std::move(file.FValues[slot]);
             VKnown.FSize = file.FSize;

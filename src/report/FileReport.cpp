@@ -98,7 +98,8 @@ namespace {
 void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
                 std::span<std::u16string> VHashValues, const TReportOptions& AOptions, TProgressCounter& AProgress) {
   TProgressStream stream(AFile, AProgress, AOptions.FCancel);
-  stream.SetKnownSize(AOpened.FSize);  // one system call less per pass; a change shows after it
+  stream.SetKnownSize(AOpened.FSize);                      // one system call less per pass; a change shows after it
+  const TPassThreads threads(AOptions.FConcurrentPasses);  // one pass at a time: each may use them all
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
@@ -120,7 +121,11 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
   std::array<std::exception_ptr, kAlgorithmCount> errors;
   std::array<bool, kAlgorithmCount> done{};
   std::atomic<std::size_t> next = 0;
+  const auto count = std::min<std::size_t>(slots.size(), static_cast<std::size_t>(AOptions.FConcurrentPasses));
+  // The threads beyond one per pass running at once are shared among the passes.
+  const int threadsPerPass = AOptions.FConcurrentPasses / static_cast<int>(count);
   const auto worker = [&] {
+    const TPassThreads passThreads(threadsPerPass);
     for (std::size_t i = next++; i < slots.size(); i = next++) {
       const std::size_t slot = slots[i];
       try {
@@ -137,7 +142,6 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
     }
   };
   std::vector<std::thread> threads;
-  const auto count = std::min<std::size_t>(slots.size(), static_cast<std::size_t>(AOptions.FConcurrentPasses));
   try {
     for (std::size_t t = 1; t < count; ++t) threads.emplace_back(worker);
   } catch (const std::system_error&) {

@@ -54,7 +54,8 @@ struct TReportOptions {
   // (a file stream only; any other stream runs its passes one after the other). The listing, the
   // errors and the stored values are those of the passes run in slot order: a slot's value is
   // stored only when every slot before it has its own, and the error of the first slot that failed
-  // is the one raised.
+  // is the one raised. It is also the budget of threads for one file: a pass that can share its
+  // work (BLAKE3) gets what is left over when fewer passes than that run at once.
   int FConcurrentPasses = 1;
 };
 

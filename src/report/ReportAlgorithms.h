@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
@@ -34,11 +35,30 @@
 using THashPass = std::function<std::u16string(TStream& AStream)>;
 using THashPassFunction = std::u16string (*)(TStream& AStream);
 
+// How many threads a pass run on this thread may use for one large input, its own included: BLAKE3
+// shares its tree among them, the other algorithms run on one. 1 unless a TPassThreads says more.
+inline thread_local int GPassThreads = 1;
+
+// Sets the threads of the passes run on this thread while it lives (RunFileReport's, from its
+// budget).
+class TPassThreads {
+public:
+  explicit TPassThreads(int ACount) : FSaved(GPassThreads) { GPassThreads = ACount < 1 ? 1 : ACount; }
+  ~TPassThreads() { GPassThreads = FSaved; }
+  TPassThreads(const TPassThreads&) = delete;
+  TPassThreads& operator=(const TPassThreads&) = delete;
+
+private:
+  int FSaved;
+};
+
 // The pass of an engine class: one object of THash hashes the whole stream, and is released on every
-// way out. The one place a pass is made of a class: a row names PassOf<TIdHashSHA256>.
+// way out. The one place a pass is made of a class: a row names PassOf<TIdHashSHA256>. A class that
+// can share its work among threads gets the pass's threads.
 template <class THash>
 std::u16string PassOf(TStream& AStream) {
   const auto hash = std::make_unique<THash>();
+  if constexpr (requires { hash->SetThreadCount(1); }) hash->SetThreadCount(GPassThreads);
   AStream.SetPosition(0);
   return hash->HashStreamAsHex(AStream);
 }
@@ -102,10 +122,11 @@ inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
   {u"SHA-384: ", "sha384", &PassOf<TIdHashSHA384>,         "SHA384", "SHA2-384", 96,  1,   "sha384",   false,   false, nullptr},
   {u"SHA-512: ", "sha512", &PassOf<TIdHashSHA512>,         "SHA512", "SHA2-512", 128, 1,   "sha512",   false,   false, nullptr},
   {u"SHA3-224: ", "sha3-224", &PassOf<TIdHashSHA3_224>,   "SHA3-224", "",       56,  2,   "sha3-224", false,   false, nullptr},
-  {u"SHA3-256: ", "sha3-256", &PassOf<TIdHashSHA3_256>,   "SHA3-256", "",       64,  2,   "sha3-256", false,   false, nullptr},
+  {u"SHA3-256: ", "sha3-256", &PassOf<TIdHashSHA3_256>,   "SHA3-256", "",       64,  3,   "sha3-256", false,   false, nullptr},
   {u"SHA3-384: ", "sha3-384", &PassOf<TIdHashSHA3_384>,   "SHA3-384", "",       96,  2,   "sha3-384", false,   false, nullptr},
-  {u"SHA3-512: ", "sha3-512", &PassOf<TIdHashSHA3_512>,   "SHA3-512", "",       128, 2,   "sha3-512", false,   false, nullptr},
+  {u"SHA3-512: ", "sha3-512", &PassOf<TIdHashSHA3_512>,   "SHA3-512", "",       128, 3,   "sha3-512", false,   false, nullptr},
   {u"CRC32C: ",  "crc32c",  &PassOf<TIdHashCRC32C>,        "CRC32C", "",         8,   2,   "crc32c",   false,   false, nullptr},
+  {u"BLAKE3: ",  "blake3", &PassOf<TIdHashBLAKE3>,         "BLAKE3", "",         64,  2,   "b3 blake3", false,  false, nullptr},
 // The xxHash family, seed 0, as xxhsum -H3, -H2, -H1 and -H0 write it (the last column: GNU lines tagged).
   {u"XXH3: ",    "xxh3",   &PassOf<TIdHashXXH3>,           "XXH3",   "",         16,  2,   "xxh3",     false,   false, nullptr, true},
   {u"XXH128: ",  "xxh128", &PassOf<TIdHashXXH128>,         "XXH128", "",         32,  4,   "xxh128",   false,   false, nullptr, false},

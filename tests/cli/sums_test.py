@@ -187,6 +187,31 @@ class SumsTest(unittest.TestCase):
         self.assertEqual(run("-c", "ours.xxh128", cwd=self.here), (1, b"abc.txt: FAILED\n",
                          err_lines(b"WARNING: 1 computed checksum did NOT match")))
 
+    def test_blake3_goes_both_ways_with_b3sum(self):
+        # b3sum writes a name that is not UTF-8 with replacement characters, and cannot check it.
+        names = [n for n in self.files() if n != b"caf\xe9"]
+        names += [self.write(b"back\\slash", b"x"), self.write(b"two\nlines", b"y"), self.write("large", b"z" * 3000001)]
+        code, theirs, _ = peer("b3sum", "--", *names, cwd=self.here)
+        self.assertEqual(code, 0)
+        code, ours, err = run("-a", "blake3", "--format", "gnu", "-j", "2", "--", *names, cwd=self.here)
+        self.assertEqual((code, ours, err), (0, theirs, b""))
+        self.write("ours.b3", ours)
+        self.assertEqual(peer("b3sum", "--check", "ours.b3", cwd=self.here)[0], 0)
+        # b3sum's list read back: by its extension, by its length after SHA-256, and by the tag.
+        # As coreutils reports: only a name with a line break is escaped.
+        oks = [(b"\\" + n.replace(b"\\", b"\\\\").replace(b"\n", b"\\n") if b"\n" in n else n) + b": OK" for n in names]
+        _, bsd, _ = run("-a", "blake3", "--format", "bsd", "--", *names, cwd=self.here)
+        for listfile, data, note in (("theirs.blake3", theirs, b""), ("theirs", theirs, b" (BLAKE3)"),
+                                     ("tags", bsd, b"")):
+            with self.subTest(listfile):
+                self.write(listfile, data)
+                self.assertEqual(run("-c", listfile, cwd=self.here), (0, b"".join(o + note + b"\n" for o in oks), b""))
+        self.write(names[0], b"abd")
+        self.assertNotEqual(peer("b3sum", "--check", "ours.b3", cwd=self.here)[0], 0)
+        code, out, _ = run("-c", "theirs.blake3", cwd=self.here)
+        self.assertEqual(code, 1)
+        self.assertIn(b"abc.txt: FAILED\n", out)
+
     def test_sfv_is_the_crc32_and_a_name_with_a_line_break_is_refused(self):
         self.write("a b", b"abc")
         self.write("x\ny", b"abc")

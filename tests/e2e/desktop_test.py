@@ -190,7 +190,7 @@ def main(program, data_dir):
                 (md5[:-1].encode() + b"0", b"The clipboard's digest %s0 matches none of the six checksums of %s."
                  % (md5[:-1].encode(), shown), None),
                 (b"hello", b"The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, "
-                 b"CRC32, MD2, MD4, MD5, SHA-1, SHA-224, SHA-256, SHA-384 or SHA-512) or one line of a checksum "
+                 b"CRC32, MD2, MD4, MD5, SHA-1, SHA-224, SHA-256, SHA-384, SHA-512 or BLAKE3) or one line of a checksum "
                  b"file.", None),
                 # SHA-2, computed on demand from the file: no line of the listing to select
                 (b"%s  other name.bin\n" % hashlib.sha256(data).hexdigest().encode(),

@@ -1,7 +1,7 @@
 // Independent results to compare with: OpenSSL for MD4, MD5, SHA-1, SHA-2 and SHA-3, zlib for
-// CRC-32, ISA-L for CRC-32C, a
-// bit-at-a-time CRC-16/ARC written straight from the catalogue's parameters, and a plain MD2
-// written straight from RFC 1319. Used by the tests, the fuzz targets and, as peers, the benchmarks.
+// CRC-32, ISA-L for CRC-32C, a bit-at-a-time CRC-16/ARC written straight from the catalogue's
+// parameters, a plain MD2 written straight from RFC 1319, and a plain BLAKE3. Used by the tests, the
+// fuzz targets and, as peers, the benchmarks.
 #pragma once
 
 #include <openssl/types.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace oracle {
 
@@ -26,6 +27,14 @@ std::uint16_t Crc16Arc(std::span<const std::uint8_t> AData);
 // RFC 1319 as written, with the corrected checksum step: one table lookup per step of the 18
 // rounds over the 48-byte buffer.
 std::array<std::uint8_t, 16> MD2(std::span<const std::uint8_t> AData);
+// BLAKE3's 256-bit hash, plain and recursive as the tree is defined (Blake3Oracle.cpp): slow, and
+// sharing no code with the engine.
+std::array<std::uint8_t, 32> BLAKE3(std::span<const std::uint8_t> AData);
+// The b3sum tool (Debian package b3sum): whether it is installed, its upper-case digests of the
+// named files in order (empty when it fails), and its digest of ACount zero bytes piped to it.
+bool HaveB3sum();
+std::vector<std::string> B3sum(const std::vector<std::string>& AFiles);
+std::string B3sumOfZeros(std::uint64_t ACount);
 
 // OpenSSL's digest of that name ("MD4", "MD5", "SHA1", "SHA512" ...), fetched once with the providers it needs.
 const EVP_MD* OpenSSLDigest(const char* AAlgorithm);

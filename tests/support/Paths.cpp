@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "hash/IdHashBLAKE3Paths.h"
 #include "hash/IdHashCRCPaths.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHA3Paths.h"
@@ -39,6 +40,7 @@ std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "xxh32") return PathsOf(AStep, XXH32Paths());
   if (AStep == "xxh64") return PathsOf(AStep, XXH64Paths());
   if (AStep == "xxh3") return PathsOf(AStep, XXH3Paths());
+  if (AStep == "blake3") return PathsOf(AStep, BLAKE3Paths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 

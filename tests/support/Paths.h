@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TPath {
-  std::string FStep;  // "crc16", "crc32", "crc32c", "md2", "md4", "md5", "sha1", "sha256", "sha512", "sha3", "xxh32", ...
+  std::string FStep;  // "crc16", "crc32", "md2", "sha256", "sha3", "xxh3", "blake3", ...: see Paths.cpp
   std::string FName;  // "portable", or the instruction set of a fast path
   std::function<bool()> FSelect;
   std::function<void()> FReset;

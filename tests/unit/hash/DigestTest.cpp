@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHA3.h"
@@ -34,7 +35,8 @@ const TAlgorithm kAlgorithms[] = {
 };
 
 // Every block digest for what each must keep whatever its block size: the first four, SHA-2 and
-// SHA-3 (whose blocks, the rates, are 144, 136, 104 and 72 bytes: 0..300 crosses each edge twice).
+// SHA-3 (whose blocks, the rates, are 144, 136, 104 and 72 bytes: 0..300 crosses each edge twice),
+// and BLAKE3.
 const TAlgorithm kAllDigests[] = {
     kAlgorithms[0],
     kAlgorithms[1],
@@ -48,6 +50,7 @@ const TAlgorithm kAllDigests[] = {
     {"SHA3_256", "sha3", "SHA3-256", [] { return std::make_unique<TIdHashSHA3_256>(); }, nullptr, 0, 64},
     {"SHA3_384", "sha3", "SHA3-384", [] { return std::make_unique<TIdHashSHA3_384>(); }, nullptr, 0, 96},
     {"SHA3_512", "sha3", "SHA3-512", [] { return std::make_unique<TIdHashSHA3_512>(); }, nullptr, 0, 128},
+    {"BLAKE3", "blake3", nullptr, [] { return std::make_unique<TIdHashBLAKE3>(); }, nullptr, 0, 64},
 };
 
 void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }
@@ -56,9 +59,10 @@ class Digest : public ::testing::TestWithParam<TAlgorithm> {
 protected:
   std::string Hex(const TBytes& AData) const { return Narrow(GetParam().FCreate()->HashBytesAsHex(AData)); }
   // The expected digest, never the engine's own: OpenSSL's where it has the algorithm, else the
-  // plain MD2 written from RFC 1319.
+  // plain MD2 written from RFC 1319 or the plain BLAKE3 tree.
   std::string Expected(const TBytes& AData) const {
-    return GetParam().FOracle != nullptr ? oracle::Digest(GetParam().FOracle, AData) : ToHex(oracle::MD2(AData));
+    if (GetParam().FOracle != nullptr) return oracle::Digest(GetParam().FOracle, AData);
+    return std::string(GetParam().FName) == "BLAKE3" ? ToHex(oracle::BLAKE3(AData)) : ToHex(oracle::MD2(AData));
   }
 };
 
@@ -95,7 +99,8 @@ TEST_P(DigestVectors, KnownAnswersOnEveryPath) {
   }
 }
 
-// Every path against OpenSSL; MD2, which OpenSSL lacks, against the plain MD2 of RFC 1319.
+// Every path against OpenSSL; MD2 and BLAKE3, which OpenSSL lacks, against the plain MD2 of RFC 1319
+// and the plain BLAKE3 tree.
 TEST_P(Digest, AgreesWithAnIndependentResultAcrossBlockEdgesOnEveryPathWhateverTheReadSizes) {
   const auto hash = GetParam().FCreate();
   std::vector<TBytes> inputs;

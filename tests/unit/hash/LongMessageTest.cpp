@@ -1,8 +1,10 @@
 // Messages past 4 GiB: the 64-bit length fields of MD4, MD5, SHA-1 and SHA-256, SHA-512's 128-bit
-// one, SHA-3's sponge, the CRCs and the xxHash family, compared with OpenSSL, zlib, ISA-L and
-// libxxhash fed the same zeros. Labelled "large"; the release run of CI includes it.
+// one, SHA-3's sponge, the CRCs, BLAKE3's chunk counter and the xxHash family, compared with
+// OpenSSL, zlib, ISA-L, b3sum and libxxhash fed the same zeros. Labelled "large"; the release run of
+// CI includes it.
 #include <gtest/gtest.h>
 
+#include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
@@ -46,6 +48,21 @@ TEST(LongMessage, SHA256AndSHA512PastFourGiB) {
   for (auto& c : cases) {
     TZeroStream stream(kLength);
     EXPECT_EQ(Narrow(c.FHash->HashStreamAsHex(stream)), oracle::DigestOfZeros(c.FOracle, kLength)) << c.FOracle;
+    EXPECT_EQ(stream.Position(), kLength);
+  }
+}
+
+// BLAKE3 counts chunks, not bytes: past 4 GiB is past 2^22 chunks, a tree 23 levels deep, which no
+// other test reaches. One thread and two, against b3sum fed the same zeros.
+TEST(LongMessage, BLAKE3PastFourGiB) {
+  if (!oracle::HaveB3sum()) GTEST_SKIP() << "b3sum is not installed";
+  const std::string want = oracle::B3sumOfZeros(static_cast<std::uint64_t>(kLength));
+  ASSERT_EQ(want.size(), 64u);
+  for (const int threads : {1, 2}) {
+    TIdHashBLAKE3 hash;
+    hash.SetThreadCount(threads);
+    TZeroStream stream(kLength);
+    EXPECT_EQ(Narrow(hash.HashStreamAsHex(stream)), want) << threads << " threads";
     EXPECT_EQ(stream.Position(), kLength);
   }
 }

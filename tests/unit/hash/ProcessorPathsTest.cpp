@@ -35,6 +35,9 @@ const std::vector<std::string> kShaNi = {"sha_ni", "sse4_1", "ssse3"};
 const std::vector<std::string> kAvx2 = {"avx", "avx2", "bmi1", "bmi2"};
 const std::vector<std::string> kBmi2 = {"bmi1", "bmi2"};
 const std::vector<std::string> kAvx512 = {"avx", "avx512f", "avx512vl", "avx512bw"};
+const std::vector<std::string> kBlake3Sse41 = {"ssse3", "sse4_1"};
+const std::vector<std::string> kBlake3Avx2 = {"ssse3", "sse4_1", "avx", "avx2"};
+const std::vector<std::string> kBlake3Avx512 = {"ssse3", "sse4_1", "avx", "avx2", "avx512f", "avx512vl", "avx512bw"};
 
 // One row per step; a step that gains a path gains its requirement here.
 const TStep kSteps[] = {
@@ -51,6 +54,7 @@ const TStep kSteps[] = {
     {"xxh32", {{"portable", {}}}},
     {"xxh64", {{"portable", {}}}},
     {"xxh3", {{"avx512", kAvx512}, {"avx2", {"avx", "avx2"}}, {"portable", {}}}},
+    {"blake3", {{"avx512", kBlake3Avx512}, {"avx2", kBlake3Avx2}, {"sse41", kBlake3Sse41}, {"portable", {}}}},
 };
 
 void PrintTo(const TStep& AStep, std::ostream* AOut) { *AOut << AStep.FStep; }

@@ -1,0 +1,88 @@
+// BLAKE3 throughput on one thread: ours through the public interface (HashBytes) against a plain
+// BLAKE3 of our own in the shape of the tree's definition (the test oracle: one block at a time,
+// the tree by recursion) on 1 KiB, 256 KiB and 64 MiB buffers; every implementation of the
+// many-input compression on its own; and, by the clock on the wall, 64 MiB on two threads. The
+// ratios ours/peer are printed at the end, from the medians when the run has repetitions.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "hash/IdHashBLAKE3.h"
+#include "hash/IdHashBLAKE3Paths.h"
+#include "support/Oracles.h"
+
+namespace {
+
+constexpr std::int64_t kSizes[] = {std::int64_t{1} << 10, std::int64_t{256} << 10, std::int64_t{64} << 20};
+
+void Ours(benchmark::State& AState, std::int64_t ASize, int AThreads) {
+  const TByteBuffer& data = BenchData(ASize);
+  TIdHashBLAKE3 hash;
+  hash.SetThreadCount(AThreads);
+  for (auto _ : AState) benchmark::DoNotOptimize(hash.HashBytes(data));
+  SetBytesProcessed(AState, ASize);
+}
+
+void PlainTree(benchmark::State& AState, std::int64_t ASize) {
+  const TByteBuffer& data = BenchData(ASize);
+  for (auto _ : AState) benchmark::DoNotOptimize(oracle::BLAKE3(data));
+  SetBytesProcessed(AState, ASize);
+}
+
+void OnPath(benchmark::State& AState, const std::string& AName, std::int64_t ASize) {
+  if (!BLAKE3Paths().Select(AName)) {
+    AState.SkipWithError("not supported here");
+    return;
+  }
+  Ours(AState, ASize, 1);
+  BLAKE3Paths().SelectBest();
+}
+
+void RegisterAll() {
+  for (const std::int64_t size : kSizes) {
+    const std::string suffix = SizeSuffix(size);
+    benchmark::RegisterBenchmark(("BLAKE3/Ours" + suffix).c_str(), [size](auto& AState) { Ours(AState, size, 1); });
+    benchmark::RegisterBenchmark(("BLAKE3/PlainTree" + suffix).c_str(),
+                                 [size](auto& AState) { PlainTree(AState, size); });
+  }
+  // Two threads: CPU time would count only the calling thread's share.
+  const std::int64_t large = kSizes[2];
+  benchmark::RegisterBenchmark(("BLAKE3/Ours2Threads" + SizeSuffix(large)).c_str(), [large](auto& AState) {
+    Ours(AState, large, 2);
+  })->UseRealTime();
+  benchmark::RegisterBenchmark(("BLAKE3/Ours1ThreadWallClock" + SizeSuffix(large)).c_str(), [large](auto& AState) {
+    Ours(AState, large, 1);
+  })->UseRealTime();
+  for (const auto& impl : BLAKE3Paths().Implementations()) {
+    if (!impl.FSupported(DetectedCpuFeatures())) continue;
+    const std::string name(impl.FName);
+    for (const std::int64_t size : kSizes) {
+      benchmark::RegisterBenchmark(("Path/BLAKE3/" + name + SizeSuffix(size)).c_str(),
+                                   [name, size](auto& AState) { OnPath(AState, name, size); });
+    }
+  }
+}
+
+std::vector<TComparison> Comparisons() {
+  std::vector<TComparison> comparisons;
+  for (const std::int64_t size : kSizes) {
+    comparisons.push_back(
+        {AtSize("BLAKE3 / PlainTree", size), "BLAKE3/Ours" + SizeSuffix(size), "BLAKE3/PlainTree" + SizeSuffix(size)});
+  }
+  comparisons.push_back({AtSize("BLAKE3 2 threads / 1 thread (wall)", kSizes[2]),
+                         "BLAKE3/Ours2Threads" + SizeSuffix(kSizes[2]) + "/real_time",
+                         "BLAKE3/Ours1ThreadWallClock" + SizeSuffix(kSizes[2]) + "/real_time"});
+  return comparisons;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterAll();
+  std::printf("selected path: blake3 %s\n", std::string(BLAKE3Paths().Name()).c_str());
+  return RunWithRatios(argc, argv, Comparisons());
+}

@@ -1,0 +1,28 @@
+// BLAKE3 in its hash mode with the 256-bit output: 1 KiB chunks, each compressed block by block,
+// joined pairwise by parent nodes into a binary tree whose left subtrees are full.
+#pragma once
+
+#include <cstdint>
+
+#include "IdHash.h"
+
+class TIdHashBLAKE3 : public TIdHashNativeAndIntF {
+public:
+  TIdHashBLAKE3();
+  static bool IsIntfAvailable() { return false; }
+  static bool IsAvailable() { return IsIntfAvailable(); }
+
+  // How many threads (the caller's among them) may share the chunks of one large input; 1 by
+  // default, and anything below 1 counts as 1. The digest does not depend on it.
+  void SetThreadCount(int ACount) { FThreadCount = ACount < 1 ? 1 : ACount; }
+  int ThreadCount() const { return FThreadCount; }
+
+protected:
+  std::u16string RenderHex(const TByteBuffer& AHash) const override;
+  TByteBuffer ComputeNative(TStream& AStream, std::int64_t ASize) override;
+
+private:
+  int FThreadCount = 1;
+  // Reads of a stream that does not lend its memory land here, many chunks at a time.
+  TByteBuffer FBuffer;
+};

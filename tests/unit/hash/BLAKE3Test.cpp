@@ -1,0 +1,142 @@
+// BLAKE3: the team's vectors on every path, b3sum at every length and tree edge on every path
+// whatever the read sizes, and the same digest whatever the thread count. Ranges, early ends,
+// repeated use and read errors are checked with every block digest in DigestTest.cpp.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "hash/IdHashBLAKE3.h"
+#include "rtl/Classes.h"
+#include "support/Oracles.h"
+#include "support/Paths.h"
+#include "support/TestFiles.h"
+#include "support/TestStreams.h"
+#include "support/Vectors.h"
+
+namespace {
+
+// blake3_test_vectors.json: each case's input length and the first 32 bytes of its hash output;
+// the input is the bytes 0, 1, ..., 250 repeated.
+std::vector<TVector> LoadBlake3Vectors() {
+  std::ifstream in(DataPath("blake3_test_vectors.json"));
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string json = text.str();
+  const std::regex entry(R"re("input_len":\s*(\d+),\s*"hash":\s*"([0-9a-f]{64}))re");
+  std::vector<TVector> vectors;
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), entry); it != std::sregex_iterator(); ++it) {
+    TVector v;
+    const auto length = std::stoul((*it)[1].str());
+    v.FSource = "blake3_test_vectors.json length " + std::to_string(length);
+    for (std::size_t i = 0; i < length; ++i) v.FInput.push_back(static_cast<std::uint8_t>(i % 251));
+    v.FExpected = ToUpper((*it)[2].str());
+    vectors.push_back(std::move(v));
+  }
+  return vectors;
+}
+
+std::string Hex(TIdHash& AHash, const TBytes& AData) { return Narrow(AHash.HashBytesAsHex(AData)); }
+
+// b3sum's digests of the inputs, written to files; empty when b3sum is missing or fails.
+std::vector<std::string> B3sumOf(const std::vector<TBytes>& AInputs) {
+  const TTempDir dir;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < AInputs.size(); ++i) files.push_back(dir.Write(std::to_string(i), AInputs[i]));
+  auto digests = oracle::B3sum(files);
+  if (digests.size() != AInputs.size()) digests.clear();
+  return digests;
+}
+
+constexpr std::size_t kKiB = 1024;
+
+}  // namespace
+
+TEST(BLAKE3, KnownAnswersOnEveryPath) {
+  const std::vector<TVector> vectors = LoadBlake3Vectors();
+  ASSERT_EQ(vectors.size(), 35u);
+  TIdHashBLAKE3 hash;
+  for (const auto& path : SupportedPaths("blake3")) {
+    const TScopedPath scoped(path);
+    for (const auto& v : vectors) EXPECT_EQ(Hex(hash, v.FInput), v.FExpected) << v.FSource << " " << path.FName;
+  }
+  // The plain tree that the fuzz target and the benchmarks compare with.
+  for (const auto& v : vectors) EXPECT_EQ(ToHex(oracle::BLAKE3(v.FInput)), v.FExpected) << v.FSource;
+}
+
+TEST(BLAKE3, AgreesWithB3sumAtEveryLengthAndTreeEdgeOnEveryPathWhateverTheReadSizes) {
+  if (!oracle::HaveB3sum()) GTEST_SKIP() << "b3sum is not installed";
+  std::vector<TBytes> inputs;
+  for (std::size_t n = 0; n <= 300; ++n) inputs.push_back(RandomBytes(n, 300 + n));
+  // Around one chunk, the first joins, a full group of 256 chunks and past it, 1 MiB.
+  for (const std::size_t chunks : {1u, 2u, 3u, 4u, 8u, 16u, 17u, 256u, 257u, 1024u}) {
+    for (const std::size_t n : {chunks * kKiB - 1, chunks * kKiB, chunks * kKiB + 1}) {
+      inputs.push_back(RandomBytes(n, n));
+    }
+  }
+  const std::vector<std::string> wants = B3sumOf(inputs);
+  ASSERT_EQ(wants.size(), inputs.size()) << "b3sum failed";
+  TIdHashBLAKE3 hash;
+  for (const auto& path : SupportedPaths("blake3")) {
+    const TScopedPath scoped(path);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const TBytes& data = inputs[i];
+      EXPECT_EQ(Hex(hash, data), wants[i]) << data.size() << " " << path.FName;
+      // Reads of 1 to 300 bytes, or up to 5000 on the long inputs.
+      const std::int64_t maxRead = 1 + static_cast<std::int64_t>(i % 300) + (data.size() > 20000 ? 4700 : 0);
+      for (const bool lend : {false, true}) {
+        TChoppyStream stream(data, i, maxRead, lend);
+        EXPECT_EQ(Narrow(hash.HashStreamAsHex(stream)), wants[i])
+            << data.size() << " lend " << lend << " " << path.FName;
+        EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(data.size()));
+      }
+    }
+  }
+}
+
+// Past the size where the threads start, on sizes that cut the tree unevenly, through memory and
+// through streams whose reads end anywhere.
+TEST(BLAKE3, EveryThreadCountGivesB3sumsDigest) {
+  if (!oracle::HaveB3sum()) GTEST_SKIP() << "b3sum is not installed";
+  const std::vector<TBytes> inputs = {RandomBytes(8 * kKiB * kKiB + 1, 1), RandomBytes(21 * kKiB * kKiB + 1023, 2),
+                                      RandomBytes(16 * kKiB * kKiB, 3)};
+  const std::vector<std::string> wants = B3sumOf(inputs);
+  ASSERT_EQ(wants.size(), inputs.size()) << "b3sum failed";
+  // The threads share out whole subtrees whatever the path; the paths are compared above.
+  TIdHashBLAKE3 hash;
+  for (const int threads : {1, 2, 4}) {
+    hash.SetThreadCount(threads);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_EQ(Hex(hash, inputs[i]), wants[i]) << inputs[i].size() << " threads " << threads;
+      for (const bool lend : {false, true}) {
+        TChoppyStream stream(inputs[i], i, 3 * 1000 * 1000, lend);
+        EXPECT_EQ(Narrow(hash.HashStreamAsHex(stream)), wants[i])
+            << inputs[i].size() << " threads " << threads << " lend " << lend;
+      }
+    }
+  }
+}
+
+// The read fails on the caller's thread while the others work on the chunks before it: one error
+// comes out, the threads are gone, and the object works again.
+TEST(BLAKE3, AReadErrorInTheMiddleOfAThreadedTreeIsRaisedOnce) {
+  const TBytes data = RandomBytes(30 * kKiB * kKiB + 5, 9);
+  TIdHashBLAKE3 hash;
+  hash.SetThreadCount(3);
+  for (const bool lend : {false, true}) {
+    TChoppyStream stream(data, 5, 2 * 1000 * 1000, lend);
+    stream.FailAfter(17 * 1000 * 1000);
+    EXPECT_THROW(hash.HashStream(stream), EReadError) << "lend " << lend;
+  }
+  EXPECT_EQ(Hex(hash, data), ToHex(oracle::BLAKE3(data)));
+}
+
+TEST(BLAKE3, ThreadCountBelowOneCountsAsOne) {
+  TIdHashBLAKE3 hash;
+  EXPECT_EQ(hash.ThreadCount(), 1);
+  hash.SetThreadCount(0);
+  EXPECT_EQ(hash.ThreadCount(), 1);
+  hash.SetThreadCount(-3);
+  EXPECT_EQ(hash.ThreadCount(), 1);
+}
