@@ -3,9 +3,11 @@
 
 #include <stdexcept>
 
+#include "hash/IdHashBLAKE2Paths.h"
 #include "hash/IdHashCRCPaths.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHAPaths.h"
+#include "hash/IdHashSM3Paths.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "sha1") return PathsOf(AStep, SHA1Paths());
   if (AStep == "sha256") return PathsOf(AStep, SHA256Paths());
   if (AStep == "sha512") return PathsOf(AStep, SHA512Paths());
+  if (AStep == "blake2b") return PathsOf(AStep, BLAKE2bPaths());
+  if (AStep == "sm3") return PathsOf(AStep, SM3Paths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 

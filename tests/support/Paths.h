@@ -7,7 +7,8 @@
 #include <vector>
 
 struct TPath {
-  std::string FStep;  // "crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"
+  // "crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512", "blake2b", "sm3"
+  std::string FStep;
   std::string FName;  // "portable", or the instruction set of a fast path
   std::function<bool()> FSelect;
   std::function<void()> FReset;

@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 
+#include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHAPaths.h"
+#include "hash/IdHashSM3.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
@@ -32,7 +34,8 @@ const TAlgorithm kAlgorithms[] = {
     {"SHA1", "sha1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }, "sha1.vec", 4, 40},
 };
 
-// Every block digest for what each must keep whatever its block size: the first four and SHA-2.
+// Every block digest for what each must keep whatever its block size: the first four, SHA-2,
+// BLAKE2b (whose last block, even a whole one, is held back for the final compression) and SM3.
 const TAlgorithm kAllDigests[] = {
     kAlgorithms[0],
     kAlgorithms[1],
@@ -42,6 +45,8 @@ const TAlgorithm kAllDigests[] = {
     {"SHA256", "sha256", "SHA256", [] { return std::make_unique<TIdHashSHA256>(); }, nullptr, 0, 64},
     {"SHA384", "sha512", "SHA384", [] { return std::make_unique<TIdHashSHA384>(); }, nullptr, 0, 96},
     {"SHA512", "sha512", "SHA512", [] { return std::make_unique<TIdHashSHA512>(); }, nullptr, 0, 128},
+    {"BLAKE2b", "blake2b", "BLAKE2B-512", [] { return std::make_unique<TIdHashBLAKE2b>(); }, nullptr, 0, 128},
+    {"SM3", "sm3", "SM3", [] { return std::make_unique<TIdHashSM3>(); }, nullptr, 0, 64},
 };
 
 void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }
