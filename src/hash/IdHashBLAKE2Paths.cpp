@@ -1,24 +1,19 @@
 // The implementations of BLAKE2b's compression function, best first.
+//
+// Only the plain one. Rounds with the four columns of the working vector in 256-bit registers
+// (diagonals by permutes; AVX2 byte-shuffle rotations, or AVX-512 VL's vprorq with the message
+// words gathered by vpermt2q) ran at 0.45x the plain 64-bit code on an AMD EPYC, where a simple
+// vector operation takes two cycles and each half of the mixing step is a chain of six of them,
+// and rorx gained nothing over the compiler's rotations: all dropped.
 #include "IdHashBLAKE2Paths.h"
 
 #include <array>
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
-bool HasAvx2(const TCpuFeatures& AFeatures) { return AFeatures.FAvx2; }
-bool HasAvx512(const TCpuFeatures& AFeatures) { return AFeatures.FAvx2 && AFeatures.FAvx512; }
-
-constexpr std::array<TImplementation<TBLAKE2bBlocks>, 3> kBLAKE2b = {{
-    {"avx512", blake2_avx512::BLAKE2bBlocks, HasAvx512},
-    {"avx2", blake2_avx2::BLAKE2bBlocks, HasAvx2},
-    {"portable", blake2_portable::BLAKE2bBlocks, AlwaysSupported},
-}};
-#else
 constexpr std::array<TImplementation<TBLAKE2bBlocks>, 1> kBLAKE2b = {{
     {"portable", blake2_portable::BLAKE2bBlocks, AlwaysSupported},
 }};
-#endif
 
 }  // namespace
 

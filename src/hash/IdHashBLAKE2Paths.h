@@ -20,17 +20,3 @@ namespace blake2_portable {
 void BLAKE2bBlocks(TBLAKE2bState& VState, const std::uint8_t* ABlocks, std::size_t ACount, bool ALast,
                    std::size_t ALastBytes);
 }  // namespace blake2_portable
-
-#if defined(__x86_64__) || defined(__i386__)
-// The rounds with the four columns of the state in 256-bit registers (IdHashBLAKE2_avx2.cpp), and
-// the same with AVX-512 VL's rotations and two-register permutes for the message words
-// (IdHashBLAKE2_avx512.cpp); built on x86 only.
-namespace blake2_avx2 {
-void BLAKE2bBlocks(TBLAKE2bState& VState, const std::uint8_t* ABlocks, std::size_t ACount, bool ALast,
-                   std::size_t ALastBytes);
-}  // namespace blake2_avx2
-namespace blake2_avx512 {
-void BLAKE2bBlocks(TBLAKE2bState& VState, const std::uint8_t* ABlocks, std::size_t ACount, bool ALast,
-                   std::size_t ALastBytes);
-}  // namespace blake2_avx512
-#endif

@@ -1,4 +1,6 @@
 // The implementations of SM3's compression function, best first.
+//
+// Only the plain one: the same rounds compiled with andn and rorx ran no faster on an AMD EPYC.
 #include "IdHashSM3Paths.h"
 
 #include <array>

@@ -30,8 +30,6 @@ const std::vector<std::string> kVpclmul = {"pclmulqdq", "ssse3",    "sse4_1",   
                                            "avx512f",   "avx512vl", "avx512bw", "vpclmulqdq"};
 const std::vector<std::string> kShaNi = {"sha_ni", "sse4_1", "ssse3"};
 const std::vector<std::string> kAvx2 = {"avx", "avx2", "bmi1", "bmi2"};
-const std::vector<std::string> kAvx2Only = {"avx", "avx2"};
-const std::vector<std::string> kAvx512 = {"avx", "avx2", "avx512f", "avx512vl", "avx512bw"};
 
 // One row per step; a step that gains a path gains its requirement here.
 const TStep kSteps[] = {
@@ -43,7 +41,7 @@ const TStep kSteps[] = {
     {"sha1", {{"shani", kShaNi}, {"portable", {}}}},
     {"sha256", {{"shani", kShaNi}, {"portable", {}}}},
     {"sha512", {{"avx2", kAvx2}, {"portable", {}}}},
-    {"blake2b", {{"avx512", kAvx512}, {"avx2", kAvx2Only}, {"portable", {}}}},
+    {"blake2b", {{"portable", {}}}},
     {"sm3", {{"portable", {}}}},
 };
 
