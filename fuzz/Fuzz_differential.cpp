@@ -1,5 +1,5 @@
 // Differential fuzzing: the fuzzer's bytes choose the data, the sizes of the reads the stream
-// delivers (or lends), the stream range and the implementation of each step; all ten algorithms
+// delivers (or lends), the stream range and the implementation of each step; all twelve algorithms
 // are computed through the engine and compared with independent results. Any difference aborts.
 #include <array>
 #include <cstdio>
@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSM3.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
@@ -76,7 +78,8 @@ void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::stri
   std::abort();
 }
 
-const std::array<std::string, 8> kSteps = {"crc16", "crc32", "md2", "md4", "md5", "sha1", "sha256", "sha512"};
+const std::array<std::string, 10> kSteps = {"crc16", "crc32", "md2",    "md4",     "md5",
+                                            "sha1",  "sha256", "sha512", "blake2b", "sm3"};
 
 }  // namespace
 
@@ -136,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   TIdHashSHA256 sha256;
   TIdHashSHA384 sha384;
   TIdHashSHA512 sha512;
+  TIdHashBLAKE2b blake2b;
+  TIdHashSM3 sm3;
   std::string got;
   std::string want;
   got = run(crc16), want = Hex16(oracle::Crc16Arc(range)), Check(got == want, "CRC-16", got, want);
@@ -148,5 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   got = run(sha256), want = oracle::Digest("SHA256", range), Check(got == want, "SHA-256", got, want);
   got = run(sha384), want = oracle::Digest("SHA384", range), Check(got == want, "SHA-384", got, want);
   got = run(sha512), want = oracle::Digest("SHA512", range), Check(got == want, "SHA-512", got, want);
+  got = run(blake2b), want = oracle::Digest("BLAKE2B-512", range), Check(got == want, "BLAKE2b", got, want);
+  got = run(sm3), want = oracle::Digest("SM3", range), Check(got == want, "SM3", got, want);
   return 0;
 }
