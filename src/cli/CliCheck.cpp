@@ -215,14 +215,6 @@ private:
   bool FEndPending = false;
 };
 
-TReportPasses PassOf(std::size_t ASlot) {
-  TReportPasses passes;
-  passes[ASlot] = ReportAlgorithms()[ASlot].FHash;
-  return passes;
-}
-
-std::string Ascii(const std::u16string& AText) { return StringToUTF8(AText); }
-
 bool IsMissing(const std::string& APath) {
   struct stat st {};
   return ::stat(APath.c_str(), &st) != 0 && errno == ENOENT;
@@ -239,22 +231,21 @@ TFileVerdict Compare(const std::string& APath, const TSumEntry& AEntry) {
   TFileVerdict verdict;
   if (AEntry.FDigests.size() == 1) {
     for (const std::size_t slot : AEntry.FDigests[0].FSlots) {
-      const THashedFile file = HashFile(APath, PassOf(slot), 1, false);
+      const THashedFile file = HashFile(APath, PassesOf(slot), 1, false);
       if (!file.Ok()) return {TVerdict::Unreadable, file.FError, std::nullopt};
       if (AEntry.FSize && *AEntry.FSize != file.FSize) return verdict;
-      if (Ascii(file.FValues[slot]) == AEntry.FDigests[0].FHex) return {TVerdict::Ok, {}, slot};
+      if (StringToUTF8(file.FValues[slot]) == AEntry.FDigests[0].FHex) return {TVerdict::Ok, {}, slot};
     }
     return verdict;
   }
   // A listing: every value listed, in one reading of the file per pass.
-  TReportPasses passes;
-  for (const auto& digest : AEntry.FDigests)
-    passes[digest.FSlots.front()] = ReportAlgorithms()[digest.FSlots.front()].FHash;
-  const THashedFile file = HashFile(APath, passes, 1, false);
+  std::vector<std::size_t> slots;
+  for (const auto& digest : AEntry.FDigests) slots.push_back(digest.FSlots.front());
+  const THashedFile file = HashFile(APath, PassesOf(slots), 1, false);
   if (!file.Ok()) return {TVerdict::Unreadable, file.FError, std::nullopt};
   if (AEntry.FSize && *AEntry.FSize != file.FSize) return verdict;
   for (const auto& digest : AEntry.FDigests) {
-    if (Ascii(file.FValues[digest.FSlots.front()]) != digest.FHex) return verdict;
+    if (StringToUTF8(file.FValues[digest.FSlots.front()]) != digest.FHex) return verdict;
   }
   return {TVerdict::Ok, {}, std::nullopt};
 }
@@ -415,13 +406,13 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
                                        }
                                        const std::string name = ReportedName(AItem.FName);
                                        for (const std::size_t slot : slots) {
-                                         const THashedFile file = HashFile(AItem.FName, PassOf(slot), 1, jobs == 1);
+                                         const THashedFile file = HashFile(AItem.FName, PassesOf(slot), 1, jobs == 1);
                                          if (!file.Ok()) {
                                            output.FErr = ErrorLine(file.FError);
                                            if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";
                                            return output;
                                          }
-                                         if (Ascii(file.FValues[slot]) == AOptions.FExpect) {
+                                         if (StringToUTF8(file.FValues[slot]) == AOptions.FExpect) {
                                            output.FOk = true;
                                            if (!AOptions.FQuiet && !AOptions.FStatus) {
                                              output.FOut =

@@ -10,7 +10,10 @@
 
 #include "sums/ChecksumLines.h"
 
-const std::string_view kHelp =
+namespace {
+
+// The help as written; "@ALGORITHMS@" and "@LENGTHS@" are made from the algorithm table.
+constexpr std::string_view kHelpText =
     "Usage: quorvelhash-cli [OPTION]... FILE...\n"
     "  or:  quorvelhash-cli -c [OPTION]... [CHECKSUM-FILE]...\n"
     "  or:  quorvelhash-cli --expect HEX FILE...\n"
@@ -19,7 +22,7 @@ const std::string_view kHelp =
     "or write or check checksum files as md5sum, sha1sum, cksum and rhash do.\n"
     "\n"
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
-    "                         crc16,crc32,md2,md4,md5,sha1,sha224,sha256,sha384,sha512\n"
+    "@ALGORITHMS@"
     "      --format FORMAT    listing (the default: the listing above), gnu (HEX  NAME, as\n"
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
@@ -41,12 +44,134 @@ const std::string_view kHelp =
     "      --version          show the version and exit\n"
     "  --                     every argument after it is a file name\n"
     "\n"
-    "A 32-digit digest without a tag is MD5, MD4 or MD2: the extension of the checksum file\n"
-    "(.md5, .md4, .md2) decides, otherwise MD5 is tried first, then MD4 and MD2. One of 56,\n"
-    "64, 96 or 128 digits is SHA-224, SHA-256, SHA-384 or SHA-512.\n"
+    "@LENGTHS@"
     "\n"
     "Exit status: 0 when every file was listed or checked OK, 1 when any was not (the others\n"
     "are still done), 2 for a usage error.\n";
+
+std::string AlgorithmNames() {
+  std::string names;
+  for (const auto& algorithm : ReportAlgorithms()) {
+    if (!names.empty()) names += ',';
+    names += algorithm.FName;
+  }
+  return names;
+}
+
+constexpr std::size_t kHelpWidth = 88;
+constexpr std::string_view kOptionIndent = "                         ";
+
+// "MD5", "SHA-1": the listing's label without its colon.
+std::string NameOf(const TReportAlgorithm& ARow) {
+  const std::u16string_view label = ARow.FLabel.substr(0, ARow.FLabel.find(u':'));
+  return {label.begin(), label.end()};
+}
+
+// "A, B or C" and "A, B and C".
+std::string Enumerated(const std::vector<std::string>& AItems, std::string_view ALast) {
+  std::string text;
+  for (std::size_t i = 0; i < AItems.size(); ++i) {
+    if (i > 0 && i + 1 == AItems.size() && ALast != ",") {
+      text += ' ';
+      text += ALast;
+      text += ' ';
+    } else if (i > 0) {
+      text += ", ";
+    }
+    text += AItems[i];
+  }
+  return text;
+}
+
+// AText's words in lines of at most AWidth characters, each begun with AIndent.
+std::string Wrapped(std::string_view AText, std::string_view AIndent, std::size_t AWidth, char ABreak = ' ') {
+  std::string text;
+  std::string line(AIndent);
+  while (!AText.empty()) {
+    const std::size_t end = AText.find(ABreak);
+    const std::string_view word = AText.substr(0, end == std::string_view::npos ? AText.size() : end + 1);
+    AText.remove_prefix(word.size());
+    const std::string_view kept = ABreak == ' ' && word.ends_with(' ') ? word.substr(0, word.size() - 1) : word;
+    const bool first = line.size() == AIndent.size();
+    if (!first && line.size() + (ABreak == ' ' ? 1 : 0) + kept.size() > AWidth) {
+      text += line + '\n';
+      line = std::string(AIndent);
+    } else if (!first && ABreak == ' ') {
+      line += ' ';
+    }
+    line += kept;
+  }
+  return text + line + '\n';
+}
+
+// The -a list: every name of the table in its order, wrapped after a comma.
+std::string AlgorithmList() { return Wrapped(AlgorithmNames(), kOptionIndent, kHelpWidth, ','); }
+
+// How an untagged digest's length tells its algorithm: for every length several algorithms share, in
+// which order they are tried; then the lengths of the algorithms beyond the listing's.
+std::string LengthRules() {
+  std::string text;
+  std::vector<std::size_t> lengthsDone;
+  std::vector<std::string> singleLengths;
+  std::vector<std::string> singleNames;
+  for (const auto& algorithm : ReportAlgorithms()) {
+    const std::size_t length = algorithm.FHexLength;
+    if (std::find(lengthsDone.begin(), lengthsDone.end(), length) != lengthsDone.end()) continue;
+    lengthsDone.push_back(length);
+    const std::vector<std::size_t> slots = SlotsForDigestLength(length);
+    if (slots.size() == 1) {
+      if (!algorithm.FInListing) {
+        singleLengths.push_back(std::to_string(length));
+        singleNames.emplace_back(NameOf(algorithm));
+      }
+      continue;
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> extensions;
+    for (const std::size_t slot : slots) {
+      names.emplace_back(NameOf(kReportAlgorithms[slot]));
+      ForEachWord(kReportAlgorithms[slot].FExtensions,
+                  [&extensions](std::string_view AWord) { extensions.emplace_back(AWord).insert(0, 1, '.'); });
+    }
+    const std::string number = std::to_string(length);
+    const bool an = number.front() == '8' || number == "11" || number == "18";
+    if (!text.empty()) text += ' ';
+    text += an ? "An " : "A ";
+    text += number;
+    text += "-digit digest without a tag is ";
+    text += Enumerated(names, "or");
+    text += ": the extension of the checksum file (";
+    text += Enumerated(extensions, ",");
+    text += ") decides, otherwise ";
+    text += names.front();
+    text += " is tried first, then ";
+    text += Enumerated(std::vector<std::string>(names.begin() + 1, names.end()), "and");
+    text += '.';
+  }
+  if (!singleLengths.empty()) {
+    if (!text.empty()) text += ' ';
+    text += "One of ";
+    text += Enumerated(singleLengths, "or");
+    text += " digits is ";
+    text += Enumerated(singleNames, "or");
+    text += '.';
+  }
+  return text.empty() ? std::string() : Wrapped(text, "", kHelpWidth);
+}
+
+std::string Replaced(std::string AText, std::string_view AMark, const std::string& AWith) {
+  const std::size_t at = AText.find(AMark);
+  if (at != std::string::npos) AText.replace(at, AMark.size(), AWith);
+  return AText;
+}
+
+}  // namespace
+
+const std::string& HelpText() {
+  static const std::string text =
+      Replaced(Replaced(std::string(kHelpText), "@ALGORITHMS@", AlgorithmList()), "@LENGTHS@", LengthRules());
+  return text;
+}
 
 namespace {
 
@@ -69,12 +194,6 @@ int ParseJobs(std::string_view AText) {
   return jobs;
 }
 
-std::string AlgorithmNames() {
-  std::string names;
-  for (const auto& algorithm : ReportAlgorithms()) names += (names.empty() ? "" : ",") + std::string(algorithm.FName);
-  return names;
-}
-
 TReportPasses ParseAlgorithms(std::string_view AList) {
   TReportPasses passes;
   std::size_t start = 0;
@@ -85,7 +204,7 @@ TReportPasses ParseAlgorithms(std::string_view AList) {
     bool known = false;
     for (std::size_t i = 0; i < ReportAlgorithms().size(); ++i) {
       if (ReportAlgorithms()[i].FName == name) {
-        passes[i] = ReportAlgorithms()[i].FHash;
+        passes[i] = ReportAlgorithms()[i].FPass;
         known = true;
       }
     }

@@ -39,4 +39,5 @@ int DefaultJobs();
 // Reads the arguments after the program's name; raises EUsage.
 TCliOptions ParseCommandLine(int argc, char** argv);
 
-extern const std::string_view kHelp;
+// What --help prints; the -a list and the rules for untagged digests come from the algorithm table.
+const std::string& HelpText();

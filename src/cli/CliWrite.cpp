@@ -15,8 +15,6 @@ struct TWritten {
   bool FListed = false;  // a listing was written (the next one is set apart by a blank line)
 };
 
-std::string Ascii(const std::u16string& AText) { return StringToUTF8(AText); }
-
 TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConcurrentPasses, bool AProgress) {
   TWritten written;
   if (!AItem.FError.empty()) {
@@ -31,27 +29,28 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
   std::string& out = written.FOutput.FOut;
   switch (AOptions.FFormat) {
     case TOutputFormat::Listing:
-      for (const auto& line : file.FLines) out += Ascii(line) + '\n';
+      for (const auto& line : file.FLines) out += StringToUTF8(line) + '\n';
       written.FListed = true;
       break;
     case TOutputFormat::Gnu:
     case TOutputFormat::Bsd:
       for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
         if (!AOptions.FPasses[slot]) continue;
-        const std::string hex = Ascii(file.FValues[slot]);
+        const std::string hex = StringToUTF8(file.FValues[slot]);
         out += AOptions.FFormat == TOutputFormat::Gnu ? GnuLine(hex, AItem.FName) : BsdLine(slot, hex, AItem.FName);
       }
       break;
     case TOutputFormat::Sfv:
       for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
         if (!AOptions.FPasses[slot]) continue;
-        if (const auto line = SfvLine(Ascii(file.FValues[slot]), AItem.FName)) {
+        if (const auto line = SfvLine(StringToUTF8(file.FValues[slot]), AItem.FName)) {
           out += *line;
         } else {
-          written.FOutput = {{},
-                             ErrorLine("Cannot write \"" + Ascii(EscapeControlCharacters(UTF8ToString(AItem.FName))) +
-                                       "\" in an SFV line: its name holds a line break."),
-                             false};
+          written.FOutput = {
+              {},
+              ErrorLine("Cannot write \"" + StringToUTF8(EscapeControlCharacters(UTF8ToString(AItem.FName))) +
+                        "\" in an SFV line: its name holds a line break."),
+              false};
         }
       }
       break;
@@ -64,9 +63,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
 int WriteChecksums(const TCliOptions& AOptions) {
   TCliOptions options = AOptions;
   if (options.FFormat == TOutputFormat::Sfv) {
-    options.FPasses = {};
-    const auto crc32 = SlotForTag("CRC32");
-    options.FPasses[*crc32] = ReportAlgorithms()[*crc32].FHash;
+    options.FPasses = PassesOf(SfvSlot());
     std::fputs(SfvHeader(kProgram, QUORVEL_VERSION).c_str(), stdout);
   }
   // One file at a time when only one is named: its algorithms run at once instead.

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.FHelp) {
-    std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+    std::fputs(HelpText().c_str(), stdout);
     return 0;
   }
   if (options.FVersion) {

@@ -56,8 +56,6 @@ std::u16string ChangedMessage(const std::u16string& AFileName) {
   return u"Cannot hash file \"" + ExpandFileName(AFileName) + u"\". It changed while it was being read";
 }
 
-std::u16string Ascii(const std::string& AText) { return {AText.begin(), AText.end()}; }
-
 // Whether the stream ends at ASize: a read there delivers nothing.
 bool EndsAt(TStream& AStream, std::int64_t ASize) {
   AStream.SetPosition(ASize);
@@ -72,7 +70,7 @@ void CheckPass(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpene
   if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
   if (ADelivered != AOpened.FSize || !EndsAt(AFile, AOpened.FSize)) {
     throw EFileLengthError(u"Cannot hash file \"" + ExpandFileName(AFileName) + u"\". Its size (" +
-                           Ascii(std::to_string(AOpened.FSize)) + u" bytes) is not the length of its content");
+                           UTF8ToString(std::to_string(AOpened.FSize)) + u" bytes) is not the length of its content");
   }
 }
 
@@ -80,7 +78,17 @@ void CheckPass(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpene
 
 TReportPasses AllPasses() {
   TReportPasses passes;
-  for (std::size_t i = 0; i < kSlotCount; ++i) passes[i] = ReportAlgorithms()[i].FHash;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (kReportAlgorithms[slot].FInListing) passes[slot] = kReportAlgorithms[slot].FPass;
+  }
+  return passes;
+}
+
+TReportPasses PassesOf(std::size_t ASlot) { return PassesOf(std::vector<std::size_t>{ASlot}); }
+
+TReportPasses PassesOf(const std::vector<std::size_t>& ASlots) {
+  TReportPasses passes;
+  for (const std::size_t slot : ASlots) passes.at(slot) = kReportAlgorithms.at(slot).FPass;
   return passes;
 }
 
@@ -178,7 +186,7 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::
   lines.push_back(u"File name: " + EscapeControlCharacters(AFileName));
   // After a pass the size was found unchanged since the file was opened.
   const std::int64_t size = passes > 0 ? opened.FSize : file->Size();
-  lines.push_back(u"File size: " + Ascii(std::to_string(size)) + u" bytes");
+  lines.push_back(u"File size: " + UTF8ToString(std::to_string(size)) + u" bytes");
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (AOptions.FPasses[slot]) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + VHashValues[slot]);
   }

@@ -37,6 +37,28 @@ def options_of(help_text):
     return sorted(options)
 
 
+def algorithms_of_help(help_text):
+    """The -a names --help lists, in order: the comma-separated list after "subset of", which may go
+    on over several lines."""
+    listed = re.search(r"comma-separated subset of\n((?: {25}[a-z0-9-]+(?:,[a-z0-9-]+)*,?\n)+)", help_text)
+    return [name for name in re.sub(r"\s", "", listed.group(1)).split(",") if name] if listed else []
+
+
+def algorithms_of_page(source_text):
+    """The -a names the manual page lists, in order: the ".BR name ," and ".B name" lines after
+    "comma-separated subset of", up to the first other line ("and" between the last two)."""
+    lines = source_text.split("comma-separated subset of\n", 1)[-1].splitlines()
+    names = []
+    for line in lines:
+        if line == "and":
+            continue
+        word = re.fullmatch(r"\.BR? ([a-z0-9\\-]+)(?: [,.])?", line)
+        if not word:
+            break
+        names.append(word.group(1).replace("\\-", "-"))
+    return names
+
+
 def main(source, build):
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
@@ -98,8 +120,14 @@ def main(source, build):
             options = options_of(help_text)
             check(program + "(1) describes every option of --help (%s)" % " ".join(options),
                   [o for o in options if not re.search(r"(?<![\w-])" + re.escape(o) + r"(?![\w-])", source_text)], [])
+            if program == "quorvelhash-cli":
+                # the -a list, made from the algorithm table: the page lists the same names in its order
+                with gzip.open(page, "rt") as f:
+                    page_algorithms = algorithms_of_page(f.read())
+                check(program + "(1) lists the -a names of --help, in its order",
+                      page_algorithms, algorithms_of_help(help_text) or ["(no -a list in --help)"])
             # the values that --help lists, as "crc16,crc32,...,sha1" for -a
-            values = sorted({v for listed in re.findall(r"[a-z0-9]+(?:,[a-z0-9]+)+", help_text)
+            values = sorted({v for listed in re.findall(r"[a-z0-9-]+(?:,[a-z0-9-]+)+", help_text)
                              for v in listed.split(",")})
             check(program + "(1) names every value that --help lists (%s)" % " ".join(values),
                   [v for v in values if not re.search(r"(?<![\w-])" + re.escape(v) + r"(?![\w-])", source_text)], [])

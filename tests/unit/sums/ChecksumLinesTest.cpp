@@ -370,6 +370,24 @@ TEST(ChecksumWriter, EveryTagIsReadBack) {
   }
 }
 
+// What a row registers for reading leads back to that row alone: its name and further tags in a
+// BSD line, its extensions for an untagged digest whose length other rows share.
+TEST(ChecksumParser, EveryAcceptedTagAndExtensionNamesItsRow) {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    const TReportAlgorithm& row = kReportAlgorithms[slot];
+    std::vector<std::string> tags = {std::string(row.FName)};
+    ForEachWord(row.FAccepts, [&tags](std::string_view AWord) { tags.emplace_back(AWord); });
+    for (const auto& tag : tags) EXPECT_EQ(SlotForTag(tag), slot) << tag;
+    ForEachWord(row.FExtensions, [&](std::string_view AWord) {
+      const std::string list = "dl/SUMS." + std::string(AWord);
+      EXPECT_EQ(SlotsForDigestLength(row.FHexLength, list), std::vector<std::size_t>{slot}) << list;
+    });
+  }
+  EXPECT_EQ(SlotForTag("SHA2-256"), Slot("sha256"));
+  EXPECT_EQ(SlotForTag("sha-2-256"), Slot("sha256"));
+  EXPECT_EQ(SlotForTag("SHA-2-512/256"), std::nullopt);
+}
+
 TEST(ResolveListedName, FromTheListsFolderThenTheCurrentOneThenWithSlashes) {
   struct TCase {
     std::string FName;

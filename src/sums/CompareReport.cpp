@@ -1,10 +1,12 @@
 // A checksum from the clipboard compared with the last report.
 #include "CompareReport.h"
 
+#include <algorithm>
 #include <map>
 
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
+#include "rtl/SysUtils.h"
 #include "sums/ChecksumLines.h"
 
 namespace {
@@ -15,16 +17,29 @@ std::u16string NameOf(std::size_t ASlot) {
   return std::u16string(label.substr(0, label.find(u':')));
 }
 
-std::u16string Ascii(std::string_view AText) { return {AText.begin(), AText.end()}; }
-
-// "the MD5", "the CRC16, MD4 and SHA-1".
-std::u16string NamesOf(const std::vector<std::size_t>& ASlots) {
+// "the MD5", "the CRC16, MD4 and SHA-1"; with "or": "the SHA-256, SHA3-256 or SM3".
+std::u16string NamesOf(const std::vector<std::size_t>& ASlots, std::u16string_view ALast = u"and") {
   std::u16string text = u"the ";
   for (std::size_t i = 0; i < ASlots.size(); ++i) {
-    if (i > 0) text += i + 1 == ASlots.size() ? u" and " : u", ";
+    if (i > 0) text += i + 1 == ASlots.size() ? u" " + std::u16string(ALast) + u" " : u", ";
     text += NameOf(ASlots[i]);
   }
   return text;
+}
+
+// "CRC16, CRC32, ... SHA-384 or SHA-512": every algorithm of the table.
+std::u16string AllNames() {
+  std::vector<std::size_t> slots(kAlgorithmCount);
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) slots[slot] = slot;
+  return NamesOf(slots, u"or").substr(4);
+}
+
+// "six": how many values the listing has, in words.
+std::u16string_view ListingCount() {
+  constexpr std::u16string_view kWords[] = {u"no",    u"one",   u"two",  u"three", u"four",   u"five",  u"six",
+                                            u"seven", u"eight", u"nine", u"ten",   u"eleven", u"twelve"};
+  static_assert(kSlotCount < std::size(kWords));
+  return kWords[kSlotCount];
 }
 
 std::u16string Quoted(const std::u16string& AFileName) { return u"\"" + EscapeControlCharacters(AFileName) + u"\""; }
@@ -35,7 +50,7 @@ public:
   TValues(const TLastReport& AReport, const TComputeSlot& AComputeSlot) : FReport(AReport), FCompute(AComputeSlot) {}
 
   std::optional<std::u16string> Of(std::size_t ASlot) {
-    if (ASlot < kSlotCount) return FReport.FValues[ASlot];
+    if (kReportAlgorithms[ASlot].FInListing) return FReport.FValues[ASlot];
     if (!FCompute) return std::nullopt;
     const auto known = FComputed.find(ASlot);
     if (known != FComputed.end()) return known->second;
@@ -51,7 +66,7 @@ private:
 // The slot among ADigest's whose value is that digest.
 std::optional<std::size_t> MatchingSlot(const TSumDigest& ADigest, TValues& AValues) {
   for (const std::size_t slot : ADigest.FSlots) {
-    if (AValues.Of(slot) == Ascii(ADigest.FHex)) return slot;
+    if (AValues.Of(slot) == UTF8ToString(ADigest.FHex)) return slot;
   }
   return std::nullopt;
 }
@@ -67,9 +82,8 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
   }
   const auto entry = ParseChecksumText(AText);
   if (!entry || entry->FDigests.empty()) {
-    result.FMessage =
-        u"The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, CRC32, MD2, MD4, MD5, "
-        u"SHA-1, SHA-224, SHA-256, SHA-384 or SHA-512) or one line of a checksum file.";
+    result.FMessage = u"The clipboard holds no checksum to compare: copy a digest in hexadecimal (" + AllNames() +
+                      u") or one line of a checksum file.";
     return result;
   }
   const std::u16string name = Quoted(AReport->FFileName);
@@ -81,16 +95,19 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
       continue;
     }
     result.FSlots.clear();
-    if (entry->FDigests.size() == 1 && digest.FSlots.size() == 1 && digest.FSlots.front() >= kSlotCount) {
-      result.FMessage = u"The clipboard's digest " + Ascii(digest.FHex) + u" is not the " +
-                        NameOf(digest.FSlots.front()) + u" of " + name + u".";
+    const bool beyondListing = std::any_of(digest.FSlots.begin(), digest.FSlots.end(),
+                                           [](std::size_t ASlot) { return !kReportAlgorithms[ASlot].FInListing; });
+    if (entry->FDigests.size() == 1 && beyondListing) {
+      // Computed for the comparison: the candidates tried are named.
+      result.FMessage = u"The clipboard's digest " + UTF8ToString(digest.FHex) + u" is not " +
+                        NamesOf(digest.FSlots, u"or") + u" of " + name + u".";
     } else if (entry->FDigests.size() == 1) {
-      result.FMessage =
-          u"The clipboard's digest " + Ascii(digest.FHex) + u" matches none of the six checksums of " + name + u".";
+      result.FMessage = u"The clipboard's digest " + UTF8ToString(digest.FHex) + u" matches none of the " +
+                        std::u16string(ListingCount()) + u" checksums of " + name + u".";
     } else {
       result.FMessage = u"The clipboard's checksums do not all match those of " + name + u": its " +
-                        (digest.FSlots.empty() ? u"value" : NameOf(digest.FSlots.front())) + u" " + Ascii(digest.FHex) +
-                        u" differs.";
+                        (digest.FSlots.empty() ? u"value" : NameOf(digest.FSlots.front())) + u" " +
+                        UTF8ToString(digest.FHex) + u" differs.";
     }
     return result;
   }

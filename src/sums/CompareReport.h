@@ -22,9 +22,9 @@ struct TComparison {
   std::u16string FMessage;          // what the user is told, ending in a period
 };
 
-// The value of an algorithm the report does not list (SHA-224 ... SHA-512, slots from kSlotCount
-// on) for the file of the last report, computed when asked for; what hashing raises passes through
-// (EAbort when it is cancelled).
+// The value of an algorithm the report does not list (SHA-224 ... SHA-512: rows of the algorithm
+// table outside the listing) for the file of the last report, computed when asked for; what hashing raises passes
+// through (EAbort when it is cancelled).
 using TComputeSlot = std::function<std::u16string(std::size_t ASlot)>;
 
 // AText (UTF-8) holds a bare digest (either case, blanks and colons ignored) or one checksum line
