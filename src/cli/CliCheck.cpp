@@ -152,7 +152,9 @@ using TVerdict = TCheckResult::TVerdict;
 // The entries of the checksum files, one at a time, each file followed by its end.
 class TEntrySource {
 public:
-  TEntrySource(std::vector<std::string> ALists) : FLists(std::move(ALists)) {
+  // AVariableHexLength: untagged digests of this length are BLAKE2b's at that length (-l); 0: none.
+  TEntrySource(std::vector<std::string> ALists, std::size_t AVariableHexLength)
+      : FLists(std::move(ALists)), FVariableHexLength(AVariableHexLength) {
     if (FLists.empty()) FLists.emplace_back("-");
   }
 
@@ -185,7 +187,8 @@ public:
       FShown = name == "-" ? "standard input" : Shown(name);
       FFolder = ListFolder(name);
       FReader = std::make_unique<TLineReader>(name);
-      FParser = std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name));
+      FParser = std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name),
+                                                  FVariableHexLength);
       FEndPending = false;
       if (!FReader->Error().empty()) return End();
     }
@@ -209,6 +212,7 @@ private:
   std::size_t FNext = 0;
   std::unique_ptr<TLineReader> FReader;
   std::unique_ptr<TChecksumParser> FParser;
+  std::size_t FVariableHexLength = 0;
   std::deque<TSumEntry> FPending;
   std::string FFolder;
   std::string FShown;
@@ -227,11 +231,20 @@ struct TFileVerdict {
   std::optional<std::size_t> FMatchedSlot;
 };
 
+// The passes of ASlots, each computing a digest of the length that AHexLengths gives for it.
+TReportPasses PassesFor(const std::vector<std::size_t>& ASlots, const std::vector<std::size_t>& AHexLengths) {
+  TReportPasses passes = PassesOf(ASlots);
+  for (std::size_t i = 0; i < ASlots.size(); ++i) {
+    passes[ASlots[i]] = PassForDigestLength(ReportAlgorithms()[ASlots[i]], AHexLengths[i]);
+  }
+  return passes;
+}
+
 TFileVerdict Compare(const std::string& APath, const TSumEntry& AEntry) {
   TFileVerdict verdict;
   if (AEntry.FDigests.size() == 1) {
     for (const std::size_t slot : AEntry.FDigests[0].FSlots) {
-      const THashedFile file = HashFile(APath, PassesOf(slot), 1, false);
+      const THashedFile file = HashFile(APath, PassesFor({slot}, {AEntry.FDigests[0].FHex.size()}), 1, false);
       if (!file.Ok()) return {TVerdict::Unreadable, file.FError, std::nullopt};
       if (AEntry.FSize && *AEntry.FSize != file.FSize) return verdict;
       if (StringToUTF8(file.FValues[slot]) == AEntry.FDigests[0].FHex) return {TVerdict::Ok, {}, slot};
@@ -240,8 +253,12 @@ TFileVerdict Compare(const std::string& APath, const TSumEntry& AEntry) {
   }
   // A listing: every value listed, in one reading of the file per pass.
   std::vector<std::size_t> slots;
-  for (const auto& digest : AEntry.FDigests) slots.push_back(digest.FSlots.front());
-  const THashedFile file = HashFile(APath, PassesOf(slots), 1, false);
+  std::vector<std::size_t> lengths;
+  for (const auto& digest : AEntry.FDigests) {
+    slots.push_back(digest.FSlots.front());
+    lengths.push_back(digest.FHex.size());
+  }
+  const THashedFile file = HashFile(APath, PassesFor(slots, lengths), 1, false);
   if (!file.Ok()) return {TVerdict::Unreadable, file.FError, std::nullopt};
   if (AEntry.FSize && *AEntry.FSize != file.FSize) return verdict;
   for (const auto& digest : AEntry.FDigests) {
@@ -349,7 +366,7 @@ bool ReportListEnd(const TCheckItem& AEnd, const TListCounts& ACounts, const TCl
 
 int CheckChecksumFiles(const TCliOptions& AOptions) {
   BufferOutput();
-  TEntrySource source(AOptions.FFiles);
+  TEntrySource source(AOptions.FFiles, AOptions.FLengthBits / 4);
   bool allOk = true;
   TListCounts counts;
   RunOrdered<TCheckItem, TCheckResult>([&source] { return source.Next(); },
@@ -390,7 +407,8 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
 }
 
 int CheckExpectedDigest(const TCliOptions& AOptions) {
-  const std::vector<std::size_t> slots = SlotsForDigestLength(AOptions.FExpect.size());
+  const std::vector<std::size_t> slots =
+      SlotsForDigestLength(AOptions.FExpect.size(), {}, AOptions.FLengthBits / 4);
   const bool single = !AOptions.FRecursive && AOptions.FFiles.size() == 1;
   const int jobs = single ? 1 : AOptions.FJobs;
   if (!single) BufferOutput();
@@ -406,7 +424,8 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
                                        }
                                        const std::string name = ReportedName(AItem.FName);
                                        for (const std::size_t slot : slots) {
-                                         const THashedFile file = HashFile(AItem.FName, PassesOf(slot), 1, jobs == 1);
+                                         const THashedFile file = HashFile(
+                                             AItem.FName, PassesFor({slot}, {AOptions.FExpect.size()}), 1, jobs == 1);
                                          if (!file.Ok()) {
                                            output.FErr = ErrorLine(file.FError);
                                            if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <thread>
 
 #include "sums/ChecksumLines.h"
@@ -23,6 +24,9 @@ constexpr std::string_view kHelpText =
     "\n"
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
     "@ALGORITHMS@"
+    "  -l, --length BITS      the digest length of blake2b: 8 to 512, a multiple of 8, as\n"
+    "                         b2sum -l; when checking, untagged digests of that length are\n"
+    "                         BLAKE2b's\n"
     "      --format FORMAT    listing (the default: the listing above), gnu (HEX  NAME, as\n"
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
@@ -242,6 +246,35 @@ std::size_t PassCount(const TReportPasses& APasses) {
   return static_cast<std::size_t>(std::count_if(APasses.begin(), APasses.end(), [](const auto& p) { return bool(p); }));
 }
 
+// The row whose digest length is a parameter (BLAKE2b).
+std::optional<std::size_t> VariableLengthSlot() {
+  for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
+    if (ReportAlgorithms()[slot].FPassOfBits != nullptr) return slot;
+  }
+  return std::nullopt;
+}
+
+std::size_t ParseLengthBits(std::string_view AValue) {
+  std::size_t bits = 0;
+  const auto [end, error] = std::from_chars(AValue.data(), AValue.data() + AValue.size(), bits);
+  const auto slot = VariableLengthSlot();
+  if (AValue.empty() || error != std::errc() || end != AValue.data() + AValue.size() || !slot || bits % 8 != 0 ||
+      !HasDigestLength(ReportAlgorithms()[*slot], bits / 4)) {
+    throw EUsage{"invalid length '" + std::string(AValue) + "': a multiple of 8 from 8 to 512 bits"};
+  }
+  return bits;
+}
+
+// -l BITS applied: the pass of the variable-length algorithm at that length.
+void ApplyLength(TCliOptions& VOptions) {
+  const auto slot = VariableLengthSlot();
+  if (VOptions.FLengthBits == 0 || !slot || VOptions.FCheck || !VOptions.FExpect.empty()) return;
+  if (!VOptions.FAlgorithmsGiven || !VOptions.FPasses[*slot]) {
+    throw EUsage{"--length is blake2b's digest length: choose it with -a blake2b"};
+  }
+  VOptions.FPasses[*slot] = PassForDigestLength(ReportAlgorithms()[*slot], VOptions.FLengthBits / 4);
+}
+
 void CheckCombinations(const TCliOptions& AOptions, bool AFormatGiven) {
   const bool checking = AOptions.FCheck || !AOptions.FExpect.empty();
   if (AOptions.FCheck && !AOptions.FExpect.empty()) throw EUsage{"--check and --expect cannot be used together"};
@@ -274,6 +307,7 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"algorithms", required_argument, nullptr, 'a'},
       {"jobs", required_argument, nullptr, 'j'},
+      {"length", required_argument, nullptr, 'l'},
       {"format", required_argument, nullptr, kFormat},
       {"recursive", no_argument, nullptr, 'r'},
       {"check", no_argument, nullptr, 'c'},
@@ -292,7 +326,7 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   opterr = 0;  // our own messages, with the program's name rather than the path it was started by
   optind = 0;  // a fresh scan
   for (;;) {
-    const int c = getopt_long(argc, argv, ":a:j:rch", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, ":a:j:l:rch", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     switch (c) {
@@ -302,6 +336,9 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
         break;
       case 'j':
         options.FJobs = ParseJobs(optarg);
+        break;
+      case 'l':
+        options.FLengthBits = ParseLengthBits(optarg);
         break;
       case kFormat:
         options.FFormat = ParseFormat(optarg);
@@ -343,6 +380,9 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
-  if (!options.FHelp && !options.FVersion) CheckCombinations(options, formatGiven);
+  if (!options.FHelp && !options.FVersion) {
+    CheckCombinations(options, formatGiven);
+    ApplyLength(options);
+  }
   return options;
 }

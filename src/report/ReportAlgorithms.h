@@ -20,9 +20,11 @@
 #include <string>
 #include <string_view>
 
+#include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSM3.h"
 #include "rtl/Classes.h"
 
 // A pass hashes a whole stream and returns the upper-case hex of its value: the position is set to
@@ -82,6 +84,15 @@ struct TReportAlgorithm {
   THashPassOfBits FPassOfBits;
 };
 
+// BLAKE2b with a digest of ABits bits (a multiple of 8, 8 to 512).
+inline THashPass BLAKE2bPassOfBits(std::size_t ABits) {
+  return [ABits](TStream& AStream) {
+    TIdHashBLAKE2b hash(ABits / 8);
+    AStream.SetPosition(0);
+    return hash.HashStreamAsHex(AStream);
+  };
+}
+
 // clang-format off
 inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
 // label         name      pass                            tag       accepts     hex  try  extensions  listing  SFV    of bits
@@ -95,6 +106,8 @@ inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
   {u"SHA-256: ", "sha256", &PassOf<TIdHashSHA256>,         "SHA256", "SHA2-256", 64,  1,   "sha256",   false,   false, nullptr},
   {u"SHA-384: ", "sha384", &PassOf<TIdHashSHA384>,         "SHA384", "SHA2-384", 96,  1,   "sha384",   false,   false, nullptr},
   {u"SHA-512: ", "sha512", &PassOf<TIdHashSHA512>,         "SHA512", "SHA2-512", 128, 1,   "sha512",   false,   false, nullptr},
+  {u"BLAKE2b: ", "blake2b", &PassOf<TIdHashBLAKE2b>,        "BLAKE2b", "BLAKE2b-512", 128, 2, "b2 blake2b", false, false, &BLAKE2bPassOfBits},
+  {u"SM3: ",     "sm3",    &PassOf<TIdHashSM3>,            "SM3",    "",         64,  3,   "sm3",      false,   false, nullptr},
 });
 // clang-format on
 
@@ -108,6 +121,19 @@ constexpr std::size_t kSlotCount = static_cast<std::size_t>(std::count_if(
 constexpr const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() { return kReportAlgorithms; }
 
 // The slot of the SFV algorithm.
+// Whether ARow computes a digest of AHexLength hex digits: its own length, or for a row whose
+// length is a parameter any whole number of bytes up to it.
+constexpr bool HasDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
+  if (AHexLength == ARow.FHexLength) return true;
+  return ARow.FPassOfBits != nullptr && AHexLength >= 2 && AHexLength < ARow.FHexLength && AHexLength % 2 == 0;
+}
+
+// The pass of ARow for a digest of AHexLength hex digits (HasDigestLength).
+inline THashPass PassForDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
+  if (AHexLength == ARow.FHexLength || ARow.FPassOfBits == nullptr) return ARow.FPass;
+  return ARow.FPassOfBits(AHexLength * 4);
+}
+
 constexpr std::size_t SfvSlot() {
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (kReportAlgorithms[slot].FSfv) return slot;

@@ -42,9 +42,10 @@ bool IsTagCharacter(char AChar) {
 }
 
 // A digest of an untagged line: its slots by length, or none when no algorithm has that length.
-std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName) {
+std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName,
+                                         std::size_t AVariableHexLength) {
   if (!AllHex(AHex)) return std::nullopt;
-  auto slots = SlotsForDigestLength(AHex.size(), AListName);
+  auto slots = SlotsForDigestLength(AHex.size(), AListName, AVariableHexLength);
   if (slots.empty()) return std::nullopt;
   return TSumDigest{std::move(slots), UpperHex(AHex)};
 }
@@ -58,7 +59,8 @@ struct TLineReading {
 
 using TKind = TLineReading::TKind;
 
-std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName) {
+std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName,
+                                    std::size_t AVariableHexLength) {
   const bool escaped = !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
   std::size_t hexEnd = 0;
@@ -68,7 +70,7 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
     return std::nullopt;
   }
   TLineReading reading;
-  auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName);
+  auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName, AVariableHexLength);
   std::optional<std::string> name = std::string(ALine.substr(hexEnd + 2));
   if (escaped) name = UnescapedName(*name);
   if (!digest || !name || name->empty()) return reading;  // the shape of a GNU line, but not a valid one
@@ -91,10 +93,26 @@ std::optional<TLineReading> ReadBsd(std::string_view ALine) {
       close < open) {
     return std::nullopt;
   }
-  const std::string_view tag = ALine.substr(0, tagEnd);
+  std::string_view tag = ALine.substr(0, tagEnd);
   const std::string_view hex = ALine.substr(close + 4);
   TLineReading reading;
-  const auto slot = SlotForTag(tag);
+  auto slot = SlotForTag(tag);
+  std::size_t hexLength = slot ? ReportAlgorithms()[*slot].FHexLength : 0;
+  if (!slot) {
+    // "BLAKE2b-256": the tag of a row whose length is a parameter, and that length in bits.
+    const std::size_t dash = tag.rfind('-');
+    const std::string_view bits = dash == std::string_view::npos ? std::string_view() : tag.substr(dash + 1);
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(bits.data(), bits.data() + bits.size(), value);
+    const auto sized = bits.empty() || error != std::errc() || end != bits.data() + bits.size()
+                           ? std::nullopt
+                           : SlotForTag(tag.substr(0, dash));
+    if (sized && value % 8 == 0 && HasDigestLength(ReportAlgorithms()[*sized], value / 4) &&
+        ReportAlgorithms()[*sized].FPassOfBits != nullptr) {
+      slot = sized;
+      hexLength = value / 4;
+    }
+  }
   if (!slot) {
     reading.FKind = TKind::Unknown;
     reading.FAlgorithm = std::string(tag);
@@ -102,7 +120,7 @@ std::optional<TLineReading> ReadBsd(std::string_view ALine) {
   }
   std::optional<std::string> name = std::string(ALine.substr(open + 1, close - open - 1));
   if (escaped) name = UnescapedName(*name);
-  if (!name || name->empty() || !AllHex(hex) || hex.size() != ReportAlgorithms()[*slot].FHexLength) return reading;
+  if (!name || name->empty() || !AllHex(hex) || hex.size() != hexLength) return reading;
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Bsd;
   reading.FEntry.FName = std::move(*name);
@@ -129,7 +147,8 @@ constexpr std::string_view kFileName = "File name: ";
 constexpr std::string_view kFileSize = "File size: ";
 constexpr std::string_view kBytes = " bytes";
 
-TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst) {
+TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst,
+                      std::size_t AVariableHexLength) {
   TLineReading reading;
   if (ALine.find('\0') != std::string_view::npos) return reading;  // no name holds a NUL: a binary file
   std::string_view trimmed = ALine;
@@ -147,7 +166,7 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool A
   if (ASfvFirst) {
     if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   }
-  if (auto gnu = ReadGnu(trimmed, AListName)) return std::move(*gnu);
+  if (auto gnu = ReadGnu(trimmed, AListName, AVariableHexLength)) return std::move(*gnu);
   if (auto bsd = ReadBsd(trimmed)) return std::move(*bsd);
   if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   return reading;
@@ -178,22 +197,32 @@ std::optional<std::string_view> UnknownLabel(std::string_view ALine) {
 
 }  // namespace
 
-std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName) {
+std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName,
+                                              std::size_t AVariableHexLength) {
   const auto& table = ReportAlgorithms();
   std::vector<std::size_t> slots;
+  std::vector<std::size_t> variable;  // rows whose length is a parameter and can be AHexLength
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
+    if (table[slot].FPassOfBits != nullptr && HasDigestLength(table[slot], AHexLength)) variable.push_back(slot);
   }
+  if (AHexLength != 0 && AVariableHexLength == AHexLength && !variable.empty()) return {variable.front()};
   std::sort(slots.begin(), slots.end(),
             [&table](std::size_t A, std::size_t B) { return table[A].FTryOrder < table[B].FTryOrder; });
   const std::size_t dot = AListName.rfind('.');
-  if (slots.size() > 1 && dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
+  if (dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
     const std::string_view extension = AListName.substr(dot + 1);
+    const auto named = [&](std::size_t ASlot) {
+      bool found = false;
+      ForEachWord(table[ASlot].FExtensions,
+                  [&](std::string_view AWord) { found = found || SameIgnoringCase(extension, AWord); });
+      return found;
+    };
     for (const std::size_t slot : slots) {
-      bool named = false;
-      ForEachWord(table[slot].FExtensions,
-                  [&](std::string_view AWord) { named = named || SameIgnoringCase(extension, AWord); });
-      if (named) return {slot};
+      if (slots.size() > 1 && named(slot)) return {slot};
+    }
+    for (const std::size_t slot : variable) {
+      if (named(slot)) return {slot};
     }
   }
   return slots;
@@ -270,7 +299,9 @@ std::string GnuLine(std::string_view AHex, std::string_view AName) {
 }
 
 std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName) {
-  const std::string tag(ReportAlgorithms()[ASlot].FTag);
+  const TReportAlgorithm& row = ReportAlgorithms()[ASlot];
+  std::string tag(row.FTag);
+  if (AHex.size() != row.FHexLength) tag += '-' + std::to_string(AHex.size() * 4);
   if (NeedsEscape(AName)) return '\\' + tag + " (" + EscapedName(AName) + ") = " + LowerHex(AHex) + '\n';
   return tag + " (" + std::string(AName) + ") = " + LowerHex(AHex) + '\n';
 }
@@ -288,7 +319,8 @@ std::string ReportedName(std::string_view AName) {
   return AName.find('\n') != std::string_view::npos ? '\\' + EscapedName(AName) : std::string(AName);
 }
 
-TChecksumParser::TChecksumParser(std::string_view AListName) : FListName(AListName) {
+TChecksumParser::TChecksumParser(std::string_view AListName, std::size_t AVariableHexLength)
+    : FListName(AListName), FVariableHexLength(AVariableHexLength) {
   const std::size_t dot = FListName.rfind('.');
   FSfvFirst = dot != std::string::npos && SameIgnoringCase(std::string_view(FListName).substr(dot), ".sfv");
 }
@@ -359,7 +391,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     return;
   }
   CloseBlock(VEntries);
-  TLineReading reading = ReadLine(ALine, FListName, FSfvFirst);
+  TLineReading reading = ReadLine(ALine, FListName, FSfvFirst, FVariableHexLength);
   reading.FEntry.FLine = FLineNumber;
   switch (reading.FKind) {
     case TKind::Skip:

@@ -39,10 +39,17 @@ struct TSumEntry {
 // The slots whose values have AHexLength hex digits, in the order to try them: by their rows'
 // FTryOrder (MD5, then MD4, then MD2), unless the name of the checksum file ends in an extension
 // one of them lists in FExtensions (".md4"), which then alone is taken.
-std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {});
+//
+// A row whose length is a parameter (BLAKE2b) also takes the other lengths it can have: alone when
+// AVariableHexLength is AHexLength (a check run with -l), or when the file's extension names it
+// (".b2"), as b2sum reads the untagged lines it wrote with -l.
+std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {},
+                                              std::size_t AVariableHexLength = 0);
 
 // The slot whose BSD tag, command-line name or one of whose further accepted tags is ATag, in any
-// case and with dashes left out ("SHA-1", "sha1", "SHA1"); none when no row has it.
+// case and with dashes left out ("SHA-1", "sha1", "SHA1"); none when no row has it. A BSD line of a
+// row whose length is a parameter may give that length after its tag ("BLAKE2b-256"): see
+// ReadBsd in ChecksumLines.cpp.
 std::optional<std::size_t> SlotForTag(std::string_view ATag);
 
 // ADigest in upper case with blanks and colons left out ("90:01:50 ..." as some sites print it);
@@ -59,6 +66,8 @@ std::optional<std::string> UnescapedName(std::string_view AName);
 // Lines as written, each ended by a line feed. AHex is the engine's upper-case hex; GNU and BSD
 // lines carry it in lower case, as coreutils writes it, SFV in upper case, as RHash writes it.
 std::string GnuLine(std::string_view AHex, std::string_view AName);
+// A digest shorter than its row's default length carries its length in bits after the tag, as
+// b2sum -l writes it: "BLAKE2b-256 (NAME) = HEX".
 std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName);
 // SFV has no escaped form: a name with a line break cannot be written (none is returned).
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName);
@@ -75,7 +84,9 @@ class TChecksumParser {
 public:
   // AListName: the checksum file's name; its extension settles untagged 32-digit digests, and
   // ".sfv" makes "NAME HEX" the first reading of a line.
-  explicit TChecksumParser(std::string_view AListName = {});
+  // AVariableHexLength: untagged digests of this many hex digits are of the row whose length is a
+  // parameter (a check with -l); 0 for none.
+  explicit TChecksumParser(std::string_view AListName = {}, std::size_t AVariableHexLength = 0);
 
   // One line, without its line feed (a trailing CR is dropped here). Entries it completes are
   // appended to VEntries in the order of their lines. ATooLong: the line was cut short by a reader
@@ -98,6 +109,7 @@ private:
   bool AddListingLine(std::string_view ALine);
 
   std::string FListName;
+  std::size_t FVariableHexLength = 0;
   bool FSfvFirst = false;
   std::size_t FLineNumber = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
