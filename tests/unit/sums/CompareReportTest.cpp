@@ -66,8 +66,8 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
       {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
        false,
        {},
-       "The clipboard's digest E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855 is not the SHA-256 of "
-       "\"abc.txt\"."},
+       "The clipboard's digest E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855 is not the SHA-256 or "
+       "SM3 of \"abc.txt\"."},
       // no digest of any algorithm here: other lengths, text, several digests on one line, nothing
       {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b8", false, {}, nullptr},
       {"abc.txt", false, {}, nullptr},
@@ -76,7 +76,7 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
   };
   const std::string noChecksum =
       "The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, CRC32, MD2, MD4, MD5, SHA-1, "
-      "SHA-224, SHA-256, SHA-384 or SHA-512) or one line of a checksum file.";
+      "SHA-224, SHA-256, SHA-384, SHA-512, BLAKE2b or SM3) or one line of a checksum file.";
   for (const auto& c : cases) {
     std::vector<std::size_t> computed;
     const TComparison result = CompareWithReport(c.FText, Abc(), [&computed](std::size_t ASlot) {
