@@ -3,12 +3,12 @@
 // implementation of each block step on its own. The ratios ours/peer are printed at the end, from
 // the medians when the run has repetitions (--benchmark_repetitions=5
 // --benchmark_report_aggregates_only=true).
-#include <blake2.h>
 #include <openssl/evp.h>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <blake2.h>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -84,9 +84,8 @@ void RegisterPaths(const char* AAlgorithm, TDispatcher<TFunction>& APaths,
     const std::string name(impl.FName);
     for (const std::int64_t size : kSizes) {
       const std::string label = std::string("Path/") + AAlgorithm + "/" + name + SizeSuffix(size);
-      benchmark::RegisterBenchmark(label.c_str(), [&APaths, name, ACreate, size](auto& AState) {
-        OnPath(AState, APaths, name, ACreate, size);
-      });
+      benchmark::RegisterBenchmark(
+          label.c_str(), [&APaths, name, ACreate, size](auto& AState) { OnPath(AState, APaths, name, ACreate, size); });
     }
   }
 }
@@ -110,7 +109,8 @@ void RegisterAll() {
 
 std::vector<TComparison> Comparisons() {
   std::vector<TComparison> comparisons;
-  const std::pair<const char*, const char*> pairs[] = {{"BLAKE2b", "OpenSSL"}, {"BLAKE2b", "libb2"}, {"SM3", "OpenSSL"}};
+  const std::pair<const char*, const char*> pairs[] = {
+      {"BLAKE2b", "OpenSSL"}, {"BLAKE2b", "libb2"}, {"SM3", "OpenSSL"}};
   for (const auto& [algorithm, peer] : pairs) {
     for (const std::int64_t size : kSizes) {
       const std::string algo = algorithm;

@@ -78,7 +78,7 @@ void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::stri
   std::abort();
 }
 
-const std::array<std::string, 10> kSteps = {"crc16", "crc32", "md2",    "md4",     "md5",
+const std::array<std::string, 10> kSteps = {"crc16", "crc32",  "md2",    "md4",     "md5",
                                             "sha1",  "sha256", "sha512", "blake2b", "sm3"};
 
 }  // namespace

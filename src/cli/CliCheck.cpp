@@ -407,47 +407,45 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
 }
 
 int CheckExpectedDigest(const TCliOptions& AOptions) {
-  const std::vector<std::size_t> slots =
-      SlotsForDigestLength(AOptions.FExpect.size(), {}, AOptions.FLengthBits / 4);
+  const std::vector<std::size_t> slots = SlotsForDigestLength(AOptions.FExpect.size(), {}, AOptions.FLengthBits / 4);
   const bool single = !AOptions.FRecursive && AOptions.FFiles.size() == 1;
   const int jobs = single ? 1 : AOptions.FJobs;
   if (!single) BufferOutput();
   TFileWalk walk(AOptions.FFiles, AOptions.FRecursive);
   bool allOk = true;
-  RunOrdered<TWalkItem, TItemOutput>([&walk] { return walk.Next(); },
-                                     [&](TWalkItem& AItem) {
-                                       TItemOutput output;
-                                       output.FOk = false;
-                                       if (!AItem.FError.empty()) {
-                                         output.FErr = ErrorLine(AItem.FError);
-                                         return output;
-                                       }
-                                       const std::string name = ReportedName(AItem.FName);
-                                       for (const std::size_t slot : slots) {
-                                         const THashedFile file = HashFile(
-                                             AItem.FName, PassesFor({slot}, {AOptions.FExpect.size()}), 1, jobs == 1);
-                                         if (!file.Ok()) {
-                                           output.FErr = ErrorLine(file.FError);
-                                           if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";
-                                           return output;
-                                         }
-                                         if (StringToUTF8(file.FValues[slot]) == AOptions.FExpect) {
-                                           output.FOk = true;
-                                           if (!AOptions.FQuiet && !AOptions.FStatus) {
-                                             output.FOut =
-                                                 name + ": OK (" + std::string(ReportAlgorithms()[slot].FTag) + ")\n";
-                                           }
-                                           return output;
-                                         }
-                                       }
-                                       if (!AOptions.FStatus) output.FOut = name + ": FAILED\n";
-                                       return output;
-                                     },
-                                     [&](TItemOutput& AOutput) {
-                                       allOk = allOk && AOutput.FOk;
-                                       WriteItem(AOutput);
-                                     },
-                                     jobs);
+  RunOrdered<TWalkItem, TItemOutput>(
+      [&walk] { return walk.Next(); },
+      [&](TWalkItem& AItem) {
+        TItemOutput output;
+        output.FOk = false;
+        if (!AItem.FError.empty()) {
+          output.FErr = ErrorLine(AItem.FError);
+          return output;
+        }
+        const std::string name = ReportedName(AItem.FName);
+        for (const std::size_t slot : slots) {
+          const THashedFile file = HashFile(AItem.FName, PassesFor({slot}, {AOptions.FExpect.size()}), 1, jobs == 1);
+          if (!file.Ok()) {
+            output.FErr = ErrorLine(file.FError);
+            if (!AOptions.FStatus) output.FOut = name + ": FAILED open or read\n";
+            return output;
+          }
+          if (StringToUTF8(file.FValues[slot]) == AOptions.FExpect) {
+            output.FOk = true;
+            if (!AOptions.FQuiet && !AOptions.FStatus) {
+              output.FOut = name + ": OK (" + std::string(ReportAlgorithms()[slot].FTag) + ")\n";
+            }
+            return output;
+          }
+        }
+        if (!AOptions.FStatus) output.FOut = name + ": FAILED\n";
+        return output;
+      },
+      [&](TItemOutput& AOutput) {
+        allOk = allOk && AOutput.FOk;
+        WriteItem(AOutput);
+      },
+      jobs);
   if (!FinishOutput("the results")) return kExitFailed;
   return allOk ? 0 : kExitFailed;
 }

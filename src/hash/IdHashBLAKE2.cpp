@@ -34,6 +34,7 @@ TByteBuffer TIdHashBLAKE2b::ComputeNative(TStream& AStream, std::int64_t ASize) 
   step(FState, FCBuffer.data(), 1, true, feed.FTail);
 
   TByteBuffer result(FDigestSize);
-  for (std::size_t i = 0; i < FDigestSize; ++i) result[i] = static_cast<std::uint8_t>(FState.FH[i / 8] >> (8 * (i % 8)));
+  for (std::size_t i = 0; i < FDigestSize; ++i)
+    result[i] = static_cast<std::uint8_t>(FState.FH[i / 8] >> (8 * (i % 8)));
   return result;
 }

@@ -25,8 +25,8 @@ TByteBuffer TIdHashSHA1::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FCheckSum = kInitialState;
   // Exactly the ASize bytes asked for, as for every other hash: a range ends where it ends.
   const auto blocks = [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); };
-  FinishMessage<kBlock, 8, TLengthOrder::MostSignificantFirst>(FCBuffer, FeedBlocks<kBlock>(AStream, ASize, FCBuffer, blocks),
-                                                               blocks);
+  FinishMessage<kBlock, 8, TLengthOrder::MostSignificantFirst>(
+      FCBuffer, FeedBlocks<kBlock>(AStream, ASize, FCBuffer, blocks), blocks);
 
   TByteBuffer result(20);
   for (std::size_t i = 0; i < 5; ++i) {
@@ -85,7 +85,8 @@ void TIdHashSHA256::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACo
 TByteBuffer TIdHashSHA256::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FCheckSum = FInitialState;
   const auto blocks = [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); };
-  FinishMessage<64, 8, TLengthOrder::MostSignificantFirst>(FCBuffer, FeedBlocks<64>(AStream, ASize, FCBuffer, blocks), blocks);
+  FinishMessage<64, 8, TLengthOrder::MostSignificantFirst>(FCBuffer, FeedBlocks<64>(AStream, ASize, FCBuffer, blocks),
+                                                           blocks);
   return BigEndianDigest(FCheckSum, FDigestSize);
 }
 
@@ -109,6 +110,7 @@ void TIdHashSHA512::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACo
 TByteBuffer TIdHashSHA512::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FCheckSum = FInitialState;
   const auto blocks = [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); };
-  FinishMessage<128, 16, TLengthOrder::MostSignificantFirst>(FCBuffer, FeedBlocks<128>(AStream, ASize, FCBuffer, blocks), blocks);
+  FinishMessage<128, 16, TLengthOrder::MostSignificantFirst>(FCBuffer,
+                                                             FeedBlocks<128>(AStream, ASize, FCBuffer, blocks), blocks);
   return BigEndianDigest(FCheckSum, FDigestSize);
 }

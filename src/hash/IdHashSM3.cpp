@@ -20,8 +20,8 @@ TByteBuffer TIdHashSM3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FState = kInitialState;
   TSM3Blocks* const step = SM3Paths().Function();
   const auto blocks = [this, step](const std::uint8_t* p, std::size_t n) { step(FState, p, n); };
-  FinishMessage<kBlock, 8, TLengthOrder::MostSignificantFirst>(FCBuffer, FeedBlocks<kBlock>(AStream, ASize, FCBuffer, blocks),
-                                                               blocks);
+  FinishMessage<kBlock, 8, TLengthOrder::MostSignificantFirst>(
+      FCBuffer, FeedBlocks<kBlock>(AStream, ASize, FCBuffer, blocks), blocks);
   TByteBuffer result(32);
   for (std::size_t i = 0; i < 32; ++i) result[i] = static_cast<std::uint8_t>(FState[i / 4] >> (24 - 8 * (i % 4)));
   return result;

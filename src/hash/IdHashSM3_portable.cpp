@@ -34,7 +34,7 @@ inline void Round(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint3
     w[K] = P1(w[K - 16] ^ w[K - 9] ^ std::rotl(w[K - 3], 15)) ^ std::rotl(w[K - 13], 7) ^ w[K - 6];
   }
   const std::uint32_t a12 = std::rotl(a, 12);
-  const std::uint32_t ss1 = std::rotl((a12 + kT<J>) + e, 7);
+  const std::uint32_t ss1 = std::rotl((a12 + kT<J>)+e, 7);
   const std::uint32_t ss2 = ss1 ^ a12;
   std::uint32_t ff, gg;
   if constexpr (J < 16) {
@@ -80,8 +80,6 @@ inline void Blocks(TSM3State& VState, const std::uint8_t* ABlocks, std::size_t A
 
 namespace sm3_portable {
 
-void SM3Blocks(TSM3State& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
-  Blocks(VState, ABlocks, ACount);
-}
+void SM3Blocks(TSM3State& VState, const std::uint8_t* ABlocks, std::size_t ACount) { Blocks(VState, ABlocks, ACount); }
 
 }  // namespace sm3_portable

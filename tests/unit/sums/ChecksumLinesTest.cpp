@@ -272,12 +272,18 @@ TEST(ChecksumParser, AnUntaggedDigestIsBLAKE2bsAtItsLengthInAB2FileOrWithALength
     std::vector<std::size_t> FSlots;
   };
   const TCase cases[] = {
-      {128, "", 0, Slots({"sha512", "blake2b"})}, {128, "sums.b2", 0, Slots({"blake2b"})},
-      {64, "", 0, Slots({"sha256", "sm3"})},      {64, "sums.blake2b", 0, Slots({"blake2b"})},
-      {64, "", 64, Slots({"blake2b"})},           {64, "sums.sm3", 0, Slots({"sm3"})},
-      {32, "sums.B2", 0, Slots({"blake2b"})},     {2, "sums.b2", 0, Slots({"blake2b"})},
-      {40, "", 40, Slots({"blake2b"})},           {40, "", 64, Slots({"sha1"})},
-      {130, "sums.b2", 0, {}},                    {3, "sums.b2", 0, {}},
+      {128, "", 0, Slots({"sha512", "blake2b"})},
+      {128, "sums.b2", 0, Slots({"blake2b"})},
+      {64, "", 0, Slots({"sha256", "sm3"})},
+      {64, "sums.blake2b", 0, Slots({"blake2b"})},
+      {64, "", 64, Slots({"blake2b"})},
+      {64, "sums.sm3", 0, Slots({"sm3"})},
+      {32, "sums.B2", 0, Slots({"blake2b"})},
+      {2, "sums.b2", 0, Slots({"blake2b"})},
+      {40, "", 40, Slots({"blake2b"})},
+      {40, "", 64, Slots({"sha1"})},
+      {130, "sums.b2", 0, {}},
+      {3, "sums.b2", 0, {}},
       {6, "", 0, {}},
   };
   for (const auto& c : cases) {
