@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHA3.h"
+#include "hash/IdHashSM3.h"
 #include "hash/IdHashXXHash.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
@@ -121,6 +123,9 @@ const TDifferential kAlgorithms[] = {
      [](const TBytes& A) { return oracle::Digest("SHA3-512", A); }},
     {"blake3", [] { return std::make_unique<TIdHashBLAKE3>(); },
      [](const TBytes& A) { return ToHex(oracle::BLAKE3(A)); }},
+    {"blake2b", [] { return std::make_unique<TIdHashBLAKE2b>(); },
+     [](const TBytes& A) { return oracle::Digest("BLAKE2B-512", A); }},
+    {"sm3", [] { return std::make_unique<TIdHashSM3>(); }, [](const TBytes& A) { return oracle::Digest("SM3", A); }},
     {"xxh3", [] { return std::make_unique<TIdHashXXH3>(); }, [](const TBytes& A) { return oracle::XXHash("XXH3", A); }},
     {"xxh128", [] { return std::make_unique<TIdHashXXH128>(); },
      [](const TBytes& A) { return oracle::XXHash("XXH128", A); }},
@@ -142,8 +147,8 @@ bool CoversEveryAlgorithm() {
   return true;
 }
 
-const std::array<std::string, 14> kSteps = {"crc16",  "crc32",  "crc32c", "md2",   "md4",   "md5",  "sha1",
-                                            "sha256", "sha512", "sha3",   "xxh32", "xxh64", "xxh3", "blake3"};
+const std::array<std::string, 16> kSteps = {"crc16",  "crc32", "crc32c", "md2",   "md4",    "md5",  "sha1",    "sha256",
+                                            "sha512", "sha3",  "xxh32",  "xxh64", "blake3", "xxh3", "blake2b", "sm3"};
 
 }  // namespace
 

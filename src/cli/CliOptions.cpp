@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <thread>
 
 #include "sums/ChecksumLines.h"
@@ -373,6 +374,9 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
         break;
       case 'j':
         options.FJobs = ParseJobs(optarg);
+        break;
+      case 'l':
+        options.FLengthBits = ParseLengthBits(optarg);
         break;
       case kFormat:
         options.FFormat = ParseFormat(optarg);

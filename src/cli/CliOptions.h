@@ -23,6 +23,9 @@ struct TCliOptions {
   bool FRecursive = false;
   bool FCheck = false;
   std::string FExpect;  // upper-case hex, blanks and colons left out; empty: no --expect
+  // -l BITS: the digest length of the algorithm whose length is a parameter (BLAKE2b); 0: its
+  // default. When checking, untagged digests of that length are of that algorithm.
+  std::size_t FLengthBits = 0;
   bool FQuiet = false;
   bool FStatus = false;
   bool FStrict = false;

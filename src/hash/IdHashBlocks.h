@@ -46,10 +46,15 @@ inline std::int64_t ReadBlockFromStream(TStream& AStream, TByteBuffer& VBuffer, 
 // the stream ends before ASize bytes, the message ends there: only what was delivered is hashed,
 // and no stale byte of VBlock is ever passed on as input.
 //
+// With kHoldLast the last block is held back even when it is whole: it is left in VBlock (FTail
+// from 1 to a whole block; 0 only for an empty message), for a digest whose last block is
+// compressed differently from the others. Without it the loops below are those of every other
+// digest, unchanged.
+//
 // A stream that lends its memory is hashed in place; any other is read one block at a time
 // straight into VBlock. The block size is a constant of the algorithm (VBlock holds exactly one
 // block), so that the arithmetic on it costs next to nothing for short messages.
-template <std::size_t kBlockSize, class TTransformBlocks>
+template <std::size_t kBlockSize, bool kHoldLast = false, class TTransformBlocks>
 TBlockFeed FeedBlocks(TStream& AStream, std::int64_t ASize, TByteBuffer& VBlock, TTransformBlocks&& ATransformBlocks) {
   constexpr auto kBlockSize64 = static_cast<std::int64_t>(kBlockSize);
   TBlockFeed feed;
@@ -66,13 +71,43 @@ TBlockFeed FeedBlocks(TStream& AStream, std::int64_t ASize, TByteBuffer& VBlock,
         feed.FTail += take;
         view = view.subspan(take);
         if (feed.FTail < kBlockSize) continue;
+        if constexpr (kHoldLast) {
+          if (view.empty()) continue;  // it may be the last one
+        }
         ATransformBlocks(VBlock.data(), std::size_t{1});
         feed.FTail = 0;
       }
-      const std::size_t whole = view.size() / kBlockSize;
-      if (whole > 0) ATransformBlocks(view.data(), whole);
+      std::size_t whole = view.size() / kBlockSize;
       feed.FTail = view.size() - whole * kBlockSize;
+      if constexpr (kHoldLast) {
+        if (feed.FTail == 0 && whole > 0) {
+          --whole;
+          feed.FTail = kBlockSize;
+        }
+      }
+      if (whole > 0) ATransformBlocks(view.data(), whole);
       if (feed.FTail > 0) std::memcpy(VBlock.data(), view.data() + whole * kBlockSize, feed.FTail);
+    }
+    return feed;
+  }
+  if constexpr (kHoldLast) {
+    // A whole block is passed on only once the next read has brought at least one more byte; that
+    // read lands in a second buffer, and the two change places.
+    TByteBuffer next;
+    while (remaining > 0) {
+      const std::int64_t want = std::min(remaining, kBlockSize64);
+      TByteBuffer& target = feed.FTail == kBlockSize ? next : VBlock;
+      if (target.size() < kBlockSize) target.resize(kBlockSize);
+      const std::int64_t got = ReadBlockFromStream(AStream, target, want, 0);
+      if (got == 0) break;
+      feed.FDelivered += got;
+      remaining -= got;
+      if (feed.FTail == kBlockSize) {
+        ATransformBlocks(VBlock.data(), std::size_t{1});
+        VBlock.swap(next);
+      }
+      feed.FTail = static_cast<std::size_t>(got);
+      if (got < kBlockSize64) break;
     }
     return feed;
   }
@@ -88,4 +123,40 @@ TBlockFeed FeedBlocks(TStream& AStream, std::int64_t ASize, TByteBuffer& VBlock,
     remaining -= got;
   }
   return feed;
+}
+
+// The order in which a digest writes the message length into its last block.
+enum class TLengthOrder { LeastSignificantFirst, MostSignificantFirst };
+
+// The end of the message of the Merkle-Damgard digests (MD4, MD5, SHA-1, SHA-2, SM3), once the
+// input is fed: 0x80 after the last byte, zeros, and the length in bits in the last kLengthBytes
+// bytes of the final block (a second block when the first has no room left for it), in kOrder.
+// The length is counted from a 64-bit byte count, so nothing overflows at 2^32 bytes, and a
+// 128-bit field gets its high bits too.
+template <std::size_t kBlock, std::size_t kLengthBytes, TLengthOrder kOrder, class TBlocks>
+void FinishMessage(TByteBuffer& VBuffer, const TBlockFeed& AFeed, TBlocks&& ATransformBlocks) {
+  static_assert(kLengthBytes == 8 || kLengthBytes == 16);
+  constexpr std::size_t kRoom = kBlock - kLengthBytes;
+  const std::size_t n = AFeed.FTail;
+  VBuffer[n] = 0x80;
+  if (n >= kRoom) {
+    std::memset(VBuffer.data() + n + 1, 0, kBlock - 1 - n);
+    ATransformBlocks(VBuffer.data(), std::size_t{1});
+    std::memset(VBuffer.data(), 0, kRoom);
+  } else {
+    std::memset(VBuffer.data() + n + 1, 0, kRoom - 1 - n);
+  }
+  const auto bytes = static_cast<std::uint64_t>(AFeed.FDelivered);
+  const std::uint64_t low = bytes << 3;
+  const std::uint64_t high = bytes >> 61;
+  // Byte i of the field counted from its least significant end.
+  for (std::size_t i = 0; i < kLengthBytes; ++i) {
+    const auto byte = static_cast<std::uint8_t>((i < 8 ? low : high) >> (8 * (i % 8)));
+    if constexpr (kOrder == TLengthOrder::MostSignificantFirst) {
+      VBuffer[kBlock - 1 - i] = byte;
+    } else {
+      VBuffer[kRoom + i] = byte;
+    }
+  }
+  ATransformBlocks(VBuffer.data(), std::size_t{1});
 }

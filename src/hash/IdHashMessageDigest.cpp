@@ -98,19 +98,9 @@ TByteBuffer TIdHashMessageDigest4::ComputeNative(TStream& AStream, std::int64_t 
   FState = kInitialState;
   const TBlockFeed feed = FeedBlocks<kMD4Block>(
       AStream, ASize, FCBuffer, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
-  // The marker byte 0x80, zeros, and the length in bits in the last 8 bytes, low byte first;
-  // when the length no longer fits behind the marker it goes into a block of its own.
-  std::size_t p = feed.FTail;
-  FCBuffer[p++] = 0x80;
-  if (p > 56) {
-    std::memset(FCBuffer.data() + p, 0, 64 - p);
-    TransformBlock();
-    p = 0;
-  }
-  std::memset(FCBuffer.data() + p, 0, 56 - p);
-  const std::uint64_t bits = static_cast<std::uint64_t>(feed.FDelivered) * 8u;
-  for (std::size_t i = 0; i < 8; ++i) FCBuffer[56 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  TransformBlock();
+  // The marker byte 0x80, zeros, and the length in bits in the last 8 bytes, low byte first.
+  FinishMessage<kMD4Block, 8, TLengthOrder::LeastSignificantFirst>(
+      FCBuffer, feed, [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
 
   TByteBuffer result(16);
   for (std::size_t i = 0; i < 16; ++i) result[i] = static_cast<std::uint8_t>(FState[i / 4] >> (8 * (i % 4)));

@@ -17,8 +17,6 @@ TIdHashSHA1::TIdHashSHA1() { FCBuffer.resize(kBlock); }
 
 std::u16string TIdHashSHA1::RenderHex(const TByteBuffer& AHash) const { return WordsToHex(AHash, 5); }
 
-void TIdHashSHA1::TransformBlock() { SHA1Paths().Function()(FCheckSum, FCBuffer.data(), 1); }
-
 void TIdHashSHA1::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount) {
   SHA1Paths().Function()(FCheckSum, ABlocks, ACount);
 }
@@ -26,21 +24,9 @@ void TIdHashSHA1::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACoun
 TByteBuffer TIdHashSHA1::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FCheckSum = kInitialState;
   // Exactly the ASize bytes asked for, as for every other hash: a range ends where it ends.
-  const TBlockFeed feed = FeedBlocks<kBlock>(AStream, ASize, FCBuffer,
-                                             [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); });
-  std::size_t n = feed.FTail;
-  FCBuffer[n] = 0x80;
-  if (n >= 56) {
-    std::memset(FCBuffer.data() + n + 1, 0, 63 - n);
-    TransformBlock();
-    std::memset(FCBuffer.data(), 0, 56);
-  } else {
-    std::memset(FCBuffer.data() + n + 1, 0, 55 - n);
-  }
-  // The length in bits, most significant byte first; 64 bits, so nothing overflows at 2^32 bytes.
-  const std::uint64_t bits = static_cast<std::uint64_t>(feed.FDelivered) * 8u;
-  for (std::size_t i = 0; i < 8; ++i) FCBuffer[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  TransformBlock();
+  const auto blocks = [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); };
+  FinishMessage<kBlock, 8, TLengthOrder::MostSignificantFirst>(
+      FCBuffer, FeedBlocks<kBlock>(AStream, ASize, FCBuffer, blocks), blocks);
 
   TByteBuffer result(20);
   for (std::size_t i = 0; i < 5; ++i) {
@@ -65,32 +51,6 @@ constexpr T8x8UInt64Record kSHA512Initial = {0x6A09E667F3BCC908u, 0xBB67AE8584CA
                                              0xA54FF53A5F1D36F1u, 0x510E527FADE682D1u, 0x9B05688C2B3E6C1Fu,
                                              0x1F83D9ABFB41BD6Bu, 0x5BE0CD19137E2179u};
 // clang-format on
-
-// The end of the message, once the input is fed: 0x80 after the last byte, zeros, and the length
-// in bits, most significant byte first, in the last kLengthBytes bytes of the final block (a
-// second block when the first has no room left for it). The length is counted from a 64-bit byte
-// count, so nothing overflows at 2^32 bytes, and SHA-512's 128-bit field gets its high bits too.
-template <std::size_t kBlock, std::size_t kLengthBytes, class TBlocks>
-void FinishMessage(TByteBuffer& VBuffer, const TBlockFeed& AFeed, TBlocks&& ATransformBlocks) {
-  constexpr std::size_t kRoom = kBlock - kLengthBytes;
-  const std::size_t n = AFeed.FTail;
-  VBuffer[n] = 0x80;
-  if (n >= kRoom) {
-    std::memset(VBuffer.data() + n + 1, 0, kBlock - 1 - n);
-    ATransformBlocks(VBuffer.data(), std::size_t{1});
-    std::memset(VBuffer.data(), 0, kRoom);
-  } else {
-    std::memset(VBuffer.data() + n + 1, 0, kRoom - 1 - n);
-  }
-  const auto bytes = static_cast<std::uint64_t>(AFeed.FDelivered);
-  const std::uint64_t low = bytes << 3;
-  const std::uint64_t high = bytes >> 61;
-  static_assert(kLengthBytes == 8 || kLengthBytes == 16);
-  for (std::size_t i = 0; i < kLengthBytes; ++i) {
-    VBuffer[kBlock - 1 - i] = static_cast<std::uint8_t>((i < 8 ? low : high) >> (8 * (i % 8)));
-  }
-  ATransformBlocks(VBuffer.data(), std::size_t{1});
-}
 
 // The first ASize bytes of the state's words, each most significant byte first.
 template <class TState>
@@ -125,7 +85,8 @@ void TIdHashSHA256::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACo
 TByteBuffer TIdHashSHA256::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FCheckSum = FInitialState;
   const auto blocks = [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); };
-  FinishMessage<64, 8>(FCBuffer, FeedBlocks<64>(AStream, ASize, FCBuffer, blocks), blocks);
+  FinishMessage<64, 8, TLengthOrder::MostSignificantFirst>(FCBuffer, FeedBlocks<64>(AStream, ASize, FCBuffer, blocks),
+                                                           blocks);
   return BigEndianDigest(FCheckSum, FDigestSize);
 }
 
@@ -149,6 +110,7 @@ void TIdHashSHA512::TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACo
 TByteBuffer TIdHashSHA512::ComputeNative(TStream& AStream, std::int64_t ASize) {
   FCheckSum = FInitialState;
   const auto blocks = [this](const std::uint8_t* p, std::size_t n) { TransformBlocks(p, n); };
-  FinishMessage<128, 16>(FCBuffer, FeedBlocks<128>(AStream, ASize, FCBuffer, blocks), blocks);
+  FinishMessage<128, 16, TLengthOrder::MostSignificantFirst>(FCBuffer,
+                                                             FeedBlocks<128>(AStream, ASize, FCBuffer, blocks), blocks);
   return BigEndianDigest(FCheckSum, FDigestSize);
 }

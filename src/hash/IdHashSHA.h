@@ -28,8 +28,6 @@ protected:
   TByteBuffer ComputeNative(TStream& AStream, std::int64_t ASize) override;
 
 private:
-  // Folds the 64 bytes of FCBuffer into FCheckSum.
-  void TransformBlock();
   void TransformBlocks(const std::uint8_t* ABlocks, std::size_t ACount);
 };
 

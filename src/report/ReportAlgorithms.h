@@ -21,11 +21,13 @@
 #include <string>
 #include <string_view>
 
+#include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHA3.h"
+#include "hash/IdHashSM3.h"
 #include "hash/IdHashXXHash.h"
 #include "rtl/Classes.h"
 
@@ -108,6 +110,15 @@ struct TReportAlgorithm {
   bool FGnuTagged = false;
 };
 
+// BLAKE2b with a digest of ABits bits (a multiple of 8, 8 to 512).
+inline THashPass BLAKE2bPassOfBits(std::size_t ABits) {
+  return [ABits](TStream& AStream) {
+    TIdHashBLAKE2b hash(ABits / 8);
+    AStream.SetPosition(0);
+    return hash.HashStreamAsHex(AStream);
+  };
+}
+
 // clang-format off
 inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
 // label         name      pass                            tag       accepts     hex  try  extensions  listing  SFV    of bits
@@ -127,6 +138,8 @@ inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
   {u"SHA3-512: ", "sha3-512", &PassOf<TIdHashSHA3_512>,   "SHA3-512", "",       128, 3,   "sha3-512", false,   false, nullptr},
   {u"CRC32C: ",  "crc32c",  &PassOf<TIdHashCRC32C>,        "CRC32C", "",         8,   2,   "crc32c",   false,   false, nullptr},
   {u"BLAKE3: ",  "blake3", &PassOf<TIdHashBLAKE3>,         "BLAKE3", "",         64,  2,   "b3 blake3", false,  false, nullptr},
+  {u"BLAKE2b: ", "blake2b", &PassOf<TIdHashBLAKE2b>,        "BLAKE2b", "BLAKE2b-512", 128, 2, "b2 blake2b", false, false, &BLAKE2bPassOfBits},
+  {u"SM3: ",     "sm3",    &PassOf<TIdHashSM3>,            "SM3",    "",         64,  4,   "sm3",      false,   false, nullptr},
 // The xxHash family, seed 0, as xxhsum -H3, -H2, -H1 and -H0 write it (the last column: GNU lines tagged).
   {u"XXH3: ",    "xxh3",   &PassOf<TIdHashXXH3>,           "XXH3",   "",         16,  2,   "xxh3",     false,   false, nullptr, true},
   {u"XXH128: ",  "xxh128", &PassOf<TIdHashXXH128>,         "XXH128", "",         32,  4,   "xxh128",   false,   false, nullptr, false},
@@ -146,6 +159,19 @@ constexpr std::size_t kSlotCount = static_cast<std::size_t>(std::count_if(
 constexpr const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() { return kReportAlgorithms; }
 
 // The slot of the SFV algorithm.
+// Whether ARow computes a digest of AHexLength hex digits: its own length, or for a row whose
+// length is a parameter any whole number of bytes up to it.
+constexpr bool HasDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
+  if (AHexLength == ARow.FHexLength) return true;
+  return ARow.FPassOfBits != nullptr && AHexLength >= 2 && AHexLength < ARow.FHexLength && AHexLength % 2 == 0;
+}
+
+// The pass of ARow for a digest of AHexLength hex digits (HasDigestLength).
+inline THashPass PassForDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
+  if (AHexLength == ARow.FHexLength || ARow.FPassOfBits == nullptr) return ARow.FPass;
+  return ARow.FPassOfBits(AHexLength * 4);
+}
+
 constexpr std::size_t SfvSlot() {
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (kReportAlgorithms[slot].FSfv) return slot;

@@ -42,9 +42,10 @@ bool IsTagCharacter(char AChar) {
 }
 
 // A digest of an untagged line: its slots by length, or none when no algorithm has that length.
-std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName) {
+std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName,
+                                         std::size_t AVariableHexLength) {
   if (!AllHex(AHex)) return std::nullopt;
-  auto slots = SlotsForDigestLength(AHex.size(), AListName);
+  auto slots = SlotsForDigestLength(AHex.size(), AListName, AVariableHexLength);
   if (slots.empty()) return std::nullopt;
   return TSumDigest{std::move(slots), UpperHex(AHex)};
 }
@@ -209,23 +210,32 @@ std::optional<std::string_view> UnknownLabel(std::string_view ALine) {
 
 }  // namespace
 
-std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName) {
+std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName,
+                                              std::size_t AVariableHexLength) {
   const auto& table = ReportAlgorithms();
   std::vector<std::size_t> slots;
+  std::vector<std::size_t> variable;  // rows whose length is a parameter and can be AHexLength
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
+    if (table[slot].FPassOfBits != nullptr && HasDigestLength(table[slot], AHexLength)) variable.push_back(slot);
   }
   std::sort(slots.begin(), slots.end(), [](std::size_t A, std::size_t B) {
     return kReportAlgorithms[A].FTryOrder < kReportAlgorithms[B].FTryOrder;
   });
   const std::size_t dot = AListName.rfind('.');
-  if (slots.size() > 1 && dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
+  if (dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
     const std::string_view extension = AListName.substr(dot + 1);
+    const auto named = [&](std::size_t ASlot) {
+      bool found = false;
+      ForEachWord(table[ASlot].FExtensions,
+                  [&](std::string_view AWord) { found = found || SameIgnoringCase(extension, AWord); });
+      return found;
+    };
     for (const std::size_t slot : slots) {
-      bool named = false;
-      ForEachWord(table[slot].FExtensions,
-                  [&](std::string_view AWord) { named = named || SameIgnoringCase(extension, AWord); });
-      if (named) return {slot};
+      if (slots.size() > 1 && named(slot)) return {slot};
+    }
+    for (const std::size_t slot : variable) {
+      if (named(slot)) return {slot};
     }
   }
   return slots;

@@ -36,6 +36,13 @@ def peer(*args, cwd=None):
     return result.returncode, result.stdout, result.stderr
 
 
+def cksum_has(algorithm):
+    """coreutils before 9.2 may lack SM3 in cksum."""
+    peer("cksum", "-a", algorithm, "/dev/null")
+    if subprocess.run(["cksum", "-a", algorithm, "/dev/null"], capture_output=True).returncode != 0:
+        raise unittest.SkipTest("this cksum has no %s" % algorithm)
+
+
 def err_lines(*messages):
     return b"".join(b"quorvelhash-cli: " + m + b"\n" for m in messages)
 
@@ -84,8 +91,16 @@ class SumsTest(unittest.TestCase):
             (["-a", "sha224", "--format", "bsd"], ["cksum", "-a", "sha224"]),
             (["-a", "sha384", "--format", "bsd"], ["cksum", "-a", "sha384", "--tag"]),
             (["-a", "sha512", "--format", "bsd"], ["cksum", "-a", "sha512"]),
+            (["-a", "blake2b", "--format", "gnu"], ["b2sum"]),
+            (["-a", "blake2b", "-l", "256", "--format", "gnu"], ["b2sum", "-l", "256"]),
+            (["-a", "blake2b", "--length=8", "--format", "bsd"], ["b2sum", "-l", "8", "--tag"]),
+            (["-a", "blake2b", "--format", "bsd"], ["cksum", "-a", "blake2b"]),
+            (["-a", "sm3", "--format", "bsd"], ["cksum", "-a", "sm3"]),
+            (["-a", "sm3", "--format", "gnu"], ["cksum", "-a", "sm3", "--untagged"]),
         ):
             with self.subTest(ours):
+                if "sm3" in theirs:
+                    cksum_has("sm3")
                 expected = peer(*theirs, "--", *names, cwd=self.here)
                 self.assertEqual(expected[0], 0)
                 self.assertEqual(run(*ours, "--", *names, cwd=self.here), (0, expected[1], b""))
@@ -105,6 +120,10 @@ class SumsTest(unittest.TestCase):
             (["-a", "sha224,sha256,sha384,sha512", "--format", "bsd"], "sha2.tags", ["cksum", "-c", "--strict"]),
             (["-a", "crc32,md4,md5,sha1", "--format", "bsd"], "tags.rhash", ["rhash", "-c"]),
             (["--format", "sfv"], "files.sfv", ["rhash", "-c"]),
+            (["-a", "blake2b", "--format", "gnu"], "sums.b2", ["b2sum", "-c", "--strict"]),
+            (["-a", "blake2b", "-l", "256", "--format", "gnu"], "sums256.b2", ["b2sum", "-c", "--strict"]),
+            (["-a", "blake2b", "-l", "160", "--format", "bsd"], "b2.tags", ["b2sum", "-c", "--strict"]),
+            (["-a", "sha512,blake2b,sm3", "--format", "bsd"], "more.tags", ["cksum", "-c", "--strict"]),
         ]
         for args, listfile, check in cases:
             with self.subTest(listfile):
@@ -126,6 +145,24 @@ class SumsTest(unittest.TestCase):
             self.assertEqual(code, 1)
             self.assertIn(b"abc.txt: FAILED\n", out)
             self.assertIn(b"WARNING: 1 computed checksum did NOT match", err)
+
+    def test_b2sum_with_a_length_and_untagged_lines_are_read_as_b2sum_reads_them(self):
+        names = self.files()
+        # Untagged 256-bit digests in a file of any name: BLAKE2b's with -l 256, SHA-256's without.
+        code, out, _ = peer("b2sum", "-l", "256", "--", *names, cwd=self.here)
+        self.assertEqual(code, 0)
+        self.write("plain", out)
+        self.assertEqual(run("-c", "-l", "256", "plain", cwd=self.here),
+                         (0, b"".join(n + b": OK\n" for n in names), b""))
+        self.assertEqual(run("-c", "plain", cwd=self.here)[0], 1)
+        # A 512-bit digest that is no SHA-512 is found by trying, and said so.
+        self.write("full", peer("b2sum", "--", names[0], cwd=self.here)[1])
+        self.assertEqual(run("-c", "full", cwd=self.here), (0, names[0] + b": OK (BLAKE2b)\n", b""))
+        for args in (["-l", "7"], ["-l", "520"], ["-l", "0"], ["-l", "x"], ["-l", "256"], ["-a", "sha1", "-l", "256"]):
+            with self.subTest(args):
+                code, out, err = run(*args, "abc.txt", cwd=self.here)
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn(b"Try 'quorvelhash-cli --help'", err)
 
     def test_escaped_names_go_both_ways_with_coreutils(self):
         names = [self.write(b"back\\slash", b"1"), self.write(b"two\nlines", b"2"), self.write(b"cr\rhere", b"3")]
@@ -336,10 +373,10 @@ class SumsTest(unittest.TestCase):
     def test_algorithms_we_do_not_compute_are_counted_and_named(self):
         self.write("abc", b"abc")
         ripemd = "RIPEMD160 (abc) = 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc\n"  # RIPEMD-160 of "abc"
-        blake = "BLAKE2b (abc) = %s\n" % hashlib.blake2b(b"abc").hexdigest()
+        blake = "BLAKE2s (abc) = %s\n" % hashlib.blake2s(b"abc").hexdigest()
         self.write("mixed", (ripemd + blake + ripemd + "MD5 (abc) = %s\n" % ABC["md5"]).encode())
         self.assertEqual(run("-c", "mixed", cwd=self.here), (0, b"abc: OK\n", err_lines(
-            b"WARNING: 3 lines use algorithms this tool does not compute (BLAKE2b, RIPEMD160)")))
+            b"WARNING: 3 lines use algorithms this tool does not compute (BLAKE2s, RIPEMD160)")))
         self.write("only", ripemd.encode())
         self.assertEqual(run("-c", "only", cwd=self.here), (1, b"", err_lines(
             b"WARNING: 1 line uses an algorithm this tool does not compute (RIPEMD160)",

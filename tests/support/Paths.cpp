@@ -3,11 +3,13 @@
 
 #include <stdexcept>
 
+#include "hash/IdHashBLAKE2Paths.h"
 #include "hash/IdHashBLAKE3Paths.h"
 #include "hash/IdHashCRCPaths.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHA3Paths.h"
 #include "hash/IdHashSHAPaths.h"
+#include "hash/IdHashSM3Paths.h"
 #include "hash/IdHashXXHashPaths.h"
 
 namespace {
@@ -41,6 +43,8 @@ std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "xxh64") return PathsOf(AStep, XXH64Paths());
   if (AStep == "xxh3") return PathsOf(AStep, XXH3Paths());
   if (AStep == "blake3") return PathsOf(AStep, BLAKE3Paths());
+  if (AStep == "blake2b") return PathsOf(AStep, BLAKE2bPaths());
+  if (AStep == "sm3") return PathsOf(AStep, SM3Paths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TPath {
-  std::string FStep;  // "crc16", "crc32", "md2", "sha256", "sha3", "xxh3", "blake3", ...: see Paths.cpp
+  std::string FStep;  // "crc16", "crc32", "md2", "sha256", "sha3", "xxh3", "blake3", "sm3", ...: see Paths.cpp
   std::string FName;  // "portable", or the instruction set of a fast path
   std::function<bool()> FSelect;
   std::function<void()> FReset;

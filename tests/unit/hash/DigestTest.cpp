@@ -3,11 +3,13 @@
 #include <functional>
 #include <memory>
 
+#include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHA3.h"
 #include "hash/IdHashSHAPaths.h"
+#include "hash/IdHashSM3.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
@@ -34,9 +36,9 @@ const TAlgorithm kAlgorithms[] = {
     {"SHA1", "sha1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }, "sha1.vec", 4, 40},
 };
 
-// Every block digest for what each must keep whatever its block size: the first four, SHA-2 and
-// SHA-3 (whose blocks, the rates, are 144, 136, 104 and 72 bytes: 0..300 crosses each edge twice),
-// and BLAKE3.
+// Every block digest for what each must keep whatever its block size: the first four, SHA-2, SHA-3
+// (whose blocks, the rates, are 144, 136, 104 and 72 bytes: 0..300 crosses each edge twice), BLAKE3,
+// BLAKE2b (whose last block, even a whole one, is held back for the final compression) and SM3.
 const TAlgorithm kAllDigests[] = {
     kAlgorithms[0],
     kAlgorithms[1],
@@ -51,6 +53,8 @@ const TAlgorithm kAllDigests[] = {
     {"SHA3_384", "sha3", "SHA3-384", [] { return std::make_unique<TIdHashSHA3_384>(); }, nullptr, 0, 96},
     {"SHA3_512", "sha3", "SHA3-512", [] { return std::make_unique<TIdHashSHA3_512>(); }, nullptr, 0, 128},
     {"BLAKE3", "blake3", nullptr, [] { return std::make_unique<TIdHashBLAKE3>(); }, nullptr, 0, 64},
+    {"BLAKE2b", "blake2b", "BLAKE2B-512", [] { return std::make_unique<TIdHashBLAKE2b>(); }, nullptr, 0, 128},
+    {"SM3", "sm3", "SM3", [] { return std::make_unique<TIdHashSM3>(); }, nullptr, 0, 64},
 };
 
 void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }

@@ -1,14 +1,16 @@
-// Messages past 4 GiB: the 64-bit length fields of MD4, MD5, SHA-1 and SHA-256, SHA-512's 128-bit
-// one, SHA-3's sponge, the CRCs, BLAKE3's chunk counter and the xxHash family, compared with
-// OpenSSL, zlib, ISA-L, b3sum and libxxhash fed the same zeros. Labelled "large"; the release run of
-// CI includes it.
+// Messages past 4 GiB: the 64-bit length fields of MD4, MD5, SHA-1, SHA-256 and SM3, SHA-512's
+// 128-bit one, SHA-3's sponge, BLAKE2b's byte count, the CRCs, BLAKE3's chunk counter and the
+// xxHash family, compared with OpenSSL, zlib, ISA-L, b3sum and libxxhash fed the same zeros.
+// Labelled "large"; the release run of CI includes it.
 #include <gtest/gtest.h>
 
+#include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHA3.h"
+#include "hash/IdHashSM3.h"
 #include "hash/IdHashXXHash.h"
 #include "support/Oracles.h"
 #include "support/TestStreams.h"
@@ -63,6 +65,20 @@ TEST(LongMessage, BLAKE3PastFourGiB) {
     hash.SetThreadCount(threads);
     TZeroStream stream(kLength);
     EXPECT_EQ(Narrow(hash.HashStreamAsHex(stream)), want) << threads << " threads";
+    EXPECT_EQ(stream.Position(), kLength);
+  }
+}
+
+// BLAKE2b's byte count passes 2^32 in its low word; SM3's 64-bit length field gets its high word.
+TEST(LongMessage, BLAKE2bAndSM3PastFourGiB) {
+  struct TCase {
+    const char* FOracle;
+    std::unique_ptr<TIdHash> FHash;
+  };
+  TCase cases[] = {{"BLAKE2B-512", std::make_unique<TIdHashBLAKE2b>()}, {"SM3", std::make_unique<TIdHashSM3>()}};
+  for (auto& c : cases) {
+    TZeroStream stream(kLength);
+    EXPECT_EQ(Narrow(c.FHash->HashStreamAsHex(stream)), oracle::DigestOfZeros(c.FOracle, kLength)) << c.FOracle;
     EXPECT_EQ(stream.Position(), kLength);
   }
 }

@@ -55,6 +55,8 @@ const TStep kSteps[] = {
     {"xxh64", {{"portable", {}}}},
     {"xxh3", {{"avx512", kAvx512}, {"avx2", {"avx", "avx2"}}, {"portable", {}}}},
     {"blake3", {{"avx512", kBlake3Avx512}, {"avx2", kBlake3Avx2}, {"sse41", kBlake3Sse41}, {"portable", {}}}},
+    {"blake2b", {{"portable", {}}}},
+    {"sm3", {{"portable", {}}}},
 };
 
 void PrintTo(const TStep& AStep, std::ostream* AOut) { *AOut << AStep.FStep; }

@@ -83,13 +83,14 @@ TEST(ChecksumParser, ReadsEveryFormat) {
       {"23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7  abc.txt", TSumFormat::Gnu, "abc.txt",
        Slots({"sha224", "sha3-224"}), "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7"},
       {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc.txt", TSumFormat::Gnu, "abc.txt",
-       Slots({"sha256", "blake3", "sha3-256"}), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+       Slots({"sha256", "blake3", "sha3-256", "sm3"}),
+       "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
       {"cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7  abc.txt",
        TSumFormat::Gnu, "abc.txt", Slots({"sha384", "sha3-384"}),
        "CB00753F45A35E8BB5A03D699AC65007272C32AB0EDED1631A8B605A43FF5BED8086072BA1E7CC2358BAECA134C825A7"},
       {"ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80"
        "e2a9ac94fa54ca49f  abc.txt",
-       TSumFormat::Gnu, "abc.txt", Slots({"sha512", "sha3-512"}),
+       TSumFormat::Gnu, "abc.txt", Slots({"sha512", "blake2b", "sha3-512"}),
        "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80"
        "E2A9AC94FA54CA49F"},
       {"SHA256 (abc.txt) = ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", TSumFormat::Bsd,
@@ -100,6 +101,11 @@ TEST(ChecksumParser, ReadsEveryFormat) {
        TSumFormat::Bsd, "abc.txt", Slots({"sha512"}),
        "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80"
        "E2A9AC94FA54CA49F"},
+      // b2sum -l 256 --tag: the length after the tag.
+      {"BLAKE2b-256 (abc.txt) = bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d52319", TSumFormat::Bsd,
+       "abc.txt", Slots({"blake2b"}), "BDDD813C634239723171EF3FEE98579B94964E3BB1CB3E427262C8C068D52319"},
+      {"SM3 (abc.txt) = 66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0", TSumFormat::Bsd, "abc.txt",
+       Slots({"sm3"}), "66C7F0F462EEEDD9D1F2D46BDC10E4E24167C4875CF2F7A2297DA02B8F4BA8E0"},
       {"\xEF\xBB\xBF"
        "9738  bom\r",
        TSumFormat::Gnu, "bom", Slots({"crc16"}), "9738"},
@@ -137,7 +143,11 @@ TEST(ChecksumParser, CountsWhatItCannotCheck) {
       {std::string("9738  a\0b", 9), 1, ""},
       {"name 352441C", 1, ""},
       {"just words", 1, ""},
-      {"BLAKE2b (x) = 786a02f742015903c6c6fd852552d272912f4740e15847618a86e217f71f5419", 0, "BLAKE2b"},
+      {"BLAKE2s (x) = 508c5e8c327c14e2e1a72ba34eeb452f37458b209ed63a294d999b4c86675982", 0, "BLAKE2s"},
+      // BLAKE2b's own tag is 512 bits; another length is written after it, in whole bytes.
+      {"BLAKE2b (x) = bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d52319", 1, ""},
+      {"BLAKE2b-252 (x) = bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d5231", 0, "BLAKE2b-252"},
+      {"BLAKE2b-256 (x) = bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d523", 1, ""},
       {"SHA256 (x) = 01", 1, ""},  // a tag of ours with a value of the wrong length
       {"RIPEMD160 (x) = 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc", 0, "RIPEMD160"},
       {"# a comment", 0, ""},
@@ -268,6 +278,35 @@ TEST(ChecksumParser, TheListsExtensionSettlesA32DigitDigest) {
   EXPECT_EQ(SlotsForDigestLength(8, "x.xxh32"), Slots({"xxh32"}));
   EXPECT_TRUE(SlotsForDigestLength(31).empty());
   EXPECT_TRUE(SlotsForDigestLength(0).empty());
+}
+
+// BLAKE2b's length is a parameter: a .b2 file or a check with -l (the length in hex digits here)
+// makes an untagged digest of any whole number of bytes up to 64 BLAKE2b's, as b2sum reads it.
+TEST(ChecksumParser, AnUntaggedDigestIsBLAKE2bsAtItsLengthInAB2FileOrWithALength) {
+  struct TCase {
+    std::size_t FHexLength;
+    std::string FList;
+    std::size_t FVariable;
+    std::vector<std::size_t> FSlots;
+  };
+  const TCase cases[] = {
+      {128, "", 0, Slots({"sha512", "blake2b"})},
+      {128, "sums.b2", 0, Slots({"blake2b"})},
+      {64, "", 0, Slots({"sha256", "sm3"})},
+      {64, "sums.blake2b", 0, Slots({"blake2b"})},
+      {64, "", 64, Slots({"blake2b"})},
+      {64, "sums.sm3", 0, Slots({"sm3"})},
+      {32, "sums.B2", 0, Slots({"blake2b"})},
+      {2, "sums.b2", 0, Slots({"blake2b"})},
+      {40, "", 40, Slots({"blake2b"})},
+      {40, "", 64, Slots({"sha1"})},
+      {130, "sums.b2", 0, {}},
+      {3, "sums.b2", 0, {}},
+      {6, "", 0, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SlotsForDigestLength(c.FHexLength, c.FList, c.FVariable), c.FSlots) << c.FHexLength << " " << c.FList;
+  }
 }
 
 // In a ".sfv" file "NAME HEX" is the first reading: a name of hex digits is not taken for a digest.

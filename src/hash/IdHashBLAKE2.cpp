@@ -1,0 +1,40 @@
+// BLAKE2b (RFC 7693): unkeyed, with a digest of 1 to 64 bytes.
+#include "IdHashBLAKE2.h"
+
+#include <cstring>
+#include <string>
+
+#include "IdHashBLAKE2Constants.h"
+#include "IdHashBLAKE2Paths.h"
+#include "IdHashBlocks.h"
+#include "rtl/SysUtils.h"
+
+TIdHashBLAKE2b::TIdHashBLAKE2b(std::size_t ADigestSize) : FDigestSize(ADigestSize) {
+  if (ADigestSize < 1 || ADigestSize > 64) {
+    throw EArgumentOutOfRangeException(u"BLAKE2b digest size out of range (1 to 64 bytes): " +
+                                       UTF8ToString(std::to_string(ADigestSize)));
+  }
+  FCBuffer.resize(blake2b::kBlock);
+}
+
+std::u16string TIdHashBLAKE2b::RenderHex(const TByteBuffer& AHash) const { return HexOfBytes(AHash, -1, 0); }
+
+TByteBuffer TIdHashBLAKE2b::ComputeNative(TStream& AStream, std::int64_t ASize) {
+  // The parameter block of an unkeyed hash folded into h[0]: digest length, key length 0, fanout
+  // 1, depth 1.
+  FState = TBLAKE2bState{};
+  FState.FH = blake2b::kIV;
+  FState.FH[0] ^= 0x01010000u ^ FDigestSize;
+  TBLAKE2bBlocks* const step = BLAKE2bPaths().Function();
+  const TBlockFeed feed = FeedBlocks<blake2b::kBlock, true>(
+      AStream, ASize, FCBuffer, [this, step](const std::uint8_t* p, std::size_t n) { step(FState, p, n, false, 0); });
+  // The last block, whole or not (empty for an empty message), padded with zeros and compressed
+  // as the final one.
+  std::memset(FCBuffer.data() + feed.FTail, 0, blake2b::kBlock - feed.FTail);
+  step(FState, FCBuffer.data(), 1, true, feed.FTail);
+
+  TByteBuffer result(FDigestSize);
+  for (std::size_t i = 0; i < FDigestSize; ++i)
+    result[i] = static_cast<std::uint8_t>(FState.FH[i / 8] >> (8 * (i % 8)));
+  return result;
+}
