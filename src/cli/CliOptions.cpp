@@ -375,9 +375,6 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       case 'j':
         options.FJobs = ParseJobs(optarg);
         break;
-      case 'l':
-        options.FLengthBits = ParseLengthBits(optarg);
-        break;
       case kFormat:
         options.FFormat = ParseFormat(optarg);
         seen.FFormat = true;

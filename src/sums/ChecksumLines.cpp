@@ -42,10 +42,9 @@ bool IsTagCharacter(char AChar) {
 }
 
 // A digest of an untagged line: its slots by length, or none when no algorithm has that length.
-std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName,
-                                         std::size_t AVariableHexLength) {
+std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName) {
   if (!AllHex(AHex)) return std::nullopt;
-  auto slots = SlotsForDigestLength(AHex.size(), AListName, AVariableHexLength);
+  auto slots = SlotsForDigestLength(AHex.size(), AListName);
   if (slots.empty()) return std::nullopt;
   return TSumDigest{std::move(slots), UpperHex(AHex)};
 }
@@ -210,14 +209,11 @@ std::optional<std::string_view> UnknownLabel(std::string_view ALine) {
 
 }  // namespace
 
-std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName,
-                                              std::size_t AVariableHexLength) {
+std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName) {
   const auto& table = ReportAlgorithms();
   std::vector<std::size_t> slots;
-  std::vector<std::size_t> variable;  // rows whose length is a parameter and can be AHexLength
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
-    if (table[slot].FPassOfBits != nullptr && HasDigestLength(table[slot], AHexLength)) variable.push_back(slot);
   }
   std::sort(slots.begin(), slots.end(), [](std::size_t A, std::size_t B) {
     return kReportAlgorithms[A].FTryOrder < kReportAlgorithms[B].FTryOrder;
@@ -233,9 +229,6 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
     };
     for (const std::size_t slot : slots) {
       if (slots.size() > 1 && named(slot)) return {slot};
-    }
-    for (const std::size_t slot : variable) {
-      if (named(slot)) return {slot};
     }
   }
   return slots;
