@@ -1,0 +1,36 @@
+// Files named, and with recursion those under the folders named (the command line's -r, the window's Create).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One file to hash, or a folder that could not be read (its message, without the program's name).
+struct TWalkItem {
+  std::string FName;
+  std::string FError;
+};
+
+// Gives the names one at a time, as they are found: memory holds the folders being walked, never
+// the whole list. Under a folder: its regular files and the symbolic links to files (and those to
+// nothing, whose opening tells), in byte order of their names, each subfolder walked where it
+// falls in that order; symbolic links to folders are not followed, FIFOs, sockets and devices are
+// passed over. Named on the command line, everything is given as it is.
+class TFileWalk {
+public:
+  TFileWalk(std::vector<std::string> AOperands, bool ARecursive);
+  ~TFileWalk();
+  TFileWalk(const TFileWalk&) = delete;
+  TFileWalk& operator=(const TFileWalk&) = delete;
+
+  std::optional<TWalkItem> Next();
+
+private:
+  struct TFolder;
+  std::vector<std::string> FOperands;
+  std::size_t FNextOperand = 0;
+  bool FRecursive;
+  std::vector<std::unique_ptr<TFolder>> FFolders;  // the folders being walked, outermost first
+};
