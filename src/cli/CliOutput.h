@@ -8,8 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "CliOrdered.h"
 #include "report/FileReport.h"
+#include "rtl/OrderedRun.h"
+
+// What one item gives: its text for standard output and for standard error, and whether it went
+// well. Written by the main thread in the order of the items.
+struct TItemOutput {
+  std::string FOut;
+  std::string FErr;
+  bool FOk = true;
+};
 
 // "quorvelhash-cli: AMessage\n".
 std::string ErrorLine(std::string_view AMessage);

@@ -358,8 +358,8 @@ void TCheckWindow::Done(bool ACancelled) {
   const std::int64_t total = std::max<std::int64_t>(FTotal, 0);
   if (!ACancelled) pbProgress->setValue(kProgressSteps);
   const double seconds = static_cast<double>(FElapsed.elapsed()) / 1000.0;
-  lStatus->setText(ACancelled ? QStringLiteral("Cancelled: the rows above were done.")
-                              : QStringLiteral("Done in %1 s (%2).")
+  lStatus->setText(ACancelled ? QStringLiteral("Cancelled: the rows above were done, the others not checked.")
+                              : QStringLiteral("Done in %1 s: %2.")
                                     .arg(QString::number(seconds, 'f', 1), ProgressText(total, total, seconds)));
   buCancel->setEnabled(false);
   buClose->setFocus();

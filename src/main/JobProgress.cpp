@@ -6,7 +6,11 @@
 
 namespace {
 
-QString Megabytes(double ABytes) { return QString::number(ABytes / 1e6, 'f', 1) + QStringLiteral(" MB"); }
+QString Megabytes(double ABytes) {
+  if (ABytes < 1e6) return QString::number(ABytes / 1e3, 'f', 1) + QStringLiteral(" kB");
+  if (ABytes < 1e9) return QString::number(ABytes / 1e6, 'f', 1) + QStringLiteral(" MB");
+  return QString::number(ABytes / 1e9, 'f', 2) + QStringLiteral(" GB");
+}
 
 QString Duration(double ASeconds) {
   const auto seconds = static_cast<std::int64_t>(std::ceil(ASeconds));

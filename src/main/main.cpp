@@ -8,10 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#if __has_include("sums/ChecksumCheck.h")
 #include "CheckWindow.h"
-#define QUORVEL_CHECK_WINDOW 1
-#endif
 #include "CreateDialog.h"
 #include "report/ReportAlgorithms.h"
 #include "sums/ChecksumSidecar.h"
@@ -174,15 +171,10 @@ void TForm1::miCreateChecksumFileClick() {
 }
 
 QWidget* TForm1::OpenCheckWindow(const QStringList& AChecksumFiles) {
-#ifdef QUORVEL_CHECK_WINDOW
   auto* window = new TCheckWindow(AChecksumFiles);
   window->show();
   window->Start();
   return window;
-#else
-  (void)AChecksumFiles;
-  return nullptr;
-#endif
 }
 
 QWidget* TForm1::OpenCreateDialog(const QStringList& APaths) {

@@ -20,17 +20,21 @@ std::u16string RefusalText(mode_t AMode) {
   if (S_ISFIFO(AMode)) return u"Is a named pipe (FIFO), not a regular file";
   if (S_ISSOCK(AMode)) return u"Is a socket, not a regular file";
   if (S_ISCHR(AMode)) return u"Is a character device, not a regular file";
+  if (S_ISBLK(AMode)) return u"Is a block device, not a regular file";
   return u"Is not a regular file";
 }
 
-bool IsReadable(mode_t AMode) { return S_ISREG(AMode) || S_ISBLK(AMode); }
+bool IsReadable(mode_t AMode, TFileKinds AKinds) {
+  return S_ISREG(AMode) || (S_ISBLK(AMode) && Accepts(AKinds, TFileKinds::BlockDevices)) ||
+         (S_ISFIFO(AMode) && Accepts(AKinds, TFileKinds::Fifos));
+}
 
 // The read-ahead buffer of the last stream released on this thread, for the next one.
 thread_local std::unique_ptr<std::uint8_t[]> tSpareReadAhead;
 
 }  // namespace
 
-TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName) {
+TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : FFileName(AFileName) {
   const auto fail = [this](const std::u16string& AReason) -> void {
     throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + AReason);
   };
@@ -42,13 +46,13 @@ TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName)
   // the place of a file from blocking the open.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) fail(SysErrorMessage(errno));
-  if (!IsReadable(st.st_mode)) fail(RefusalText(st.st_mode));
+  if (!IsReadable(st.st_mode, AKinds)) fail(RefusalText(st.st_mode));
   do {
     FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (FHandle < 0 && errno == EINTR);
   if (FHandle < 0) fail(SysErrorMessage(errno));
-  if (::fstat(FHandle, &st) != 0 || !IsReadable(st.st_mode)) {
-    const std::u16string reason = IsReadable(st.st_mode) ? SysErrorMessage(errno) : RefusalText(st.st_mode);
+  if (::fstat(FHandle, &st) != 0 || !IsReadable(st.st_mode, AKinds)) {
+    const std::u16string reason = IsReadable(st.st_mode, AKinds) ? SysErrorMessage(errno) : RefusalText(st.st_mode);
     ::close(FHandle);
     FHandle = -1;
     fail(reason);
@@ -56,15 +60,25 @@ TFileStream::TFileStream(const std::u16string& AFileName) : FFileName(AFileName)
   // O_NONBLOCK means nothing to a regular file; each system call saved counts when many small files
   // are hashed, and so does the advice for a file that one read-ahead buffer holds whole.
   FIsBlockDevice = S_ISBLK(st.st_mode);
-  if (!FIsBlockDevice) FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-  if (FIsBlockDevice) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+  FSequential = S_ISFIFO(st.st_mode);
+  if (S_ISREG(st.st_mode)) FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  // A FIFO opened without a writer reads as empty, as it should; one with a writer waits for it.
+  if (FIsBlockDevice || FSequential) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
   if (FIsBlockDevice || st.st_size > kReadAheadSize) ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
+
+TFileStream::TFileStream(TStandardInput /*tag*/)
+    : FFileName(u"standard input"),
+      FFullName(u"standard input"),
+      FHandle(STDIN_FILENO),
+      FSequential(true),
+      FOwnsHandle(false) {}
 
 TFileStream::TFileStream(TDuplicate /*tag*/, const TFileStream& AOriginal)
     : FFileName(AOriginal.FFileName),
       FHandle(::fcntl(AOriginal.FHandle, F_DUPFD_CLOEXEC, 0)),
-      FIsBlockDevice(AOriginal.FIsBlockDevice) {
+      FIsBlockDevice(AOriginal.FIsBlockDevice),
+      FSequential(AOriginal.FSequential) {
   if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + SysErrorMessage(errno));
 }
 
@@ -78,7 +92,7 @@ std::unique_ptr<TFileStream> TFileStream::Duplicate() const {
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FHandle >= 0 && FOwnsHandle) ::close(FHandle);
   if (FReadAhead && !tSpareReadAhead) tSpareReadAhead = std::move(FReadAhead);
 }
 
@@ -89,7 +103,9 @@ void TFileStream::RaiseReadError(int AErrorCode) const {
 std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial) {
   std::int64_t done = 0;
   while (done < ACount) {
-    const ssize_t n = ::pread(FHandle, ABuffer + done, static_cast<std::size_t>(ACount - done), AOffset + done);
+    const auto want = static_cast<std::size_t>(ACount - done);
+    const ssize_t n =
+        FSequential ? ::read(FHandle, ABuffer + done, want) : ::pread(FHandle, ABuffer + done, want, AOffset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (AKeepPartial && done > 0) break;
@@ -100,6 +116,7 @@ std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, st
       break;
     }
     done += n;
+    if (FSequential && AKeepPartial) break;  // lines that have come are not held back for more
   }
   return done;
 }

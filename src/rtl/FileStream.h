@@ -9,8 +9,27 @@
 
 #include "Classes.h"
 
-// Opens a regular file or a block device for reading. Everything else that has a name (a folder,
-// a FIFO, a socket, a character device) is refused with EFOpenError, and opening never blocks.
+// Which kinds of file an opening accepts. A regular file always opens; a folder never does.
+enum class TFileKinds : unsigned {
+  Regular = 0,
+  BlockDevices = 1,  // read whole, with a size, like a regular file
+  Fifos = 2,         // named pipes and pipes, read once from start to end
+};
+constexpr TFileKinds operator|(TFileKinds A, TFileKinds B) {
+  return static_cast<TFileKinds>(static_cast<unsigned>(A) | static_cast<unsigned>(B));
+}
+constexpr bool Accepts(TFileKinds AKinds, TFileKinds AKind) {
+  return (static_cast<unsigned>(AKinds) & static_cast<unsigned>(AKind)) != 0;
+}
+// What a hash reads: it needs the length first and may read the file more than once.
+constexpr TFileKinds kHashedFileKinds = TFileKinds::BlockDevices;
+// What a checksum file may be: read once, line by line (a FIFO as "<(cmd)" gives it).
+constexpr TFileKinds kChecksumFileKinds = TFileKinds::Fifos;
+
+// Opens a regular file, and the kinds AKinds names, for reading. Everything else that has a name (a
+// folder, a socket, a character device, ...) is refused with EFOpenError, and opening never blocks.
+// A FIFO is read sequentially: each read goes on from where the last one ended, whatever the
+// position, and a read of the read-ahead buffer gives what one system call delivered.
 // Reads go through a 256 KiB read-ahead buffer, so the many small reads of a hash cost one system
 // call per buffer; the stream lends that buffer to callers that can use it in place. A stream
 // released hands its buffer on to the next one opened on the same thread, so that hashing many small
@@ -19,7 +38,11 @@ class TFileStream : public TStream {
 public:
   static constexpr std::int64_t kReadAheadSize = std::int64_t{256} * 1024;
 
-  explicit TFileStream(const std::u16string& AFileName);
+  explicit TFileStream(const std::u16string& AFileName, TFileKinds AKinds = kHashedFileKinds);
+  // The process's standard input, read sequentially (whatever it is: a file, a pipe, a terminal);
+  // its name in messages is "standard input". The descriptor is not closed.
+  struct TStandardInput {};
+  explicit TFileStream(TStandardInput);
   ~TFileStream() override;
 
   // A second stream over the same open file (not the name, which may meanwhile stand for another
@@ -64,6 +87,8 @@ private:
   mutable std::u16string FFullName;  // empty until FullName() is first called
   int FHandle = -1;
   bool FIsBlockDevice = false;
+  bool FSequential = false;  // read with read(), not pread(): a FIFO or standard input
+  bool FOwnsHandle = true;
   std::int64_t FPosition = 0;
   std::unique_ptr<std::uint8_t[]> FReadAhead;  // kReadAheadSize bytes; those of the file from FReadAheadStart on
   std::int64_t FReadAheadStart = 0;

@@ -12,7 +12,7 @@
 
 #include "ChecksumLines.h"
 #include "FileWalk.h"
-#include "cli/CliOrdered.h"
+#include "rtl/OrderedRun.h"
 #include "report/FileReport.h"
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"

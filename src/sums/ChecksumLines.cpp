@@ -95,13 +95,16 @@ std::optional<TLineReading> ReadBsd(std::string_view ALine) {
   const std::string_view hex = ALine.substr(close + 4);
   TLineReading reading;
   const auto slot = SlotForTag(tag);
+  std::optional<std::string> name = std::string(ALine.substr(open + 1, close - open - 1));
+  if (escaped) name = UnescapedName(*name);
   if (!slot) {
     reading.FKind = TKind::Unknown;
     reading.FAlgorithm = std::string(tag);
+    reading.FEntry.FFormat = TSumFormat::Bsd;
+    reading.FEntry.FName = name.value_or(std::string());
+    reading.FEntry.FUnknownAlgorithm = std::string(tag);
     return reading;
   }
-  std::optional<std::string> name = std::string(ALine.substr(open + 1, close - open - 1));
-  if (escaped) name = UnescapedName(*name);
   if (!name || name->empty() || !AllHex(hex) || hex.size() != ReportAlgorithms()[*slot].FHexLength) return reading;
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Bsd;
@@ -288,6 +291,77 @@ std::string ReportedName(std::string_view AName) {
 TChecksumParser::TChecksumParser(std::string_view AListName) : FListName(AListName) {
   const std::size_t dot = FListName.rfind('.');
   FSfvFirst = dot != std::string::npos && SameIgnoringCase(std::string_view(FListName).substr(dot), ".sfv");
+  const std::size_t slash = FListName.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (dot != std::string::npos && dot > start) {
+    const std::string_view extension = std::string_view(FListName).substr(dot + 1);
+    const auto& table = ReportAlgorithms();
+    for (std::size_t slot = 0; slot < table.size(); ++slot) {
+      if (SameIgnoringCase(extension, table[slot].FName)) {
+        FSidecarSlot = slot;
+        FSidecarName = FListName.substr(start, dot - start);
+      }
+    }
+  }
+}
+
+std::optional<TSumEntry> TChecksumParser::ReadSidecarLine(std::string_view ALine) const {
+  if (!FSidecarSlot || ALine.find('\0') != std::string_view::npos) return std::nullopt;
+  while (!ALine.empty() && IsBlank(ALine.front())) ALine.remove_prefix(1);
+  while (!ALine.empty() && IsBlank(ALine.back())) ALine.remove_suffix(1);
+  std::size_t hexEnd = 0;
+  while (hexEnd < ALine.size() && IsHexDigit(ALine[hexEnd])) ++hexEnd;
+  if (hexEnd != ReportAlgorithms()[*FSidecarSlot].FHexLength) return std::nullopt;
+  if (hexEnd < ALine.size()) {
+    // A digest and a name: the name must be that of the file beside, wherever it was when listed.
+    if (!IsBlank(ALine[hexEnd])) return std::nullopt;
+    std::string_view name = ALine.substr(hexEnd);
+    while (!name.empty() && (IsBlank(name.front()) || name.front() == '*')) name.remove_prefix(1);
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    if (name != FSidecarName) return std::nullopt;
+  }
+  TSumEntry entry;
+  entry.FFormat = TSumFormat::Sidecar;
+  entry.FName = FSidecarName;
+  entry.FDigests.push_back(TSumDigest{{*FSidecarSlot}, UpperHex(ALine.substr(0, hexEnd))});
+  return entry;
+}
+
+bool TChecksumParser::AddFrameLine(std::string_view& VLine, std::vector<TSumEntry>& VEntries, bool ATooLong) {
+  constexpr std::string_view kBeginMessage = "-----BEGIN PGP SIGNED MESSAGE-----";
+  constexpr std::string_view kBeginSignature = "-----BEGIN PGP SIGNATURE-----";
+  constexpr std::string_view kEndSignature = "-----END PGP SIGNATURE-----";
+  const auto is = [&](std::string_view AMarker) {
+    std::string_view line = VLine;
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    return !ATooLong && line == AMarker;
+  };
+  switch (FFrame) {
+    case TFrame::Header:
+      if (VLine.empty() && !ATooLong) FFrame = TFrame::Body;
+      return true;
+    case TFrame::Signature:
+      if (is(kEndSignature)) FFrame = TFrame::None;
+      return true;
+    case TFrame::Body:
+      if (is(kBeginSignature)) {
+        CloseBlock(VEntries);
+        FFrame = TFrame::Signature;
+        return true;
+      }
+      if (VLine.starts_with("- ")) VLine.remove_prefix(2);
+      break;
+    case TFrame::None:
+      break;
+  }
+  if (is(kBeginMessage)) {
+    CloseBlock(VEntries);
+    FFrame = TFrame::Header;
+    FSigned = true;
+    return true;
+  }
+  return false;
 }
 
 void TChecksumParser::AddUnknown(std::string_view AName) {
@@ -346,6 +420,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
   ++FLineNumber;
   if (FLineNumber == 1 && ALine.starts_with("\xEF\xBB\xBF")) ALine.remove_prefix(3);
   if (ALine.ends_with('\r')) ALine.remove_suffix(1);
+  if (AddFrameLine(ALine, VEntries, ATooLong)) return;
   if (ATooLong) {
     CloseBlock(VEntries);
     ++FMalformed;
@@ -357,6 +432,12 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
   }
   CloseBlock(VEntries);
   TLineReading reading = ReadLine(ALine, FListName, FSfvFirst);
+  if (reading.FKind == TKind::Malformed) {
+    if (auto sidecar = ReadSidecarLine(ALine)) {
+      reading.FKind = TKind::Entry;
+      reading.FEntry = std::move(*sidecar);
+    }
+  }
   reading.FEntry.FLine = FLineNumber;
   switch (reading.FKind) {
     case TKind::Skip:
@@ -366,6 +447,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
       break;
     case TKind::Unknown:
       AddUnknown(reading.FAlgorithm);
+      if (FKeepUnknown) VEntries.push_back(std::move(reading.FEntry));
       break;
     case TKind::Malformed:
       ++FMalformed;

@@ -16,6 +16,7 @@ enum class TSumFormat {
   Sfv,      // "NAME HEX" with the CRC-32; ";" starts a comment
   Listing,  // a "File name:" block of the report listing: its size and every listed value
   Bare,     // a digest alone, without a name (a pasted value)
+  Sidecar,  // a digest alone in "NAME.sha256" (".md5", ...), whose extension names the algorithm: NAME's
 };
 
 // A digest to compare with: the slots of ReportAlgorithms() that can have made it, in the order to
@@ -34,6 +35,9 @@ struct TSumEntry {
   std::optional<std::int64_t> FSize;  // a listing's "File size:"
   std::vector<TSumDigest> FDigests;   // all must match; one for every format but the listing
   std::size_t FLine = 0;              // 1-based number of the entry's first line
+  // A well-formed line of an algorithm this tool does not compute: that algorithm as written, and
+  // no digest. Given only by a parser asked to keep such lines.
+  std::string FUnknownAlgorithm;
 };
 
 // The slots whose values have AHexLength hex digits, in the order to try them. Of algorithms that
@@ -71,11 +75,26 @@ std::string ReportedName(std::string_view AName);
 // is recognised on its own; a listing block ends at a blank line, at the next "File name:" or at any
 // line that is not part of it. Lines may end in CR LF; a UTF-8 byte-order mark before the first line
 // is skipped; blank lines and comments ("#", ";") are passed over.
+//
+// An OpenPGP cleartext-signed file is read through its frame: the "-----BEGIN PGP SIGNED
+// MESSAGE-----" line and its armor headers ("Hash: SHA256") up to the blank line, and the signature
+// block from "-----BEGIN PGP SIGNATURE-----" to "-----END PGP SIGNATURE-----", are neither entries
+// nor improperly formatted; signed lines that start with a dash come dash-escaped ("- ") and are
+// read without the escape. The signature itself is not verified: Signed() says it was there.
+//
+// A sidecar, a checksum file named "NAME.EXT" where EXT is the command-line name of an algorithm
+// ("ubuntu.iso.sha256"), may hold the digest alone: that line checks NAME in the same folder with
+// that algorithm. A digest followed by one or more blanks and a name that ends in NAME checks NAME
+// too. Lines in the usual formats are read as everywhere else.
 class TChecksumParser {
 public:
-  // AListName: the checksum file's name; its extension settles untagged 32-digit digests, and
-  // ".sfv" makes "NAME HEX" the first reading of a line.
+  // AListName: the checksum file's name; its extension settles untagged 32-digit digests, makes it
+  // a sidecar when it names an algorithm, and ".sfv" makes "NAME HEX" the first reading of a line.
   explicit TChecksumParser(std::string_view AListName = {});
+
+  // From now on a line of an algorithm this tool does not compute also gives an entry, with
+  // FUnknownAlgorithm set (it is counted in UnknownCount() all the same).
+  void KeepUnknownLines() { FKeepUnknown = true; }
 
   // One line, without its line feed (a trailing CR is dropped here). Entries it completes are
   // appended to VEntries in the order of their lines. ATooLong: the line was cut short by a reader
@@ -91,13 +110,25 @@ public:
   static constexpr std::size_t kMaxUnknownNames = 8;
   std::size_t UnknownCount() const { return FUnknown; }
   const std::map<std::string, std::size_t>& UnknownAlgorithms() const { return FUnknownNames; }
+  // An OpenPGP signature frame was read (and its signature not verified).
+  bool Signed() const { return FSigned; }
 
 private:
   void CloseBlock(std::vector<TSumEntry>& VEntries);
   void AddUnknown(std::string_view AName);
   bool AddListingLine(std::string_view ALine);
+  // Lines of the OpenPGP frame: true when ALine was one (and is done with); it may strip a dash escape.
+  bool AddFrameLine(std::string_view& VLine, std::vector<TSumEntry>& VEntries, bool ATooLong);
+  std::optional<TSumEntry> ReadSidecarLine(std::string_view ALine) const;
+
+  enum class TFrame { None, Header, Body, Signature };
 
   std::string FListName;
+  std::optional<std::size_t> FSidecarSlot;  // the algorithm a sidecar's extension names
+  std::string FSidecarName;                 // the file a sidecar is beside: its name without the extension
+  bool FKeepUnknown = false;
+  TFrame FFrame = TFrame::None;
+  bool FSigned = false;
   bool FSfvFirst = false;
   std::size_t FLineNumber = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read

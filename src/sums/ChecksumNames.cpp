@@ -18,13 +18,15 @@ std::string ListFolder(std::string_view AListName) {
   return std::string(AListName.substr(0, slash + 1));  // "/" for a list in the root folder
 }
 
-std::string ResolveListedName(std::string_view AName, std::string_view AListFolder, const TNameExists& AExists) {
+std::string ResolveListedName(std::string_view AName, std::string_view AListFolder, const TNameExists& AExists,
+                              TNameLookup ALookup) {
   std::vector<std::string> tries;
   const auto add = [&](std::string_view AVariant) {
     if (!AVariant.starts_with('/') && !AListFolder.empty()) {
       std::string folder(AListFolder);
       if (!folder.ends_with('/')) folder.push_back('/');
       tries.push_back(folder + std::string(AVariant));
+      if (ALookup == TNameLookup::ListFolderOnly) return;
     }
     tries.emplace_back(AVariant);
   };

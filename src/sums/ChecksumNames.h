@@ -13,10 +13,18 @@ bool NameExists(const std::string& APath);
 // standard input ("-").
 std::string ListFolder(std::string_view AListName);
 
+// Where names are looked for.
+enum class TNameLookup {
+  ListFolderThenCurrent,  // the checksum file's folder, then the current folder
+  ListFolderOnly,         // the checksum file's folder alone (the window has no current folder of meaning)
+};
+
 // The path to open for AName, listed in a checksum file in AListFolder: first from that folder (a
 // file moved with its checksums still checks), then from the current folder, as coreutils takes it;
 // a name with backslashes that is found neither way is tried again with slashes (a file written on
 // Windows). When nothing is found, the name from the checksum file's folder, whose opening then
-// tells what is wrong. An absolute name is taken as it is.
+// tells what is wrong. An absolute name is taken as it is. With TNameLookup::ListFolderOnly the
+// current folder is not tried.
 std::string ResolveListedName(std::string_view AName, std::string_view AListFolder,
-                              const TNameExists& AExists = NameExists);
+                              const TNameExists& AExists = NameExists,
+                              TNameLookup ALookup = TNameLookup::ListFolderThenCurrent);

@@ -45,8 +45,9 @@ def copied(keys, previous=b"sentinel"):
 
 
 def cli_results(cli, checksum_files, cwd, env=None):
-    """What the window's Copy Results must give: -c's standard output lines, then its standard
-    error lines without the program's name, each ended by CR LF."""
+    """What the window's Copy Results must give for the same checksum files (named as the window
+    was given them): -c's standard output lines, then its standard error lines without the
+    program's name, each ended by CR LF."""
     result = subprocess.run([cli, "-c", *checksum_files], cwd=cwd, env=env, capture_output=True, timeout=TIMEOUT)
     prefix = b"quorvelhash-cli: "
     lines = result.stdout.splitlines() + [line[len(prefix):] if line.startswith(prefix) else line
@@ -198,7 +199,7 @@ def check_cases(check, program, cli, fault_library, here):
         f.write("%s  faulty.bin\n" % digest(b"x" * 4096))
         f.write("not a checksum line\n")
     env = fault_environment(fault_library, 1000)
-    expected = cli_results(cli, ["SHA256SUMS"], folder, env)
+    expected = cli_results(cli, [os.path.join(folder, "SHA256SUMS")], "/", env)
     app = subprocess.Popen([program, "--check", os.path.join(folder, "SHA256SUMS")], cwd="/", env=env)
     try:
         found = window(check_title("SHA256SUMS"))
@@ -224,7 +225,7 @@ def check_cases(check, program, cli, fault_library, here):
         f.write("-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n%s  ok.txt\n"
                 "-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAdFiEE\n=abcd\n-----END PGP SIGNATURE-----\n"
                 % digest(b"abc"))
-    expected = cli_results(cli, ["SIGNED"], folder)
+    expected = cli_results(cli, [signed], "/")
     app = subprocess.Popen([program, "--check", signed], cwd="/")
     try:
         found = window(check_title("SIGNED"))
@@ -299,6 +300,7 @@ def sidecar_cases(check, program, here):
 
 def main(program, fault_library):
     check = Checks()
+    program, fault_library = os.path.abspath(program), os.path.abspath(fault_library)
     cli = os.path.join(os.path.dirname(program), "quorvelhash-cli")
     with tempfile.TemporaryDirectory(prefix="quorvel-sums-window-") as here:
         skipped = create_cases(check, program, here)

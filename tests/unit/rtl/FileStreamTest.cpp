@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "rtl/FileStream.h"
 #include "support/TestFiles.h"
@@ -130,6 +131,33 @@ TEST(FileStream, RefusesWhatIsNotARegularFileOrBlockDeviceWithTheSystemsText) {
   };
   for (const auto& c : cases) EXPECT_EQ(OpenError(c.FName), c.FMessage) << c.FName;
   ::close(sock);
+}
+
+// A checksum file may come through a FIFO: read once, as its writer delivers it; a character device
+// is still refused.
+TEST(FileStream, ReadsAFifoWhenItsKindIsAccepted) {
+  TTempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(::write(fd, "0123456789abcdef\n", 17), 17);
+    ::close(fd);
+  });
+  {
+    // The writer opens once a reader is there, and is done before the reading starts.
+    TFileStream stream(U(fifo), kChecksumFileKinds);
+    writer.join();
+    std::string text(17 * 300 + 1, '\0');
+    EXPECT_EQ(stream.Read(text.data(), static_cast<std::int64_t>(text.size())), 17 * 300);
+    EXPECT_EQ(stream.Read(text.data(), 1), 0);
+  }
+  try {
+    TFileStream stream(u"/dev/zero", kChecksumFileKinds);
+    ADD_FAILURE() << "opened /dev/zero";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(StringToUTF8(e.Message()).find("Is a character device"), std::string::npos);
+  }
 }
 
 TEST(FileStream, ARelativeNameIsShownAsAFullPath) {

@@ -393,10 +393,98 @@ TEST(ResolveListedName, FromTheListsFolderThenTheCurrentOneThenWithSlashes) {
     const auto exists = [&c](const std::string& APath) { return c.FThere.count(APath) != 0; };
     EXPECT_EQ(ResolveListedName(c.FName, c.FFolder, exists), c.FPath) << c.FName << " in " << c.FFolder;
   }
+  // The window looks in the checksum file's folder alone.
+  const std::vector<TCase> folderOnly = {
+      {"a", "dl/", {"a"}, "dl/a"},
+      {"sub\\a", "dl/", {"sub/a", "dl/sub/a"}, "dl/sub/a"},
+      {"sub\\a", "dl/", {"sub/a"}, "dl/sub\\a"},
+      {"/abs/a", "dl/", {}, "/abs/a"},
+  };
+  for (const auto& c : folderOnly) {
+    const auto exists = [&c](const std::string& APath) { return c.FThere.count(APath) != 0; };
+    EXPECT_EQ(ResolveListedName(c.FName, c.FFolder, exists, TNameLookup::ListFolderOnly), c.FPath) << c.FName;
+  }
   EXPECT_EQ(ListFolder("MD5SUMS"), "");
   EXPECT_EQ(ListFolder("-"), "");
   EXPECT_EQ(ListFolder("dl/sub/MD5SUMS"), "dl/sub/");
   EXPECT_EQ(ListFolder("/SUMS"), "/");
+}
+
+struct TFileCase {
+  std::string FListName;
+  std::vector<std::string> FLines;
+  std::vector<std::pair<TSumFormat, std::string>> FEntries;  // format and name of each entry
+  std::size_t FMalformed;
+  bool FSigned;
+};
+
+std::vector<std::pair<TSumFormat, std::string>> Read(const TFileCase& ACase, TChecksumParser& VParser) {
+  std::vector<TSumEntry> entries;
+  for (const auto& line : ACase.FLines) VParser.AddLine(line, entries);
+  VParser.Finish(entries);
+  std::vector<std::pair<TSumFormat, std::string>> read;
+  for (const auto& entry : entries) read.emplace_back(entry.FFormat, entry.FName);
+  return read;
+}
+
+// The frame of a cleartext-signed file and a sidecar's lone digest, in whole files.
+TEST(ChecksumParser, ReadsSignedFilesAndSidecars) {
+  const std::string md5(kMd5);
+  const std::string sha1(kSha1);
+  const auto G = TSumFormat::Gnu;
+  const auto S = TSumFormat::Sidecar;
+  const std::vector<TFileCase> cases = {
+      {"SHA1SUMS",
+       {"-----BEGIN PGP SIGNED MESSAGE-----", "Hash: SHA256", "", sha1 + "  a", "- " + sha1 + "  b", "",
+        "-----BEGIN PGP SIGNATURE-----", "", "iQIzBAEBCAAdFiEE+abc/def", "=Ab12", "-----END PGP SIGNATURE-----"},
+       {{G, "a"}, {G, "b"}},
+       0,
+       true},
+      // CR LF lines, a header of two lines, a block left open by the signature, lines after the frame.
+      {"SUMS.txt",
+       {"-----BEGIN PGP SIGNED MESSAGE-----\r", "Hash: SHA256\r", "Comment: x\r", "\r", "File name: a\r",
+        "MD5: " + md5 + "\r", "-----BEGIN PGP SIGNATURE-----\r", "x\r", "-----END PGP SIGNATURE-----\r", md5 + "  c"},
+       {{TSumFormat::Listing, "a"}, {G, "c"}},
+       0,
+       true},
+      // The markers mean nothing inside a line or before a frame began.
+      {"SUMS",
+       {" -----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----", md5 + "  a"},
+       {{G, "a"}},
+       2,
+       false},
+      {"dl/abc.iso.md5", {md5}, {{S, "abc.iso"}}, 0, false},
+      {"abc.iso.SHA1", {"  " + sha1 + " \t"}, {{S, "abc.iso"}}, 0, false},
+      {"abc.iso.sha1", {sha1 + " /build/out/abc.iso"}, {{S, "abc.iso"}}, 0, false},
+      {"abc.iso.sha1", {sha1 + " *abc.iso"}, {{G, "abc.iso"}}, 0, false},      // GNU
+      {"abc.iso.sha1", {sha1 + "  other.iso"}, {{G, "other.iso"}}, 0, false},  // a GNU line stays one
+      {"abc.iso.sha1", {sha1 + " other.iso", md5, sha1 + "x"}, {}, 3, false},
+      {"SHA1SUMS", {sha1}, {}, 1, false},
+      {".md5", {md5}, {}, 1, false},
+  };
+  for (const auto& c : cases) {
+    TChecksumParser parser(c.FListName);
+    EXPECT_EQ(Read(c, parser), c.FEntries) << c.FListName << ": " << c.FLines.front();
+    EXPECT_EQ(parser.MalformedCount(), c.FMalformed) << c.FListName << ": " << c.FLines.front();
+    EXPECT_EQ(parser.Signed(), c.FSigned) << c.FListName;
+  }
+  TChecksumParser sidecar("abc.iso.sha1");
+  std::vector<TSumEntry> entries;
+  sidecar.AddLine(sha1, entries);
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].FDigests, (std::vector<TSumDigest>{{{Slot("sha1")}, sha1}}));
+}
+
+TEST(ChecksumParser, KeepsLinesOfUnknownAlgorithmsWhenAsked) {
+  TChecksumParser parser;
+  parser.KeepUnknownLines();
+  std::vector<TSumEntry> entries;
+  parser.AddLine("BLAKE2b (a b) = 00ff", entries);
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].FName, "a b");
+  EXPECT_EQ(entries[0].FUnknownAlgorithm, "BLAKE2b");
+  EXPECT_TRUE(entries[0].FDigests.empty());
+  EXPECT_EQ(parser.UnknownCount(), 1U);
 }
 
 }  // namespace

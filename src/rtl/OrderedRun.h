@@ -1,4 +1,5 @@
-// Work on many items at once, with the output and the exit status of one after the other.
+// Work on many items at once, with the results handed on one after the other in the items' order.
+// Used by the command-line tool and by the window (off its GUI thread); no Qt.
 #pragma once
 
 #include <algorithm>
@@ -9,17 +10,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
-
-// What one item gives: its text for standard output and for standard error, and whether it went
-// well. Written by the main thread in the order of the items.
-struct TItemOutput {
-  std::string FOut;
-  std::string FErr;
-  bool FOk = true;
-};
 
 // Takes items from ANext (on the calling thread, in order), does AWork on up to AJobs threads and
 // hands each result to AEmit on the calling thread in the order of the items. At most a small

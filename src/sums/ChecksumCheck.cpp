@@ -1,0 +1,422 @@
+// The check engine: entries from checksum files, verdicts, counts and the lines that report them.
+#include "ChecksumCheck.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "DigestMatch.h"
+#include "report/FileReport.h"
+#include "report/Messages.h"
+#include "rtl/FileStream.h"
+#include "rtl/OrderedRun.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+std::string Shown(const std::string& AName) { return StringToUTF8(EscapeControlCharacters(UTF8ToString(AName))); }
+
+std::string Message(const std::u16string& AMessage) { return StringToUTF8(DisplayedMessage(AMessage)); }
+
+}  // namespace
+
+// A checksum file line by line, through the stream's own read-ahead buffer. Lines are kept to
+// kMaxLine bytes; a longer one is passed over to its end and flagged as too long.
+class TCheckEntrySource::TLineReader {
+public:
+  // AName "-": standard input. Raises nothing: Error() tells why it could not be opened.
+  explicit TLineReader(const std::string& AName) {
+    try {
+      if (AName == "-") {
+        FStream = std::make_unique<TFileStream>(TFileStream::TStandardInput{});
+      } else {
+        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), kChecksumFileKinds);
+      }
+    } catch (const Exception& e) {
+      FError = Message(e.Message());
+    }
+  }
+
+  const std::string& Error() const { return FError; }
+
+  // The next line without its line feed; false at the end or after a read error (then in Error()).
+  bool Next(std::string& VLine, bool& VTooLong) {
+    VLine.clear();
+    VTooLong = false;
+    bool any = false;
+    for (;;) {
+      if (FView.empty() && !Fill()) return any;
+      any = true;
+      const auto* begin = reinterpret_cast<const char*>(FView.data());
+      const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', FView.size()));
+      const std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - begin) : FView.size();
+      if (!VTooLong && VLine.size() + count <= kMaxLine) {
+        VLine.append(begin, count);
+      } else if (!VTooLong) {
+        VTooLong = true;
+        VLine.clear();
+        VLine.shrink_to_fit();
+      }
+      FView = FView.subspan(newline != nullptr ? count + 1 : count);
+      if (newline != nullptr) return true;
+    }
+  }
+
+private:
+  bool Fill() {
+    if (!FStream) return false;
+    try {
+      FView = FStream->Lend(TFileStream::kReadAheadSize);
+    } catch (const Exception& e) {
+      FError = Message(e.Message());
+      FStream.reset();
+      return false;
+    }
+    return !FView.empty();
+  }
+
+  std::unique_ptr<TFileStream> FStream;
+  std::span<const std::uint8_t> FView;  // lent by the stream, not yet read
+  std::string FError;
+};
+
+TCheckEntrySource::TCheckEntrySource(std::vector<std::string> ALists) : FLists(std::move(ALists)) {
+  if (FLists.empty()) FLists.emplace_back("-");
+}
+
+TCheckEntrySource::~TCheckEntrySource() = default;
+
+std::optional<TCheckItem> TCheckEntrySource::Next() {
+  for (;;) {
+    if (FPendingAt < FPending.size()) {
+      TCheckItem item;
+      item.FEntry = std::move(FPending[FPendingAt++]);
+      if (!item.FEntry.FUnknownAlgorithm.empty()) item.FKind = TCheckItem::TKind::NotComputed;
+      item.FList = FNext - 1;
+      item.FListFolder = FFolder;
+      return item;
+    }
+    if (FReader) {
+      FPending.clear();
+      FPendingAt = 0;
+      std::string line;
+      bool tooLong = false;
+      if (FReader->Next(line, tooLong)) {
+        FParser->AddLine(line, FPending, tooLong);
+      } else {
+        FParser->Finish(FPending);
+        FEndPending = true;
+      }
+      if (FPending.empty() && FEndPending) return End();
+      continue;
+    }
+    if (FNext == FLists.size()) return std::nullopt;
+    const std::string& name = FLists[FNext++];
+    FShown = name == "-" ? "standard input" : Shown(name);
+    FFolder = ListFolder(name);
+    FReader = std::make_unique<TLineReader>(name);
+    FParser = std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name));
+    FParser->KeepUnknownLines();
+    FEndPending = false;
+    if (!FReader->Error().empty()) return End();
+  }
+}
+
+TCheckItem TCheckEntrySource::End() {
+  auto end = std::make_shared<TListEnd>();
+  end->FShown = FShown;
+  end->FOpenError = FReader->Error();
+  end->FMalformed = FParser->MalformedCount();
+  end->FUnknown = FParser->UnknownCount();
+  end->FUnknownNames = FParser->UnknownAlgorithms();
+  end->FSigned = FParser->Signed();
+  TCheckItem item;
+  item.FKind = TCheckItem::TKind::ListEnd;
+  item.FList = FNext - 1;
+  item.FListFolder = FFolder;
+  item.FListEnd = std::move(end);
+  FReader.reset();
+  FParser.reset();
+  return item;
+}
+
+namespace {
+
+bool IsMissing(const std::string& APath) {
+  struct stat st {};
+  return ::stat(APath.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::int64_t SizeOfListing(const std::vector<std::u16string>& ALines) {
+  // "File size: N bytes"
+  std::int64_t size = 0;
+  if (ALines.size() < 2) return size;
+  const std::string line = StringToUTF8(ALines[1]);
+  const std::size_t start = line.find(": ") + 2;
+  std::from_chars(line.data() + start, line.data() + line.size(), size);
+  return size;
+}
+
+// The values of one file computed when the matcher asks for them; the bytes read reported once.
+class TFileComputer {
+public:
+  TFileComputer(const std::string& APath, const TCheckControl& AControl)
+      : FName(UTF8ToString(APath)), FControl(AControl) {}
+
+  void Compute(const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+    TReportOptions options;
+    options.FPasses = PassesOf(ASlots);
+    options.FCancel = FControl.FCancel;
+    if (FControl.FOnBytes) {
+      const auto passes = static_cast<std::int64_t>(ASlots.size());
+      options.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
+    }
+    VKnown.FSize = SizeOfListing(RunFileReport(FName, VKnown.FValues, options));
+    if (FControl.FOnBytes) Reached(*VKnown.FSize);
+  }
+
+private:
+  void Reached(std::int64_t ABytes) {
+    if (ABytes <= FReported) return;
+    FControl.FOnBytes(ABytes - FReported);
+    FReported = ABytes;
+  }
+
+  std::u16string FName;
+  const TCheckControl& FControl;
+  std::int64_t FReported = 0;
+};
+
+}  // namespace
+
+TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions, const TCheckControl& AControl) {
+  TEntryVerdict verdict;
+  if (AItem.FKind != TCheckItem::TKind::Entry) {
+    verdict.FStatus = TCheckStatus::NotComputed;
+    return verdict;
+  }
+  if (AControl.FCancel != nullptr && *AControl.FCancel) {
+    verdict.FStatus = TCheckStatus::Cancelled;
+    return verdict;
+  }
+  const TSumEntry& entry = AItem.FEntry;
+  verdict.FPath = ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
+  if (AOptions.FIgnoreMissing && IsMissing(verdict.FPath)) {
+    verdict.FStatus = TCheckStatus::Skipped;
+    return verdict;
+  }
+  TFileValues values;
+  TFileComputer computer(verdict.FPath, AControl);
+  TDigestMatch match;
+  try {
+    match = MatchDigests(entry, values, [&computer](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+      computer.Compute(ASlots, VKnown);
+    });
+  } catch (const EAbort&) {
+    verdict.FStatus = TCheckStatus::Cancelled;
+    return verdict;
+  } catch (const EFOpenError& e) {
+    verdict.FStatus = IsMissing(verdict.FPath) ? TCheckStatus::Missing : TCheckStatus::Unreadable;
+    verdict.FReason = Message(e.Message());
+  } catch (const Exception& e) {
+    verdict.FStatus = TCheckStatus::Unreadable;
+    verdict.FReason = Message(e.Message());
+  } catch (const std::bad_alloc&) {
+    verdict.FStatus = TCheckStatus::Unreadable;
+    verdict.FReason = Message(u"Out of memory");
+  }
+  const std::string name = ReportedName(entry.FName);
+  if (!verdict.FReason.empty()) {
+    verdict.FErr.push_back(verdict.FReason);
+    if (!AOptions.FStatus) verdict.FOut = name + ": FAILED open or read";
+    return verdict;
+  }
+  if (!match.FMatch) {
+    verdict.FStatus = TCheckStatus::Failed;
+    if (!AOptions.FStatus) verdict.FOut = name + ": FAILED";
+    return verdict;
+  }
+  verdict.FStatus = TCheckStatus::Ok;
+  verdict.FSlots = match.FSlots;
+  const auto& tried = entry.FDigests.front().FSlots;
+  verdict.FFoundByTrying = entry.FDigests.size() == 1 && tried.size() > 1 && match.FSlots.front() != tried.front();
+  if (!AOptions.FQuiet && !AOptions.FStatus) {
+    verdict.FOut = name + ": OK";
+    // Found by trying: say which of the algorithms of that length it was.
+    if (verdict.FFoundByTrying) verdict.FOut += " (" + std::string(ReportAlgorithms()[match.FSlots.front()].FTag) + ")";
+  }
+  return verdict;
+}
+
+namespace {
+
+std::string Counted(std::size_t ACount, std::string_view AOne, std::string_view AMany) {
+  return std::to_string(ACount) + ' ' + std::string(ACount == 1 ? AOne : AMany);
+}
+
+std::size_t Entries(const TCheckCounts& ACounts) {
+  return ACounts.FOk + ACounts.FFailed + ACounts.FUnreadable + ACounts.FSkipped + ACounts.FCancelled;
+}
+
+}  // namespace
+
+void TCheckTally::Add(const TEntryVerdict& AVerdict) {
+  for (TCheckCounts* counts : {&FList, &FTotal}) {
+    switch (AVerdict.FStatus) {
+      case TCheckStatus::Ok:
+        ++counts->FOk;
+        break;
+      case TCheckStatus::Failed:
+        ++counts->FFailed;
+        break;
+      case TCheckStatus::Missing:
+        ++counts->FMissing;
+        ++counts->FUnreadable;
+        break;
+      case TCheckStatus::Unreadable:
+        ++counts->FUnreadable;
+        break;
+      case TCheckStatus::Skipped:
+        ++counts->FSkipped;
+        break;
+      case TCheckStatus::Cancelled:
+        ++counts->FCancelled;
+        break;
+      case TCheckStatus::NotComputed:  // counted by the end of its checksum file
+        break;
+    }
+  }
+  if (AVerdict.FStatus != TCheckStatus::Ok && AVerdict.FStatus != TCheckStatus::Skipped &&
+      AVerdict.FStatus != TCheckStatus::NotComputed) {
+    FAllOk = false;
+  }
+}
+
+TListReport TCheckTally::EndList(const TListEnd& AEnd, const TCheckOptions& AOptions) {
+  TListReport report;
+  std::vector<std::string>& err = report.FErr;
+  if (!AEnd.FOpenError.empty()) {
+    err.push_back(AEnd.FOpenError);
+    report.FOk = false;
+  }
+  const std::size_t entries = Entries(FList);
+  const bool readOpened = AEnd.FOpenError.empty() || entries + AEnd.FMalformed + AEnd.FUnknown > 0;
+  if (!AOptions.FStatus) {
+    if (AEnd.FSigned) err.push_back("WARNING: the OpenPGP signature of " + AEnd.FShown + " was not verified");
+    if (AEnd.FMalformed > 0 && entries > 0) {  // with none, the error below says it all
+      err.push_back("WARNING: " + Counted(AEnd.FMalformed, "line is", "lines are") + " improperly formatted");
+    }
+    if (FList.FUnreadable > 0) {
+      err.push_back("WARNING: " + Counted(FList.FUnreadable, "listed file", "listed files") + " could not be read");
+    }
+    if (FList.FFailed > 0) {
+      err.push_back("WARNING: " + Counted(FList.FFailed, "computed checksum", "computed checksums") + " did NOT match");
+    }
+    if (AEnd.FUnknown > 0) {
+      std::string names;
+      std::size_t named = 0;
+      for (const auto& [name, count] : AEnd.FUnknownNames) {
+        names += (names.empty() ? "" : ", ") + Shown(name);
+        named += count;
+      }
+      if (named < AEnd.FUnknown) names += ", ...";
+      err.push_back("WARNING: " + Counted(AEnd.FUnknown, "line uses an algorithm", "lines use algorithms") +
+                    " this tool does not compute (" + names + ")");
+    }
+  }
+  if (readOpened && entries == 0) {
+    err.push_back(AEnd.FShown + (AEnd.FUnknown > 0 ? ": no line in an algorithm this tool computes"
+                                                   : ": no properly formatted checksum lines found"));
+    report.FOk = false;
+  } else if (AOptions.FIgnoreMissing && FList.FOk + FList.FFailed + FList.FUnreadable == 0 && readOpened) {
+    err.push_back(AEnd.FShown + ": no file was verified");
+    report.FOk = false;
+  }
+  if (AOptions.FStrict && AEnd.FMalformed > 0) report.FOk = false;
+  FTotal.FMalformed += AEnd.FMalformed;
+  FTotal.FNotComputed += AEnd.FUnknown;
+  ++FTotal.FLists;
+  if (!report.FOk) ++FTotal.FListsFailed;
+  if (AEnd.FSigned) ++FTotal.FUnverifiedSignatures;
+  FAllOk = FAllOk && report.FOk;
+  FList = {};
+  return report;
+}
+
+namespace {
+
+// 1998 -> "1,998".
+std::string Grouped(std::size_t ACount) {
+  std::string digits = std::to_string(ACount);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ',');
+  return digits;
+}
+
+}  // namespace
+
+std::string SummaryText(const TCheckCounts& ACounts) {
+  std::vector<std::string> parts;
+  const auto add = [&](std::size_t ACount, std::string_view AOne, std::string_view AMany = {}) {
+    if (ACount > 0) parts.push_back(Grouped(ACount) + ' ' + std::string(ACount == 1 || AMany.empty() ? AOne : AMany));
+  };
+  add(ACounts.FOk, "OK");
+  add(ACounts.FFailed, "FAILED");
+  add(ACounts.FUnreadable, "could not be read");
+  add(ACounts.FSkipped, "missing and passed over");
+  add(ACounts.FCancelled, "not checked (cancelled)");
+  add(ACounts.FMalformed, "line improperly formatted", "lines improperly formatted");
+  add(ACounts.FNotComputed, "line in an algorithm this tool does not compute",
+      "lines in algorithms this tool does not compute");
+  if (parts.empty()) return "0 OK";
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
+bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOptions, int AJobs,
+              const TCheckControl& AControl, TCheckTally& VTally,
+              const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
+  TCheckEntrySource source(ALists);
+  const auto cancelled = [&] { return AControl.FCancel != nullptr && *AControl.FCancel; };
+  RunOrdered<TCheckItem, TCheckOutcome>(
+      [&]() -> std::optional<TCheckItem> {
+        if (cancelled()) return std::nullopt;
+        return source.Next();
+      },
+      [&](TCheckItem& AItem) {
+        TCheckOutcome outcome;
+        if (AItem.FKind != TCheckItem::TKind::ListEnd) outcome.FVerdict = CheckEntry(AItem, AOptions, AControl);
+        outcome.FItem = std::move(AItem);
+        return outcome;
+      },
+      [&](TCheckOutcome& AOutcome) {
+        if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
+          AOutcome.FListEnd = VTally.EndList(*AOutcome.FItem.FListEnd, AOptions);
+        } else {
+          VTally.Add(AOutcome.FVerdict);
+        }
+        AEmit(AOutcome);
+      },
+      AJobs);
+  return VTally.AllOk() && !cancelled();
+}
+
+void TResultsText::Add(const TCheckOutcome& AOutcome) {
+  if (!AOutcome.FVerdict.FOut.empty()) FOut.push_back(AOutcome.FVerdict.FOut);
+  FErr.insert(FErr.end(), AOutcome.FVerdict.FErr.begin(), AOutcome.FVerdict.FErr.end());
+  FErr.insert(FErr.end(), AOutcome.FListEnd.FErr.begin(), AOutcome.FListEnd.FErr.end());
+}
+
+std::string TResultsText::Text(std::string_view ALineEnd) const {
+  std::string text;
+  for (const auto* lines : {&FOut, &FErr}) {
+    for (const auto& line : *lines) {
+      text += line;
+      text += ALineEnd;
+    }
+  }
+  return text;
+}

@@ -1,0 +1,213 @@
+// The check engine, without Qt: files checked against the checksum files that list them. The
+// command line's -c and the window's Check window are both front ends over it: they get the same
+// entries, the same verdicts, the same counts and the same lines of text.
+//
+// The simplest use is RunCheck(), which does everything and hands each outcome, in the order of the
+// checksum files' lines, to a callback on the calling thread:
+//
+//   TCheckOptions options;                      // as -c with no option
+//   options.FLookup = TNameLookup::ListFolderOnly;
+//   TCheckTally tally;
+//   RunCheck({"/downloads/SHA256SUMS"}, options, jobs, control, tally, [&](const TCheckOutcome& AOutcome) {
+//     // AOutcome.FItem.FKind: an entry (AOutcome.FVerdict) or a checksum file's end (AOutcome.FListEnd)
+//   });
+//   tally.Total() and SummaryText(tally.Total()): the counts and the summary line.
+//
+// The parts are there for a front end that needs them alone: TCheckEntrySource (the entries of a
+// list of checksum files, one at a time, each file followed by its end), CheckEntry (one entry),
+// TCheckTally (the counts and each checksum file's closing messages).
+//
+// Text: every line given here is UTF-8 (names are the bytes of the checksum file), without the
+// program's name and without a line end. The command line writes FOut lines to standard output and
+// FErr lines, each prefixed with "quorvelhash-cli: ", to standard error.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ChecksumLines.h"
+#include "ChecksumNames.h"
+
+class TStream;
+
+struct TCheckOptions {
+  bool FQuiet = false;          // no "NAME: OK" lines
+  bool FStatus = false;         // no lines and no warnings at all: the result is in the status alone
+  bool FStrict = false;         // an improperly formatted line fails its checksum file
+  bool FIgnoreMissing = false;  // a listed file that is not there is passed over, not reported
+  TNameLookup FLookup = TNameLookup::ListFolderThenCurrent;
+};
+
+// Called from the thread that checks an entry with the bytes of its file newly read; over one entry
+// the calls add up to the file's size once (when it is read whole), however many algorithms are
+// tried. Calls for different entries may come at the same time from different threads.
+using TBytesProgress = std::function<void(std::int64_t ABytes)>;
+
+struct TCheckControl {
+  const std::atomic<bool>* FCancel = nullptr;  // once set: no further entry is begun, the current ones end
+  TBytesProgress FOnBytes;
+};
+
+// The end of one checksum file, as read: what it held besides entries.
+struct TListEnd {
+  std::string FShown;      // the checksum file as messages name it ("standard input" for "-")
+  std::string FOpenError;  // why it could not be opened or read (whole message); empty when it could
+  std::size_t FMalformed = 0;
+  std::size_t FUnknown = 0;  // lines in algorithms this tool does not compute
+  std::map<std::string, std::size_t> FUnknownNames;
+  bool FSigned = false;  // it was OpenPGP cleartext-signed (the signature was not verified)
+};
+
+// One thing a TCheckEntrySource gives.
+struct TCheckItem {
+  enum class TKind {
+    Entry,        // an entry to check (FEntry)
+    NotComputed,  // a well-formed line of an algorithm this tool does not compute (FEntry: its name
+                  // and FUnknownAlgorithm); counted by its checksum file's end, no line of its own
+    ListEnd,      // the end of a checksum file (FListEnd)
+  } FKind = TKind::Entry;
+  TSumEntry FEntry;
+  std::size_t FList = 0;    // which of the checksum files given to the source
+  std::string FListFolder;  // names are resolved from here ("" for the current folder)
+  std::shared_ptr<const TListEnd> FListEnd;
+};
+
+// The entries of checksum files, one at a time, in the order of the files and of their lines, each
+// file followed by its ListEnd item. "-" is standard input; no files at all means standard input.
+// A checksum file is opened as TFileStream opens a file of kChecksumFileKinds, and read in lines of
+// at most kMaxLine bytes: a longer line (a binary file, a gibibyte without a line break) is passed
+// over to its end and counted as improperly formatted, so that memory stays flat.
+class TCheckEntrySource {
+public:
+  static constexpr std::size_t kMaxLine = std::size_t{64} * 1024;
+
+  explicit TCheckEntrySource(std::vector<std::string> ALists);
+  ~TCheckEntrySource();
+  TCheckEntrySource(const TCheckEntrySource&) = delete;
+  TCheckEntrySource& operator=(const TCheckEntrySource&) = delete;
+
+  // The next item, none after the last checksum file's end. Raises nothing.
+  std::optional<TCheckItem> Next();
+
+private:
+  class TLineReader;
+  TCheckItem End();
+
+  std::vector<std::string> FLists;
+  std::size_t FNext = 0;
+  std::unique_ptr<TLineReader> FReader;
+  std::unique_ptr<TChecksumParser> FParser;
+  std::vector<TSumEntry> FPending;
+  std::size_t FPendingAt = 0;
+  std::string FFolder;
+  std::string FShown;
+  bool FEndPending = false;
+};
+
+enum class TCheckStatus {
+  Ok,           // every digest matched (FSlots: by which algorithms)
+  Failed,       // a digest, or the listed size, did not match
+  Missing,      // the listed file is not there (the command line counts it as could not be read)
+  Unreadable,   // it could not be opened or read, or it changed while read (FReason)
+  NotComputed,  // the line's algorithm is not one this tool computes
+  Skipped,      // missing, and passed over as FIgnoreMissing asks
+  Cancelled,    // the check was cancelled before this entry was done
+};
+
+// The verdict on one entry, and what the command line prints for it.
+struct TEntryVerdict {
+  TCheckStatus FStatus = TCheckStatus::Failed;
+  std::string FPath;    // the path that was opened
+  std::string FReason;  // Missing, Unreadable: the message, as in "Cannot open file "/x/y". No such file or directory."
+  // Ok: for each digest of the entry, the algorithm (slot of ReportAlgorithms()) that matched.
+  std::vector<std::size_t> FSlots;
+  // Ok with one digest that several algorithms share, found by trying an algorithm other than the
+  // first: the command line then names it ("NAME: OK (MD4)").
+  bool FFoundByTrying = false;
+  std::string FOut;  // the standard output line ("NAME: OK", "NAME: FAILED", "NAME: FAILED open or read"), or ""
+  std::vector<std::string> FErr;  // the standard error lines (the reason)
+};
+
+// Checks one Entry item: resolves its name, reads the file once per algorithm that has to be tried
+// (none: AItem of another kind gives NotComputed), and gives the verdict. Raises nothing; safe to
+// call from several threads at once.
+TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions, const TCheckControl& AControl = {});
+
+// The counts of a run; "could not be read" includes the missing.
+struct TCheckCounts {
+  std::size_t FOk = 0;
+  std::size_t FFailed = 0;
+  std::size_t FUnreadable = 0;
+  std::size_t FMissing = 0;  // of FUnreadable
+  std::size_t FSkipped = 0;
+  std::size_t FCancelled = 0;
+  std::size_t FMalformed = 0;    // lines improperly formatted
+  std::size_t FNotComputed = 0;  // lines in algorithms this tool does not compute
+  std::size_t FLists = 0;        // checksum files ended
+  std::size_t FListsFailed = 0;  // of those, how many fail as a whole (unreadable, nothing to check, ...)
+  std::size_t FUnverifiedSignatures = 0;
+};
+
+// A checksum file's closing messages and whether it passes.
+struct TListReport {
+  std::vector<std::string> FErr;  // the standard error lines: errors, then WARNING lines
+  bool FOk = true;                // false: the run fails because of this file as a whole or one of its entries
+};
+
+// Counts verdicts as they come, in order, and gives each checksum file's closing messages (the
+// command line's WARNING lines) at its end.
+class TCheckTally {
+public:
+  void Add(const TEntryVerdict& AVerdict);
+  TListReport EndList(const TListEnd& AEnd, const TCheckOptions& AOptions);
+  // Over every checksum file ended so far and the entries counted so far.
+  const TCheckCounts& Total() const { return FTotal; }
+  // Whether every entry and every checksum file so far passes (the command line's exit status 0).
+  bool AllOk() const { return FAllOk; }
+
+private:
+  TCheckCounts FList;  // since the current checksum file began
+  TCheckCounts FTotal;
+  bool FAllOk = true;
+};
+
+// The counts in words, as the window's summary line gives them: "1,998 OK, 1 FAILED, 1 could not be
+// read, 2 lines improperly formatted" (parts with a count of 0 left out, but for OK when nothing is
+// counted at all).
+std::string SummaryText(const TCheckCounts& ACounts);
+
+// One outcome of RunCheck.
+struct TCheckOutcome {
+  TCheckItem FItem;
+  TEntryVerdict FVerdict;  // FItem.FKind Entry, NotComputed
+  TListReport FListEnd;    // FItem.FKind ListEnd
+};
+
+// Checks every entry of ALists (as TCheckEntrySource reads them) on AJobs threads at once, and hands
+// each outcome to AEmit on the calling thread in the order of the lines, counted in VTally before.
+// Once AControl.FCancel is set no entry is begun and those not done come as Cancelled (and the
+// ends of checksum files follow as usual). Returns VTally.AllOk() (false also when cancelled).
+bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOptions, int AJobs,
+              const TCheckControl& AControl, TCheckTally& VTally,
+              const std::function<void(const TCheckOutcome& AOutcome)>& AEmit);
+
+// The text of a run as the window's Copy Results gives it: every standard output line of the
+// outcomes added, in order, then every standard error line (those of entries and of checksum files'
+// ends, in order), each ended by ALineEnd ("\r\n" for the clipboard).
+class TResultsText {
+public:
+  void Add(const TCheckOutcome& AOutcome);
+  std::string Text(std::string_view ALineEnd) const;
+
+private:
+  std::vector<std::string> FOut;
+  std::vector<std::string> FErr;
+};

@@ -1,0 +1,46 @@
+// Whether the digests of a checksum entry belong to a file: one answer for checking checksum files,
+// for comparing files with one expected digest and for comparing a pasted checksum with a report.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChecksumLines.h"
+#include "report/FileReport.h"
+
+// What is known of one file: its values by slot (an empty value is not known yet) and its size
+// (none: not known, and then a listed size is not compared).
+struct TFileValues {
+  TReportValues FValues;
+  std::optional<std::int64_t> FSize;
+};
+
+// Works out the values of ASlots (none of them known yet) in one reading of the file, stores them in
+// VKnown and sets VKnown.FSize. It raises what opening and hashing the file raise (EAbort on cancel);
+// the matcher lets that pass.
+using TComputeValues = std::function<void(const std::vector<std::size_t>& ASlots, TFileValues& VKnown)>;
+
+struct TDigestMatch {
+  bool FMatch = false;
+  // On a match: for each digest of the entry, the slot whose value it equals.
+  std::vector<std::size_t> FSlots;
+  // On no match: the index in the entry of the first digest that matched no value (none when the
+  // listed size differed first).
+  std::optional<std::size_t> FMismatch;
+  bool FSizeDiffers = false;
+};
+
+// Compares AEntry's digests with the file's values. Values that VKnown holds are taken as they are
+// (a finished report); only those missing are computed, through ACompute (none: a missing value
+// simply does not match). A digest that several algorithms may have made is tried in its slots'
+// order and each is computed only when the ones before it did not match, so that an MD5 file is
+// read once. An entry of several digests (a listing block) has every missing value computed in one
+// reading, and matches when all of them do and its size, if listed and known, is the file's.
+TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute = {});
+
+// The pass that computes one algorithm alone.
+TReportPasses PassesOf(const std::vector<std::size_t>& ASlots);

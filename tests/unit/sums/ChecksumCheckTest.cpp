@@ -1,0 +1,243 @@
+// The check engine: the verdict on each kind of entry, the counts and the lines of text, the same
+// with many threads as with one; the matcher computing only what it lacks; progress and cancel.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "report/ReportAlgorithms.h"
+#include "sums/ChecksumCheck.h"
+#include "sums/DigestMatch.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+constexpr std::string_view kMd5 = "900150983cd24fb0d6963f7d28e17f72";  // of "abc"
+constexpr std::string_view kMd4 = "a448017aaf21d8525fc10ae87aa6729d";
+constexpr std::string_view kSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+
+std::size_t Slot(std::string_view AName) { return SlotForTag(AName).value(); }
+
+struct TRun {
+  std::vector<TCheckOutcome> FOutcomes;
+  TCheckTally FTally;
+  bool FOk = false;
+  std::string Text() const {
+    TResultsText text;
+    for (const auto& outcome : FOutcomes) text.Add(outcome);
+    return text.Text("\n");
+  }
+};
+
+TRun Check(const std::vector<std::string>& ALists, int AJobs, const TCheckOptions& AOptions = {},
+           const TCheckControl& AControl = {}) {
+  TRun run;
+  run.FOk = RunCheck(ALists, AOptions, AJobs, AControl, run.FTally,
+                     [&run](const TCheckOutcome& AOutcome) { run.FOutcomes.push_back(AOutcome); });
+  return run;
+}
+
+TEST(CheckEngine, GivesEachVerdictItsLinesAndCounts) {
+  TTempDir dir;
+  dir.Write("abc", Bytes("abc"));
+  ::mkdir(dir.File("folder").c_str(), 0700);
+  const std::string md5(kMd5);
+  const std::string list = dir.Write("SUMS", Bytes(md5 + "  abc\n" +                          // OK
+                                                   std::string(kMd4) + "  abc\n" +            // OK, found by trying
+                                                   std::string(32, '0') + "  abc\n" +         // FAILED
+                                                   "MD5 (nowhere) = " + md5 + "\n" +          // missing
+                                                   "SHA1 (folder) = " + std::string(kSha1) +  // could not be read
+                                                   "\nBLAKE2b (abc) = 00ff\n" +               // not computed
+                                                   "junk\n" +                                 // improperly formatted
+                                                   "File name: abc\nFile size: 4 bytes\nMD5: " + md5 + "\n"));
+  struct TExpected {
+    TCheckStatus FStatus;
+    std::string FOut;
+    std::string FErr;
+  };
+  const std::vector<TExpected> expected = {
+      {TCheckStatus::Ok, "abc: OK", ""},
+      {TCheckStatus::Ok, "abc: OK (MD4)", ""},
+      {TCheckStatus::Failed, "abc: FAILED", ""},
+      {TCheckStatus::Missing, "nowhere: FAILED open or read",
+       "Cannot open file \"" + dir.File("nowhere") + "\". No such file or directory."},
+      {TCheckStatus::Unreadable, "folder: FAILED open or read",
+       "Cannot open file \"" + dir.File("folder") + "\". Is a directory."},
+      {TCheckStatus::NotComputed, "", ""},
+      {TCheckStatus::Failed, "abc: FAILED", ""},  // the size differs
+  };
+  const TRun run = Check({list}, 1);
+  ASSERT_EQ(run.FOutcomes.size(), expected.size() + 1);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const TEntryVerdict& verdict = run.FOutcomes[i].FVerdict;
+    EXPECT_EQ(verdict.FStatus, expected[i].FStatus) << i;
+    EXPECT_EQ(verdict.FOut, expected[i].FOut) << i;
+    EXPECT_EQ(verdict.FErr,
+              expected[i].FErr.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected[i].FErr})
+        << i;
+  }
+  EXPECT_EQ(run.FOutcomes[1].FVerdict.FSlots, std::vector<std::size_t>{Slot("md4")});
+  EXPECT_TRUE(run.FOutcomes[1].FVerdict.FFoundByTrying);
+  EXPECT_EQ(run.FOutcomes[5].FItem.FEntry.FUnknownAlgorithm, "BLAKE2b");
+  const TCheckOutcome& end = run.FOutcomes.back();
+  ASSERT_EQ(end.FItem.FKind, TCheckItem::TKind::ListEnd);
+  EXPECT_EQ(end.FListEnd.FErr, (std::vector<std::string>{
+                                   "WARNING: 1 line is improperly formatted",
+                                   "WARNING: 2 listed files could not be read",
+                                   "WARNING: 2 computed checksums did NOT match",
+                                   "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)",
+                               }));
+  EXPECT_FALSE(run.FOk);
+  EXPECT_EQ(SummaryText(run.FTally.Total()),
+            "2 OK, 2 FAILED, 2 could not be read, 1 line improperly formatted, 1 line in an algorithm this tool "
+            "does not compute");
+  EXPECT_EQ(run.FTally.Total().FMissing, 1U);
+  // Copy Results: the standard output lines, then the standard error ones.
+  EXPECT_EQ(run.Text(),
+            "abc: OK\nabc: OK (MD4)\nabc: FAILED\nnowhere: FAILED open or read\nfolder: FAILED open or "
+            "read\nabc: FAILED\n" +
+                expected[3].FErr + "\n" + expected[4].FErr + "\n" +
+                "WARNING: 1 line is improperly formatted\n"
+                "WARNING: 2 listed files could not be read\n"
+                "WARNING: 2 computed checksums did NOT match\n"
+                "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)\n");
+  // Many at once give exactly what one after the other gives.
+  EXPECT_EQ(Check({list, list, dir.File("none"), list}, 4).Text(),
+            Check({list, list, dir.File("none"), list}, 1).Text());
+}
+
+// Whole checksum files: the options, and the closing lines of the new formats and of a file that
+// gives nothing to check.
+TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
+  TTempDir dir;
+  dir.Write("abc", Bytes("abc"));
+  const std::string md5(kMd5);
+  dir.Write("abc.md5", Bytes(md5 + "\n"));
+  dir.Write("signed", Bytes("-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + md5 +
+                            "  abc\n-----BEGIN PGP SIGNATURE-----\n\nxyz\n-----END PGP SIGNATURE-----\n"));
+  dir.Write("gone", Bytes(md5 + "  nowhere\n" + md5 + "  abc\n"));
+  dir.Write("junk", Bytes("junk\n"));
+  dir.Write("unknown", Bytes("BLAKE2b (abc) = 00ff\n"));
+  TCheckOptions quiet;
+  quiet.FQuiet = true;
+  TCheckOptions status;
+  status.FStatus = true;
+  TCheckOptions ignore;
+  ignore.FIgnoreMissing = true;
+  TCheckOptions strict;
+  strict.FStrict = true;
+  struct TCase {
+    std::string FList;
+    TCheckOptions FOptions;
+    std::string FText;
+    bool FOk;
+  };
+  const std::vector<TCase> cases = {
+      {"abc.md5", {}, "abc: OK\n", true},
+      {"signed", {}, "abc: OK\nWARNING: the OpenPGP signature of " + dir.File("signed") + " was not verified\n", true},
+      {"signed", status, "", true},
+      {"gone", quiet,
+       "nowhere: FAILED open or read\nCannot open file \"" + dir.File("nowhere") +
+           "\". No such file or directory.\nWARNING: 1 listed file could not be read\n",
+       false},
+      {"gone", ignore, "abc: OK\n", true},
+      {"junk", {}, dir.File("junk") + ": no properly formatted checksum lines found\n", false},
+      {"unknown",
+       {},
+       "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)\n" + dir.File("unknown") +
+           ": no line in an algorithm this tool computes\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    const TRun run = Check({dir.File(c.FList)}, 1, c.FOptions);
+    EXPECT_EQ(run.Text(), c.FText) << c.FList;
+    EXPECT_EQ(run.FOk, c.FOk) << c.FList;
+  }
+  dir.Write("gone", Bytes(md5 + "  nowhere\n"));
+  EXPECT_EQ(Check({dir.File("gone")}, 1, ignore).Text(), dir.File("gone") + ": no file was verified\n");
+  dir.Write("bad", Bytes(md5 + "  abc\njunk\n"));
+  EXPECT_TRUE(Check({dir.File("bad")}, 1).FOk);
+  EXPECT_FALSE(Check({dir.File("bad")}, 1, strict).FOk);
+}
+
+// Values a report holds are taken; only the missing are computed, in one reading for a listing.
+TEST(DigestMatcher, ComputesOnlyWhatItLacks) {
+  const std::string md5 = "900150983CD24FB0D6963F7D28E17F72";
+  const std::string md4 = "A448017AAF21D8525FC10AE87AA6729D";
+  const std::string sha1 = "A9993E364706816ABA3E25717850C26C9CD0D89D";
+  const std::string sha256 = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+  const auto u16 = [](const std::string& AText) { return std::u16string(AText.begin(), AText.end()); };
+  const auto digest = [](std::initializer_list<std::string_view> ASlots, const std::string& AHex) {
+    TSumDigest d;
+    for (const auto name : ASlots) d.FSlots.push_back(Slot(name));
+    d.FHex = AHex;
+    return d;
+  };
+  struct TCase {
+    std::vector<TSumDigest> FDigests;
+    std::optional<std::int64_t> FSize;
+    bool FMatch;
+    std::vector<std::vector<std::size_t>> FComputed;
+  };
+  const std::vector<TCase> cases = {
+      {{digest({"md5", "md4", "md2"}, md5)}, {}, true, {}},
+      {{digest({"md5", "md4", "md2"}, md4)}, {}, true, {}},
+      {{digest({"sha256"}, sha256)}, {}, true, {{Slot("sha256")}}},
+      {{digest({"sha256"}, std::string(64, '0'))}, {}, false, {{Slot("sha256")}}},
+      {{digest({"md5"}, md5), digest({"sha1"}, sha1), digest({"sha256"}, sha256)}, 3, true, {{Slot("sha256")}}},
+      {{digest({"md5"}, md5), digest({"sha256"}, sha256)}, 4, false, {{Slot("sha256")}}},
+  };
+  for (const auto& c : cases) {
+    TFileValues known;  // a report of "abc" that lists MD5, MD4 and SHA-1
+    known.FValues[Slot("md5")] = u16(md5);
+    known.FValues[Slot("md4")] = u16(md4);
+    known.FValues[Slot("sha1")] = u16(sha1);
+    std::vector<std::vector<std::size_t>> computed;
+    TSumEntry entry;
+    entry.FDigests = c.FDigests;
+    entry.FSize = c.FSize;
+    const TDigestMatch match =
+        MatchDigests(entry, known, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+          computed.push_back(ASlots);
+          for (const std::size_t slot : ASlots) VKnown.FValues[slot] = u16(sha256);
+          VKnown.FSize = 3;
+        });
+    EXPECT_EQ(match.FMatch, c.FMatch) << c.FDigests.back().FHex;
+    EXPECT_EQ(computed, c.FComputed) << c.FDigests.back().FHex;
+    EXPECT_EQ(match.FSizeDiffers, c.FSize == 4);
+  }
+}
+
+TEST(CheckEngine, ReportsEachFileOnceAndStopsWhenCancelled) {
+  TTempDir dir;
+  const TBytes data = RandomBytes(std::size_t{1} << 20, 7);
+  dir.Write("big", data);
+  // An MD2 digest of that length is found after MD5 and MD4 were tried: three readings, one file.
+  const std::string list = dir.Write("SUMS", Bytes(std::string(32, 'f') + "  big\n" + std::string(kMd5) + "  big\n"));
+  std::atomic<std::int64_t> bytes = 0;
+  TCheckControl control;
+  control.FOnBytes = [&bytes](std::int64_t ABytes) { bytes += ABytes; };
+  const TRun run = Check({list}, 2, {}, control);
+  EXPECT_EQ(run.FOutcomes.at(0).FVerdict.FStatus, TCheckStatus::Failed);
+  EXPECT_EQ(bytes, 2 * static_cast<std::int64_t>(data.size()));
+
+  std::atomic<bool> cancel = false;
+  control.FCancel = &cancel;
+  TRun stopped;
+  stopped.FOk = RunCheck({list, list}, {}, 1, control, stopped.FTally, [&](const TCheckOutcome& AOutcome) {
+    stopped.FOutcomes.push_back(AOutcome);
+    cancel = true;
+  });
+  EXPECT_FALSE(stopped.FOk);
+  EXPECT_EQ(stopped.FOutcomes.size(), 1U);
+  cancel = true;
+  TCheckItem item;
+  item.FEntry.FName = "big";
+  item.FEntry.FDigests.push_back(TSumDigest{{Slot("md5")}, std::string(32, 'F')});
+  EXPECT_EQ(CheckEntry(item, {}, control).FStatus, TCheckStatus::Cancelled);
+}
+
+}  // namespace
