@@ -85,7 +85,7 @@ TReportPasses ParseAlgorithms(std::string_view AList) {
     bool known = false;
     for (std::size_t i = 0; i < ReportAlgorithms().size(); ++i) {
       if (ReportAlgorithms()[i].FName == name) {
-        passes[i] = ReportAlgorithms()[i].FHash;
+        passes[i] = ReportAlgorithms()[i].FPass;
         known = true;
       }
     }

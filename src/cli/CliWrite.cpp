@@ -64,9 +64,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
 int WriteChecksums(const TCliOptions& AOptions) {
   TCliOptions options = AOptions;
   if (options.FFormat == TOutputFormat::Sfv) {
-    options.FPasses = {};
-    const auto crc32 = SlotForTag("CRC32");
-    options.FPasses[*crc32] = ReportAlgorithms()[*crc32].FHash;
+    options.FPasses = PassesOf(SfvSlot());
     std::fputs(SfvHeader(kProgram, QUORVEL_VERSION).c_str(), stdout);
   }
   // One file at a time when only one is named: its algorithms run at once instead.

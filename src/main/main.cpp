@@ -111,8 +111,7 @@ void TForm1::miCompareWithClipboardClick() {
     TReportValues values;
     RunModalJob(this, what, [&](TJobState& VState) {
       TReportOptions options;
-      options.FPasses = {};
-      options.FPasses[ASlot] = ReportAlgorithms()[ASlot].FHash;
+      options.FPasses = PassesOf(ASlot);
       options.FOnProgress = [&VState](std::int64_t ADone, std::int64_t ATotal) {
         VState.FTotal = ATotal;
         VState.FDone = ADone;
@@ -183,9 +182,9 @@ QWidget* TForm1::OpenCreateDialog(const QStringList& APaths) {
   return dialog;
 }
 
-std::u16string TForm1::GetCRC16(TStream& AStream) { return HashCRC16(AStream); }
-std::u16string TForm1::GetCRC32(TStream& AStream) { return HashCRC32(AStream); }
-std::u16string TForm1::GetMD2(TStream& AStream) { return HashMD2(AStream); }
-std::u16string TForm1::GetMD4(TStream& AStream) { return HashMD4(AStream); }
-std::u16string TForm1::GetMD5(TStream& AStream) { return HashMD5(AStream); }
-std::u16string TForm1::GetSHA1(TStream& AStream) { return HashSHA1(AStream); }
+std::u16string TForm1::GetCRC16(TStream& AStream) { return PassOf<TIdHashCRC16>(AStream); }
+std::u16string TForm1::GetCRC32(TStream& AStream) { return PassOf<TIdHashCRC32>(AStream); }
+std::u16string TForm1::GetMD2(TStream& AStream) { return PassOf<TIdHashMessageDigest2>(AStream); }
+std::u16string TForm1::GetMD4(TStream& AStream) { return PassOf<TIdHashMessageDigest4>(AStream); }
+std::u16string TForm1::GetMD5(TStream& AStream) { return PassOf<TIdHashMessageDigest5>(AStream); }
+std::u16string TForm1::GetSHA1(TStream& AStream) { return PassOf<TIdHashSHA1>(AStream); }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "CompareReport.h"
 #include "report/FileReport.h"
+#include "sums/CompareReport.h"
 #include "vcl/Forms.h"
 
 class TBitBtn;

@@ -80,7 +80,17 @@ void CheckPass(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpene
 
 TReportPasses AllPasses() {
   TReportPasses passes;
-  for (std::size_t i = 0; i < kSlotCount; ++i) passes[i] = ReportAlgorithms()[i].FHash;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (kReportAlgorithms[slot].FInListing) passes[slot] = kReportAlgorithms[slot].FPass;
+  }
+  return passes;
+}
+
+TReportPasses PassesOf(std::size_t ASlot) { return PassesOf(std::vector<std::size_t>{ASlot}); }
+
+TReportPasses PassesOf(const std::vector<std::size_t>& ASlots) {
+  TReportPasses passes;
+  for (const std::size_t slot : ASlots) passes.at(slot) = kReportAlgorithms.at(slot).FPass;
   return passes;
 }
 

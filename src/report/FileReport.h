@@ -34,14 +34,16 @@ public:
 using THashValues = std::array<std::u16string, kSlotCount>;
 // A value for every algorithm of the report.
 using TReportValues = std::array<std::u16string, kAlgorithmCount>;
-// A pass hashes the whole stream and returns the text of its slot.
-using THashPass = std::function<std::u16string(TStream& AStream)>;
 // One pass per slot; a slot without one is neither run nor listed.
 using TReportPasses = std::array<THashPass, kAlgorithmCount>;
 using TStreamOpener = std::function<std::unique_ptr<TStream>(const std::u16string& AFileName)>;
 
 // The default passes: the six of the window's slots, CRC-16 to SHA-1.
 TReportPasses AllPasses();
+// The passes of the slots named and no other, each the pass of its row of the table: what runs
+// when one algorithm (or a listing's few) is to be computed.
+TReportPasses PassesOf(std::size_t ASlot);
+TReportPasses PassesOf(const std::vector<std::size_t>& ASlots);
 
 struct TReportOptions {
   TReportPasses FPasses = AllPasses();

@@ -1,44 +1,186 @@
-// The algorithms of the report in slot order: their line labels, their command-line names, the pass
-// that hashes a whole stream with each, their tags in BSD-style checksum lines and the length of
-// their values in hex digits. Everything that knows about algorithms iterates this table. The
-// first six (CRC-16 to SHA-1) are the window's slots and the passes run when none are chosen;
-// SHA-224 to SHA-512 follow, run only when asked for.
+// The algorithms of the report: one row of kReportAlgorithms is the whole registration of an
+// algorithm. Everything else that knows about algorithms (the report and its listing, the passes
+// the command line runs with -a, its help and checksum lines, the reading of checksum files and
+// of pasted digests, the window's Compare with Clipboard, the tests, bench and fuzz lists) takes
+// what it needs from the table and has no list of its own.
+//
+// Adding an algorithm: its engine class in src/hash, then one row below (and the line of the -a
+// list in resources/man/quorvelhash-cli.1, which a test compares with the table). A row's index is
+// its slot: the index of its value in the report's arrays. The six of the window's listing come
+// first, in the listing's order; every other row follows them in the order the listing, -a and
+// the checksum lines give them. The checks at the end of this file reject a table that breaks a
+// rule below when it is compiled.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-class TStream;
+#include "hash/IdHashCRC.h"
+#include "hash/IdHashMessageDigest.h"
+#include "hash/IdHashSHA.h"
+#include "rtl/Classes.h"
 
-// The window's slots, and the default passes: CRC-16 to SHA-1.
-constexpr std::size_t kSlotCount = 6;
-// Every algorithm of the report, those six first.
-constexpr std::size_t kAlgorithmCount = 10;
-
-// One hash object of the slot's class hashes the whole stream: the position is set to 0 first, so
-// that a pass never depends on where the previous one left it. The object is released on every way
-// out; errors of the stream pass through.
+// A pass hashes a whole stream and returns the upper-case hex of its value: the position is set to
+// 0 first, so that a pass never depends on where the previous one left it. Errors of the stream
+// pass through.
+using THashPass = std::function<std::u16string(TStream& AStream)>;
 using THashPassFunction = std::u16string (*)(TStream& AStream);
 
+// The pass of an engine class: one object of THash hashes the whole stream, and is released on every
+// way out. The one place a pass is made of a class: a row names PassOf<TIdHashSHA256>.
+template <class THash>
+std::u16string PassOf(TStream& AStream) {
+  const auto hash = std::make_unique<THash>();
+  AStream.SetPosition(0);
+  return hash->HashStreamAsHex(AStream);
+}
+
+// A pass for a digest length chosen by the user, for an algorithm whose length is a parameter
+// (BLAKE2b's -l BITS): ABits is a multiple of 8 the row's engine accepts.
+using THashPassOfBits = THashPass (*)(std::size_t ABits);
+
 struct TReportAlgorithm {
-  std::u16string_view FLabel;  // "CRC16: " ... "SHA-1: ", "SHA-224: " ... "SHA-512: "
-  std::string_view FName;      // "crc16" ... "sha1", "sha224" ... "sha512"
-  THashPassFunction FHash;
-  std::string_view FTag;   // "CRC16" ... "SHA512": "TAG (NAME) = HEX" lines, as cksum --tag and rhash --bsd write
-  std::size_t FHexLength;  // hex digits of a value: 4 for CRC-16 ... 40 for SHA-1, 128 for SHA-512
+  // The listing's line label, colon and blank included: "CRC16: ", "SHA-1: ", "SHA-256: ". Without
+  // its colon it is the algorithm's name in messages ("the SHA-1 of ...").
+  std::u16string_view FLabel;
+  // The name -a takes and the help lists, in lower case: "crc16", "sha1", "sha256".
+  std::string_view FName;
+  // The pass that computes it: PassOf<engine class>. A variable-length algorithm has here the pass
+  // of its default length, the one FHexLength gives.
+  THashPassFunction FPass;
+  // The tag of the BSD-style lines written ("TAG (NAME) = HEX", as cksum --tag and rhash --bsd
+  // write), and read back. In a checksum file a tag is compared in any case and with dashes left
+  // out, with this tag, with FName and with every word of FAccepts.
+  std::string_view FTag;
+  // Further tags it is read by, separated by blanks ("SHA2-256" as some tools write); "" for none.
+  // No tag may be accepted by two rows.
+  std::string_view FAccepts;
+  // Hex digits of a value: 4 for CRC-16 ... 40 for SHA-1, 128 for SHA-512 (the default length of a
+  // variable-length algorithm).
+  std::size_t FHexLength;
+  // When an untagged digest's length fits several rows, they are tried by this priority, the
+  // lowest first (32 hex digits: MD5 1, MD4 2, MD2 3). Rows of the same length have distinct
+  // priorities; a length only one row has can leave it at 1.
+  int FTryOrder;
+  // The extensions of a checksum file that name it, without the dot and separated by blanks
+  // ("md5", "sha256", later "sha3-256", "b2", "b3"): an untagged digest read from a file called
+  // so is of this algorithm alone, even when its length fits others.
+  std::string_view FExtensions;
+  // One of the six of the window's listing: a line of it, a pass run when none are chosen, a value
+  // kept by the window. These rows come first in the table.
+  bool FInListing;
+  // The algorithm of SFV files ("NAME HEX"): exactly one row.
+  bool FSfv;
+  // Only for an algorithm whose digest length is a parameter: the pass for a length in bits
+  // (nullptr for every fixed-length algorithm). FHexLength, FPass and FTag are then its default
+  // length's.
+  THashPassOfBits FPassOfBits;
 };
 
-std::u16string HashCRC16(TStream& AStream);
-std::u16string HashCRC32(TStream& AStream);
-std::u16string HashMD2(TStream& AStream);
-std::u16string HashMD4(TStream& AStream);
-std::u16string HashMD5(TStream& AStream);
-std::u16string HashSHA1(TStream& AStream);
-std::u16string HashSHA224(TStream& AStream);
-std::u16string HashSHA256(TStream& AStream);
-std::u16string HashSHA384(TStream& AStream);
-std::u16string HashSHA512(TStream& AStream);
+// clang-format off
+inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
+// label         name      pass                            tag       accepts     hex  try  extensions  listing  SFV    of bits
+  {u"CRC16: ",   "crc16",  &PassOf<TIdHashCRC16>,          "CRC16",  "",         4,   1,   "crc16",    true,    false, nullptr},
+  {u"CRC32: ",   "crc32",  &PassOf<TIdHashCRC32>,          "CRC32",  "",         8,   1,   "crc32",    true,    true,  nullptr},
+  {u"MD2: ",     "md2",    &PassOf<TIdHashMessageDigest2>, "MD2",    "",         32,  3,   "md2",      true,    false, nullptr},
+  {u"MD4: ",     "md4",    &PassOf<TIdHashMessageDigest4>, "MD4",    "",         32,  2,   "md4",      true,    false, nullptr},
+  {u"MD5: ",     "md5",    &PassOf<TIdHashMessageDigest5>, "MD5",    "",         32,  1,   "md5",      true,    false, nullptr},
+  {u"SHA-1: ",   "sha1",   &PassOf<TIdHashSHA1>,           "SHA1",   "",         40,  1,   "sha1",     true,    false, nullptr},
+  {u"SHA-224: ", "sha224", &PassOf<TIdHashSHA224>,         "SHA224", "SHA2-224", 56,  1,   "sha224",   false,   false, nullptr},
+  {u"SHA-256: ", "sha256", &PassOf<TIdHashSHA256>,         "SHA256", "SHA2-256", 64,  1,   "sha256",   false,   false, nullptr},
+  {u"SHA-384: ", "sha384", &PassOf<TIdHashSHA384>,         "SHA384", "SHA2-384", 96,  1,   "sha384",   false,   false, nullptr},
+  {u"SHA-512: ", "sha512", &PassOf<TIdHashSHA512>,         "SHA512", "SHA2-512", 128, 1,   "sha512",   false,   false, nullptr},
+});
+// clang-format on
 
-const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms();
+// Every algorithm of the report.
+constexpr std::size_t kAlgorithmCount = kReportAlgorithms.size();
+// The window's slots and the default passes: the rows of the listing, the first of the table.
+constexpr std::size_t kSlotCount = static_cast<std::size_t>(std::count_if(
+    kReportAlgorithms.begin(), kReportAlgorithms.end(), [](const TReportAlgorithm& ARow) { return ARow.FInListing; }));
+
+// The table, for those that iterate it.
+constexpr const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() { return kReportAlgorithms; }
+
+// The slot of the SFV algorithm.
+constexpr std::size_t SfvSlot() {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (kReportAlgorithms[slot].FSfv) return slot;
+  }
+  return kAlgorithmCount;
+}
+
+// The words of a blank-separated field (FAccepts, FExtensions), one call of AEach per word.
+constexpr void ForEachWord(std::string_view AWords, const auto& AEach) {
+  while (!AWords.empty()) {
+    const std::size_t blank = AWords.find(' ');
+    if (blank != 0) AEach(AWords.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    AWords.remove_prefix(blank + 1);
+  }
+}
+
+namespace report_algorithms_detail {
+
+constexpr char Upper(char AChar) { return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 32) : AChar; }
+
+// Two tags read alike: the same in any case, with dashes left out.
+constexpr bool SameTag(std::string_view A, std::string_view B) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    while (i < A.size() && A[i] == '-') ++i;
+    while (j < B.size() && B[j] == '-') ++j;
+    if (i == A.size() || j == B.size()) return i == A.size() && j == B.size();
+    if (Upper(A[i++]) != Upper(B[j++])) return false;
+  }
+}
+
+}  // namespace report_algorithms_detail
+
+// Whether a checksum file's tag ATag names ARow: its FTag, FName or a word of its FAccepts, in any
+// case and with dashes left out ("SHA-1", "sha1" and "SHA1" alike).
+constexpr bool AcceptsTag(const TReportAlgorithm& ARow, std::string_view ATag) {
+  using report_algorithms_detail::SameTag;
+  bool found = SameTag(ATag, ARow.FTag) || SameTag(ATag, ARow.FName);
+  ForEachWord(ARow.FAccepts, [&](std::string_view AWord) { found = found || SameTag(ATag, AWord); });
+  return found;
+}
+
+namespace report_algorithms_detail {
+
+constexpr bool TableIsSound() {
+  std::size_t sfv = 0;
+  for (std::size_t a = 0; a < kAlgorithmCount; ++a) {
+    const TReportAlgorithm& row = kReportAlgorithms[a];
+    if (row.FInListing != (a < kSlotCount)) return false;  // the listing's rows first
+    if (row.FLabel.size() < 3 || !row.FLabel.ends_with(u": ") || row.FName.empty() || row.FTag.empty()) return false;
+    if (row.FPass == nullptr || row.FHexLength == 0 || row.FTryOrder < 1) return false;
+    sfv += row.FSfv ? 1 : 0;
+    for (std::size_t b = 0; b < a; ++b) {
+      const TReportAlgorithm& other = kReportAlgorithms[b];
+      if (other.FName == row.FName || other.FLabel == row.FLabel) return false;
+      if (AcceptsTag(other, row.FTag) || AcceptsTag(other, row.FName) || AcceptsTag(row, other.FTag) ||
+          AcceptsTag(row, other.FName)) {
+        return false;
+      }
+      bool shared = false;
+      ForEachWord(row.FAccepts, [&](std::string_view AWord) { shared = shared || AcceptsTag(other, AWord); });
+      if (shared) return false;
+      if (other.FHexLength == row.FHexLength && other.FTryOrder == row.FTryOrder) return false;
+    }
+  }
+  return sfv == 1;
+}
+
+}  // namespace report_algorithms_detail
+
+static_assert(kSlotCount == 6, "the window's listing has six algorithms");
+static_assert(report_algorithms_detail::TableIsSound(),
+              "kReportAlgorithms: the listing's rows first; names, labels and tags unique; distinct try "
+              "priorities within a digest length; exactly one SFV row");

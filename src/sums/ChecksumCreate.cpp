@@ -135,7 +135,7 @@ std::string NameRelativeTo(const std::string& APath, const std::string& ADestina
 }
 
 std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCreateOptions& AOptions) {
-  const std::size_t slot = AOptions.FFormat == TCreateFormat::Sfv ? *SlotForTag("CRC32") : AOptions.FSlot;
+  const std::size_t slot = AOptions.FFormat == TCreateFormat::Sfv ? SfvSlot() : AOptions.FSlot;
   TTemporaryFile file(AOptions.FDestination);
   std::string buffer;
   if (AOptions.FFormat == TCreateFormat::Sfv) buffer = SfvHeader("quorvelhash", AOptions.FVersion);
@@ -149,8 +149,7 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
       },
       [&](const TCreateItem*& AItem) {
         TReportOptions options;
-        options.FPasses = {};
-        options.FPasses[slot] = ReportAlgorithms()[slot].FHash;
+        options.FPasses = PassesOf(slot);
         options.FCancel = AOptions.FCancel;
         std::int64_t counted = 0;
         options.FOnProgress = [&](std::int64_t ADone, std::int64_t) {

@@ -118,13 +118,13 @@ std::optional<TLineReading> ReadSfv(std::string_view ALine) {
   const std::size_t blank = ALine.find_last_of(" \t");
   if (blank == std::string_view::npos || blank == 0) return std::nullopt;
   const std::string_view hex = ALine.substr(blank + 1);
-  const auto slot = SlotForTag("CRC32");
-  if (!slot || hex.size() != ReportAlgorithms()[*slot].FHexLength || !AllHex(hex)) return std::nullopt;
+  const std::size_t slot = SfvSlot();
+  if (hex.size() != ReportAlgorithms()[slot].FHexLength || !AllHex(hex)) return std::nullopt;
   TLineReading reading;
   reading.FKind = TKind::Entry;
   reading.FEntry.FFormat = TSumFormat::Sfv;
   reading.FEntry.FName = std::string(ALine.substr(0, blank));
-  reading.FEntry.FDigests.push_back(TSumDigest{{*slot}, UpperHex(hex)});
+  reading.FEntry.FDigests.push_back(TSumDigest{{slot}, UpperHex(hex)});
   return reading;
 }
 
@@ -184,14 +184,19 @@ std::optional<std::string_view> UnknownLabel(std::string_view ALine) {
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName) {
   const auto& table = ReportAlgorithms();
   std::vector<std::size_t> slots;
-  for (std::size_t slot = table.size(); slot-- > 0;) {
+  for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
   }
+  std::sort(slots.begin(), slots.end(),
+            [&table](std::size_t A, std::size_t B) { return table[A].FTryOrder < table[B].FTryOrder; });
   const std::size_t dot = AListName.rfind('.');
   if (slots.size() > 1 && dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
     const std::string_view extension = AListName.substr(dot + 1);
     for (const std::size_t slot : slots) {
-      if (SameIgnoringCase(extension, table[slot].FName)) return {slot};
+      bool named = false;
+      ForEachWord(table[slot].FExtensions,
+                  [&](std::string_view AWord) { named = named || SameIgnoringCase(extension, AWord); });
+      if (named) return {slot};
     }
   }
   return slots;
@@ -199,11 +204,9 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
 
 std::optional<std::size_t> SlotForTag(std::string_view ATag) {
   // RHash writes "SHA-256" where cksum writes "SHA256": dashes do not count.
-  std::string tag(ATag);
-  std::erase(tag, '-');
   const auto& table = ReportAlgorithms();
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
-    if (SameIgnoringCase(tag, table[slot].FTag) || SameIgnoringCase(tag, table[slot].FName)) return slot;
+    if (AcceptsTag(table[slot], ATag)) return slot;
   }
   return std::nullopt;
 }

@@ -40,13 +40,13 @@ struct TSumEntry {
   std::string FUnknownAlgorithm;
 };
 
-// The slots whose values have AHexLength hex digits, in the order to try them. Of algorithms that
-// share a length the later in the table is tried first (MD5, then MD4, then MD2), unless the name
-// of the checksum file ends in one of them as an extension (".md4"), which then alone is taken.
+// The slots whose values have AHexLength hex digits, in the order to try them: by their rows'
+// FTryOrder (MD5, then MD4, then MD2), unless the name of the checksum file ends in an extension
+// one of them lists in FExtensions (".md4"), which then alone is taken.
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {});
 
-// The slot whose BSD tag or command-line name is ATag, in any case and with dashes left out
-// ("SHA-1", "sha1", "SHA1"); none when no row has it.
+// The slot whose BSD tag, command-line name or one of whose further accepted tags is ATag, in any
+// case and with dashes left out ("SHA-1", "sha1", "SHA1"); none when no row has it.
 std::optional<std::size_t> SlotForTag(std::string_view ATag);
 
 // ADigest in upper case with blanks and colons left out ("90:01:50 ..." as some sites print it);

@@ -17,12 +17,6 @@ bool SizeDiffers(const TSumEntry& AEntry, const TFileValues& AKnown) {
 
 }  // namespace
 
-TReportPasses PassesOf(const std::vector<std::size_t>& ASlots) {
-  TReportPasses passes;
-  for (const std::size_t slot : ASlots) passes[slot] = ReportAlgorithms()[slot].FHash;
-  return passes;
-}
-
 TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute) {
   TDigestMatch match;
   const auto known = [&](std::size_t ASlot) { return !VKnown.FValues[ASlot].empty(); };

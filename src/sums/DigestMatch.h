@@ -41,6 +41,3 @@ struct TDigestMatch {
 // read once. An entry of several digests (a listing block) has every missing value computed in one
 // reading, and matches when all of them do and its size, if listed and known, is the file's.
 TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute = {});
-
-// The pass that computes one algorithm alone.
-TReportPasses PassesOf(const std::vector<std::size_t>& ASlots);

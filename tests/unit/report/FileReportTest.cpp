@@ -213,8 +213,8 @@ TEST_F(FileReport, ASubsetListsOnlyItsLinesAndLeavesTheOtherSlots) {
   THashValues values = Stale();
   TReportOptions options;
   options.FPasses = {};
-  options.FPasses[0] = &HashCRC16;
-  options.FPasses[4] = &HashMD5;
+  options.FPasses[0] = &PassOf<TIdHashCRC16>;
+  options.FPasses[4] = &PassOf<TIdHashMessageDigest5>;
   EXPECT_EQ(Narrowed(RunFileReport(u"abc.txt", values, options)),
             (std::vector<std::string>{"File name: abc.txt", "File size: 3 bytes", "CRC16: 9738",
                                       "MD5: 900150983CD24FB0D6963F7D28E17F72"}));
@@ -228,9 +228,9 @@ TEST_F(FileReport, TheSHA2PassesFollowTheSixAndNeedSlotsOfTheirOwn) {
   FDir.Write("abc.txt", Bytes("abc"));
   TReportOptions options;
   options.FPasses = {};
-  options.FPasses[5] = &HashSHA1;
-  options.FPasses[7] = &HashSHA256;
-  options.FPasses[9] = &HashSHA512;
+  options.FPasses[5] = &PassOf<TIdHashSHA1>;
+  options.FPasses[7] = &PassOf<TIdHashSHA256>;
+  options.FPasses[9] = &PassOf<TIdHashSHA512>;
   const std::vector<std::string> lines = {"File name: abc.txt", "File size: 3 bytes",
                                           "SHA-1: A9993E364706816ABA3E25717850C26C9CD0D89D",
                                           "SHA-256: BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "CompareReport.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
+#include "sums/CompareReport.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
       computed.push_back(ASlot);
       TMemoryStream abc;
       abc.Write("abc", 3);
-      return ReportAlgorithms()[ASlot].FHash(abc);
+      return ReportAlgorithms()[ASlot].FPass(abc);
     });
     EXPECT_EQ(result.FMatch, c.FMatch) << c.FText;
     EXPECT_EQ(result.FSlots, c.FSlots) << c.FText;
