@@ -294,7 +294,7 @@ void TCheckWindow::Start() {
     const std::lock_guard guard(FMutex);
     FPending.clear();
     FResults = std::make_unique<TResultsText>();
-    FSummary.clear();
+    FCounts = {};
   }
   FCancel = false;
   FCancelled = false;
@@ -311,7 +311,8 @@ void TCheckWindow::Start() {
   FElapsed.start();
   FTimer.start(100);
   FWorker = std::thread([this, lists] {
-    FTotal = ListedBytes(lists, FCancel);
+    // The bytes to read are counted beside the check, which need not wait for them.
+    std::thread counter([this, lists] { FTotal = ListedBytes(lists, FCancel); });
     TCheckOptions options;
     options.FLookup = TNameLookup::ListFolderOnly;
     TCheckControl control;
@@ -325,20 +326,22 @@ void TCheckWindow::Start() {
       const std::lock_guard guard(FMutex);
       FResults->Add(AOutcome);
       if (row) FPending.push_back(std::move(*row));
-      FSummary = SummaryText(tally.Total());
+      FCounts = tally.Total();
     });
+    counter.join();
     QMetaObject::invokeMethod(this, [this] { Done(FCancel); }, Qt::QueuedConnection);
   });
 }
 
 void TCheckWindow::Drain() {
   std::vector<TCheckRow> rows;
-  std::string summary;
+  TCheckCounts counts;
   {
     const std::lock_guard guard(FMutex);
     rows.swap(FPending);
-    summary = FSummary;
+    counts = FCounts;
   }
+  const std::string summary = SummaryText(counts);
   FModel->Append(std::move(rows));
   lSummary->setText(Utf8(summary));
   const std::int64_t total = FTotal;

@@ -16,12 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "sums/ChecksumCheck.h"
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class TResultsText;
 
 // What a row shows; the order is that of sorting by result, problems last.
 enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed };
@@ -132,5 +133,5 @@ private:
   mutable std::mutex FMutex;
   std::vector<TCheckRow> FPending;
   std::unique_ptr<TResultsText> FResults;
-  std::string FSummary;
+  TCheckCounts FCounts;
 };
