@@ -362,8 +362,9 @@ void TCheckWindow::Done(bool ACancelled) {
   if (!ACancelled) pbProgress->setValue(kProgressSteps);
   const double seconds = static_cast<double>(FElapsed.elapsed()) / 1000.0;
   lStatus->setText(ACancelled ? QStringLiteral("Cancelled: the rows above were done, the others not checked.")
-                              : QStringLiteral("Done in %1 s: %2.")
-                                    .arg(QString::number(seconds, 'f', 1), ProgressText(total, total, seconds)));
+                  : total > 0 ? QStringLiteral("Done in %1 s: %2.")
+                                    .arg(QString::number(seconds, 'f', 1), ProgressText(total, total, seconds))
+                              : QStringLiteral("Done in %1 s.").arg(QString::number(seconds, 'f', 1)));
   buCancel->setEnabled(false);
   buClose->setFocus();
   emit Finished();
