@@ -4,15 +4,15 @@
 // standard output (seconds). The process ends when the last run has finished. Timed beside
 // quorvelhash-cli -c by window_check.py.
 //   quorvel_bench_check_window [--runs RUNS] CHECKSUM-FILE...
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <QElapsedTimer>
-#include <QStringList>
-#include <QTimer>
 
 #include "CheckWindow.h"
 #include "vcl/Forms.h"

@@ -1,11 +1,11 @@
 // The program's main block: the application object, the one form, the message loop. A file named
 // on the command line (as a file manager's "Open With" names it) is hashed at once; --check and
 // --create open the Check window and the Create dialog instead.
+#include <QTimer>
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-
-#include <QTimer>
 
 #include "main/main.h"
 #include "rtl/SysUtils.h"

@@ -1,6 +1,8 @@
 // The Check window.
 #include "CheckWindow.h"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -19,8 +21,6 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
 
 #include "JobProgress.h"
 #include "report/Messages.h"
@@ -48,8 +48,8 @@ QIcon Mark(bool AOk) {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(AOk ? QColor(0x1e, 0x90, 0x32) : QColor(0xd0, 0x20, 0x20), 2.6, Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
+  painter.setPen(
+      QPen(AOk ? QColor(0x1e, 0x90, 0x32) : QColor(0xd0, 0x20, 0x20), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   if (AOk) {
     painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
   } else {
@@ -130,8 +130,7 @@ std::int64_t ListedBytes(const std::vector<std::string>& ALists, const std::atom
     const std::string path =
         ResolveListedName(item->FEntry.FName, item->FListFolder, NameExists, TNameLookup::ListFolderOnly);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      total += static_cast<std::int64_t>(st.st_size);
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::int64_t>(st.st_size);
   }
   return total;
 }
@@ -329,7 +328,8 @@ void TCheckWindow::Start() {
       FCounts = tally.Total();
     });
     counter.join();
-    QMetaObject::invokeMethod(this, [this] { Done(FCancel); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Done(FCancel); }, Qt::QueuedConnection);
   });
 }
 
@@ -361,10 +361,10 @@ void TCheckWindow::Done(bool ACancelled) {
   const std::int64_t total = std::max<std::int64_t>(FTotal, 0);
   if (!ACancelled) pbProgress->setValue(kProgressSteps);
   const double seconds = static_cast<double>(FElapsed.elapsed()) / 1000.0;
-  lStatus->setText(ACancelled ? QStringLiteral("Cancelled: the rows above were done, the others not checked.")
-                  : total > 0 ? QStringLiteral("Done in %1 s: %2.")
-                                    .arg(QString::number(seconds, 'f', 1), ProgressText(total, total, seconds))
-                              : QStringLiteral("Done in %1 s.").arg(QString::number(seconds, 'f', 1)));
+  lStatus->setText(ACancelled  ? QStringLiteral("Cancelled: the rows above were done, the others not checked.")
+                   : total > 0 ? QStringLiteral("Done in %1 s: %2.")
+                                     .arg(QString::number(seconds, 'f', 1), ProgressText(total, total, seconds))
+                               : QStringLiteral("Done in %1 s.").arg(QString::number(seconds, 'f', 1)));
   buCancel->setEnabled(false);
   buClose->setFocus();
   emit Finished();

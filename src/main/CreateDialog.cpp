@@ -117,9 +117,9 @@ TCreateChecksumDialog::TCreateChecksumDialog(const QStringList& APaths, QWidget*
   });
   connect(eDestination, &QLineEdit::textEdited, this, [this] { FDestinationEdited = true; });
   connect(buBrowse, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Checksum File As"),
-                                                      eDestination->text(), {}, nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString name =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save Checksum File As"), eDestination->text(), {}, nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return;
     eDestination->setText(name);
     FDestinationEdited = true;
@@ -164,7 +164,7 @@ void TCreateChecksumDialog::UpdateDestination() {
 
 void TCreateChecksumDialog::SetRunning(bool ARunning) {
   for (QWidget* control : std::initializer_list<QWidget*>{lbPaths, buAddFiles, buAddFolder, cbAlgorithm, cbFormat,
-                                                           eDestination, buBrowse, buCreate})
+                                                          eDestination, buBrowse, buCreate})
     control->setEnabled(!ARunning);
   if (!ARunning) {
     cbAlgorithm->setEnabled(cbFormat->currentData().toInt() != static_cast<int>(TCreateFormat::Sfv));
@@ -184,11 +184,12 @@ void TCreateChecksumDialog::buCreateClick() {
     return;
   }
   if (QFileInfo::exists(destination)) {
-    const QString question = QStringLiteral("\"%1\" exists. Replace it?").arg(QFileInfo(destination).absoluteFilePath());
-    const bool replace = ConfirmHook() ? ConfirmHook()(question)
-                                       : QMessageBox::question(this, QStringLiteral("Replace Checksum File"), question,
-                                                               QMessageBox::Yes | QMessageBox::No,
-                                                               QMessageBox::No) == QMessageBox::Yes;
+    const QString question =
+        QStringLiteral("\"%1\" exists. Replace it?").arg(QFileInfo(destination).absoluteFilePath());
+    const bool replace =
+        ConfirmHook() ? ConfirmHook()(question)
+                      : QMessageBox::question(this, QStringLiteral("Replace Checksum File"), question,
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     if (!replace) return;
   }
   TCreateOptions options;
@@ -228,7 +229,8 @@ void TCreateChecksumDialog::buCreateClick() {
     } catch (const std::exception& e) {
       message = QString::fromUtf8(e.what());
     }
-    QMetaObject::invokeMethod(this, [this, ok, message] { Done(ok, message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, ok, message] { Done(ok, message); }, Qt::QueuedConnection);
   });
 }
 

@@ -12,10 +12,10 @@
 
 #include "ChecksumLines.h"
 #include "FileWalk.h"
-#include "rtl/OrderedRun.h"
 #include "report/FileReport.h"
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
+#include "rtl/OrderedRun.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 std::u16string Shown(const std::string& APath) { return ExpandFileName(UTF8ToString(APath)); }
 
 [[noreturn]] void Fail(std::u16string_view AWhat, const std::string& APath, int AErrorCode) {
-  throw ECreateError(DisplayedMessage(std::u16string(AWhat) + u" \"" + Shown(APath) + u"\". " + SysErrorMessage(AErrorCode)));
+  throw ECreateError(
+      DisplayedMessage(std::u16string(AWhat) + u" \"" + Shown(APath) + u"\". " + SysErrorMessage(AErrorCode)));
 }
 
 bool IsFolder(const std::string& APath) {

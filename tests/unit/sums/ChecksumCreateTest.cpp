@@ -1,10 +1,9 @@
 // Writing a checksum file: default names, names relative to the destination, never itself, and the
 // file appearing whole or not at all.
-#include "sums/ChecksumCreate.h"
-
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
+#include "sums/ChecksumCreate.h"
 #include "sums/ChecksumLines.h"
 #include "support/TestFiles.h"
 
