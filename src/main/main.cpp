@@ -88,16 +88,17 @@ void TForm1::buCopyClipClick() { Clipboard().SetAsText(Memo1->Lines.Text()); }
 // NOLINTNEXTLINE(readability-make-member-function-const): it opens the form's menu
 void TForm1::Memo1ContextPopup(const QPoint& APos) {
   const std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu(APos));
-  menu->addSeparator();
-  const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
-  // Run once the menu has closed, as a click runs after the button has handled it.
-  connect(compare, &QAction::triggered, this, &TForm1::miCompareWithClipboardClick, Qt::QueuedConnection);
+  // The checksum-file commands, then "Compare with Clipboard" last, where it has always been.
   menu->addSeparator();
   QAction* check = menu->addAction(QStringLiteral("Check Checksum File…"));
   check->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
   connect(check, &QAction::triggered, this, &TForm1::miCheckChecksumFileClick, Qt::QueuedConnection);
   const QAction* create = menu->addAction(QStringLiteral("Create Checksum File…"));
   connect(create, &QAction::triggered, this, &TForm1::miCreateChecksumFileClick, Qt::QueuedConnection);
+  menu->addSeparator();
+  const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
+  // Run once the menu has closed, as a click runs after the button has handled it.
+  connect(compare, &QAction::triggered, this, &TForm1::miCompareWithClipboardClick, Qt::QueuedConnection);
   menu->exec(Memo1->viewport()->mapToGlobal(APos));
 }
 
