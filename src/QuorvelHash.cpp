@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     Application->SetShowMainForm(false);
     if (mode == TMode::Check && names.isEmpty()) {
       // The file dialog first, once the message loop runs; cancelled, the program ends.
+      // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): Qt owns the timer
       QTimer::singleShot(0, Application, [] {
         if (!Form1->CheckChecksumFile()) TApplication::quit();
       });
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
       TForm1::OpenCreateDialog(names);
     }
   } else if (!names.isEmpty()) {
-    const QString fileName = names.constFirst();
+    const QString& fileName = names.constFirst();
     Form1->eFileName->setText(fileName);
     // As if the user pressed "Hash": the command runs once the window is shown, and its errors go
     // to the central error display.

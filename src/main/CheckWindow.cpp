@@ -56,7 +56,7 @@ QIcon Mark(bool AOk) {
     painter.drawLine(QPointF(4, 4), QPointF(12, 12));
     painter.drawLine(QPointF(12, 4), QPointF(4, 12));
   }
-  return QIcon(pixmap);
+  return {pixmap};
 }
 
 QString ResultText(const TCheckRow& ARow) {
@@ -213,8 +213,8 @@ bool TProblemsFilter::filterAcceptsRow(int ASourceRow, const QModelIndex& ASourc
 
 // The window.
 
-TCheckWindow::TCheckWindow(const QStringList& AChecksumFiles, QWidget* AParent)
-    : QWidget(AParent, Qt::Window), FChecksumFiles(AChecksumFiles) {
+TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
+    : QWidget(AParent, Qt::Window), FChecksumFiles(std::move(AChecksumFiles)) {
   setObjectName(QStringLiteral("CheckWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Title(FChecksumFiles));
@@ -328,6 +328,7 @@ void TCheckWindow::Start() {
       FCounts = tally.Total();
     });
     counter.join();
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): Qt owns the posted call
     QMetaObject::invokeMethod(
         this, [this] { Done(FCancel); }, Qt::QueuedConnection);
   });
@@ -375,6 +376,7 @@ QString TCheckWindow::ResultsText() const {
   return FResults ? Utf8(FResults->Text("\r\n")) : QString();
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TCheckWindow::buCopyResultsClick() { Clipboard().SetAsText(ResultsText()); }
 
 void TCheckWindow::buCancelClick() {

@@ -76,7 +76,7 @@ class TCheckWindow : public QWidget {
   Q_OBJECT
 
 public:
-  explicit TCheckWindow(const QStringList& AChecksumFiles, QWidget* AParent = nullptr);
+  explicit TCheckWindow(QStringList AChecksumFiles, QWidget* AParent = nullptr);
   ~TCheckWindow() override;
   TCheckWindow(const TCheckWindow&) = delete;
   TCheckWindow& operator=(const TCheckWindow&) = delete;

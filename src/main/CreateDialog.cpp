@@ -151,6 +151,7 @@ TCreateChecksumDialog::TConfirm TCreateChecksumDialog::SetConfirmHook(TConfirm A
 
 std::vector<std::string> TCreateChecksumDialog::Paths() const {
   std::vector<std::string> paths;
+  paths.reserve(static_cast<std::size_t>(lbPaths->count()));
   for (int i = 0; i < lbPaths->count(); ++i) paths.push_back(Bytes(lbPaths->item(i)->text()));
   return paths;
 }
@@ -229,6 +230,7 @@ void TCreateChecksumDialog::buCreateClick() {
     } catch (const std::exception& e) {
       message = QString::fromUtf8(e.what());
     }
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): Qt owns the posted call
     QMetaObject::invokeMethod(
         this, [this, ok, message] { Done(ok, message); }, Qt::QueuedConnection);
   });

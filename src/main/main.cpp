@@ -165,6 +165,7 @@ bool TForm1::CheckChecksumFile() {
   return true;
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it opens a dialog
 void TForm1::miCreateChecksumFileClick() {
   const QString named = eFileName->text();
   OpenCreateDialog(named.isEmpty() ? QStringList() : QStringList{named});

@@ -39,6 +39,14 @@ public:
   // The file dialog of "Check Checksum File...".
   TOpenDialog* OpenDialog2;
 
+  // The file dialog of "Check Checksum File...", then the Check window on the file chosen; false
+  // when the dialog was cancelled.
+  bool CheckChecksumFile();
+  // The Check window on checksum files, and the Create dialog on files and folders: each its own
+  // window, the form staying usable.
+  static QWidget* OpenCheckWindow(const QStringList& AChecksumFiles);
+  static QWidget* OpenCreateDialog(const QStringList& APaths);
+
 public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   // Bound to the buttons by name in the form description.
   void buHashClick();
@@ -53,17 +61,9 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
   // "Create Checksum File...": the Create dialog, on the file named in the edit.
   void miCreateChecksumFileClick();
 
-public:
-  // The file dialog of "Check Checksum File...", then the Check window on the file chosen; false
-  // when the dialog was cancelled.
-  bool CheckChecksumFile();
-  // The Check window on checksum files, and the Create dialog on files and folders: each its own
-  // window, the form staying usable.
-  static QWidget* OpenCheckWindow(const QStringList& AChecksumFiles);
-  static QWidget* OpenCreateDialog(const QStringList& APaths);
-
 private:
-  // The memo's own context menu, with "Compare with Clipboard" added at its end.
+  // The memo's own context menu, with the checksum-file commands and "Compare with Clipboard" (last)
+  // added at its end.
   void Memo1ContextPopup(const QPoint& APos);
 
   std::u16string GetCRC16(TStream& AStream);

@@ -25,7 +25,7 @@ bool Lists(const std::string& AList, const std::string& AName) {
   std::vector<TSumEntry> entries;
   std::string line;
   for (std::size_t count = 0; count < kMaxLines && std::getline(in, line); ++count) {
-    if (line.size() > 64 * 1024) return false;
+    if (line.size() > std::size_t{64} * 1024) return false;
     parser.AddLine(line, entries);
     for (const auto& entry : entries) {
       std::string name = entry.FName;
@@ -46,11 +46,11 @@ std::string ChecksumFileListing(const std::string& AFile) {
   if (name.empty()) return {};
   const std::filesystem::path folder = file.parent_path();
   for (const char* extension : {".sha256", ".sha512", ".sha1", ".md5", ".sfv"}) {
-    const std::string candidate = (folder / (name + extension)).string();
+    std::string candidate = (folder / (name + extension)).string();
     if (IsRegularFile(candidate)) return candidate;
   }
   for (const char* list : {"SHA256SUMS", "SHA512SUMS", "SHA1SUMS", "MD5SUMS", "CHECKSUM", "CHECKSUMS"}) {
-    const std::string candidate = (folder / list).string();
+    std::string candidate = (folder / list).string();
     if (IsRegularFile(candidate) && Lists(candidate, name)) return candidate;
   }
   return {};
