@@ -1,8 +1,6 @@
 // The program's main block: the application object, the one form, the message loop. A file named
 // on the command line (as a file manager's "Open With" names it) is hashed at once; --check and
 // --create open the Check window and the Create dialog instead.
-#include <QTimer>
-
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -95,10 +93,7 @@ int main(int argc, char** argv) {
     Application->SetShowMainForm(false);
     if (mode == TMode::Check && names.isEmpty()) {
       // The file dialog first, once the message loop runs; cancelled, the program ends.
-      // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): Qt owns the timer
-      QTimer::singleShot(0, Application, [] {
-        if (!Form1->CheckChecksumFile()) TApplication::quit();
-      });
+      QMetaObject::invokeMethod(Form1, "CheckChecksumFileOrQuit", Qt::QueuedConnection);
     } else if (mode == TMode::Check) {
       TForm1::OpenCheckWindow(names);
     } else {

@@ -328,9 +328,7 @@ void TCheckWindow::Start() {
       FCounts = tally.Total();
     });
     counter.join();
-    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): Qt owns the posted call
-    QMetaObject::invokeMethod(
-        this, [this] { Done(FCancel); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "Done", Qt::QueuedConnection, Q_ARG(bool, FCancel));
   });
 }
 

@@ -115,7 +115,8 @@ protected:
 
 private:
   void Drain();
-  void Done(bool ACancelled);
+  // The worker has ended; posted by it to the window's thread.
+  Q_INVOKABLE void Done(bool ACancelled);
   void ShowSummary();
 
   QStringList FChecksumFiles;

@@ -230,9 +230,7 @@ void TCreateChecksumDialog::buCreateClick() {
     } catch (const std::exception& e) {
       message = QString::fromUtf8(e.what());
     }
-    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): Qt owns the posted call
-    QMetaObject::invokeMethod(
-        this, [this, ok, message] { Done(ok, message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "Done", Qt::QueuedConnection, Q_ARG(bool, ok), Q_ARG(QString, message));
   });
 }
 

@@ -58,7 +58,8 @@ private:
   std::vector<std::string> Paths() const;
   void UpdateDestination();
   void Tick();
-  void Done(bool AOk, const QString& AMessage);
+  // The worker has ended; posted by it to the dialog's thread.
+  Q_INVOKABLE void Done(bool AOk, const QString& AMessage);
   void SetRunning(bool ARunning);
 
   bool FDestinationEdited = false;

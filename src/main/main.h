@@ -60,6 +60,10 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
   void miCheckChecksumFileClick() { CheckChecksumFile(); }
   // "Create Checksum File...": the Create dialog, on the file named in the edit.
   void miCreateChecksumFileClick();
+  // The start with --check and no file: the file dialog, and the program ends when it is cancelled.
+  void CheckChecksumFileOrQuit() {
+    if (!CheckChecksumFile()) TApplication::quit();
+  }
 
 private:
   // The memo's own context menu, with the checksum-file commands and "Compare with Clipboard" (last)
