@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CliOutput.h"
-#include "CliWalk.h"
+#include "sums/FileWalk.h"
 #include "sums/ChecksumCheck.h"
 #include "sums/DigestMatch.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "CliOutput.h"
-#include "CliWalk.h"
+#include "sums/FileWalk.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumLines.h"
 

@@ -1,11 +1,17 @@
 // The main window and its three commands.
 #include "main.h"
 
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "CheckWindow.h"
+#include "CreateDialog.h"
 #include "report/ReportAlgorithms.h"
+#include "sums/ChecksumSidecar.h"
 // The generated form code names its parameter after the form, as the global Form1 is named.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -32,8 +38,17 @@ TForm1::TForm1(QWidget* AParent) : TForm(AParent), FUi(std::make_unique<Ui::TFor
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   Loaded();
   AcceptFileDrops(this, eFileName);
+  OpenDialog2 = new TOpenDialog(this);
+  OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
+  OpenDialog2->SetTitle(QStringLiteral("Check Checksum File"));
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::Memo1ContextPopup);
+  // Ctrl+Shift+K: plain Ctrl+K deletes to the end of the line in the edit and in the memo.
+  auto* check = new QAction(this);
+  check->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+  check->setShortcutContext(Qt::WindowShortcut);
+  addAction(check);
+  connect(check, &QAction::triggered, this, &TForm1::miCheckChecksumFileClick);
 }
 
 TForm1::~TForm1() = default;
@@ -73,6 +88,13 @@ void TForm1::buCopyClipClick() { Clipboard().SetAsText(Memo1->Lines.Text()); }
 // NOLINTNEXTLINE(readability-make-member-function-const): it opens the form's menu
 void TForm1::Memo1ContextPopup(const QPoint& APos) {
   const std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu(APos));
+  // The checksum-file commands, then "Compare with Clipboard" last, where it has always been.
+  menu->addSeparator();
+  QAction* check = menu->addAction(QStringLiteral("Check Checksum File…"));
+  check->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+  connect(check, &QAction::triggered, this, &TForm1::miCheckChecksumFileClick, Qt::QueuedConnection);
+  const QAction* create = menu->addAction(QStringLiteral("Create Checksum File…"));
+  connect(create, &QAction::triggered, this, &TForm1::miCreateChecksumFileClick, Qt::QueuedConnection);
   menu->addSeparator();
   const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
   // Run once the menu has closed, as a click runs after the button has handled it.
@@ -123,7 +145,43 @@ void TForm1::miCompareWithClipboardClick() {
       Memo1->setTextCursor(selection);
     }
   }
-  ShowMessage(QString::fromStdU16String(comparison.FMessage));
+  // A mismatch and a match must not be mistaken at a glance.
+  MessageDlg(QString::fromStdU16String(comparison.FMessage),
+             comparison.FMatch ? TMsgDlgType::mtInformation : TMsgDlgType::mtWarning);
+}
+
+bool TForm1::CheckChecksumFile() {
+  const QString hashed = FLastReport ? QString::fromStdU16String(FLastReport->FFileName) : eFileName->text();
+  OpenDialog2->SetFileName({});
+  OpenDialog2->SetInitialDir({});
+  if (!hashed.isEmpty()) {
+    const QFileInfo file(hashed);
+    OpenDialog2->SetInitialDir(file.absolutePath());
+    const std::string listing = ChecksumFileListing(QFile::encodeName(file.absoluteFilePath()).toStdString());
+    if (!listing.empty()) OpenDialog2->SetFileName(QFile::decodeName(QByteArray::fromStdString(listing)));
+  }
+  if (!OpenDialog2->Execute()) return false;
+  OpenCheckWindow({OpenDialog2->FileName()});
+  return true;
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it opens a dialog
+void TForm1::miCreateChecksumFileClick() {
+  const QString named = eFileName->text();
+  OpenCreateDialog(named.isEmpty() ? QStringList() : QStringList{named});
+}
+
+QWidget* TForm1::OpenCheckWindow(const QStringList& AChecksumFiles) {
+  auto* window = new TCheckWindow(AChecksumFiles);
+  window->show();
+  window->Start();
+  return window;
+}
+
+QWidget* TForm1::OpenCreateDialog(const QStringList& APaths) {
+  auto* dialog = new TCreateChecksumDialog(APaths);
+  dialog->show();
+  return dialog;
 }
 
 std::u16string TForm1::GetCRC16(TStream& AStream) { return PassOf<TIdHashCRC16>(AStream); }

@@ -36,6 +36,16 @@ public:
   TButton* buHash;
   TButton* buCopyClip;
   TOpenDialog* OpenDialog1;
+  // The file dialog of "Check Checksum File...".
+  TOpenDialog* OpenDialog2;
+
+  // The file dialog of "Check Checksum File...", then the Check window on the file chosen; false
+  // when the dialog was cancelled.
+  bool CheckChecksumFile();
+  // The Check window on checksum files, and the Create dialog on files and folders: each its own
+  // window, the form staying usable.
+  static QWidget* OpenCheckWindow(const QStringList& AChecksumFiles);
+  static QWidget* OpenCreateDialog(const QStringList& APaths);
 
 public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   // Bound to the buttons by name in the form description.
@@ -44,9 +54,20 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
   void buCopyClipClick();
   // "Compare with Clipboard" in the memo's context menu.
   void miCompareWithClipboardClick();
+  // "Check Checksum File..." (Ctrl+Shift+K wherever the focus is in the form): a file dialog in the
+  // folder of the file last hashed, with a checksum file that lists it preselected; then the Check
+  // window on the file chosen.
+  void miCheckChecksumFileClick() { CheckChecksumFile(); }
+  // "Create Checksum File...": the Create dialog, on the file named in the edit.
+  void miCreateChecksumFileClick();
+  // The start with --check and no file: the file dialog, and the program ends when it is cancelled.
+  void CheckChecksumFileOrQuit() {
+    if (!CheckChecksumFile()) TApplication::quit();
+  }
 
 private:
-  // The memo's own context menu, with "Compare with Clipboard" added at its end.
+  // The memo's own context menu, with the checksum-file commands and "Compare with Clipboard" (last)
+  // added at its end.
   void Memo1ContextPopup(const QPoint& APos);
 
   std::u16string GetCRC16(TStream& AStream);

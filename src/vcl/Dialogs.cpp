@@ -22,6 +22,8 @@ bool TOpenDialog::Execute() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setSizeGripEnabled(true);
+  if (!FTitle.isEmpty()) dialog.setWindowTitle(FTitle);
+  if (FFileName.isEmpty() && !FInitialDir.isEmpty()) dialog.setDirectory(FInitialDir);
   if (!FFileName.isEmpty()) {
     dialog.setDirectory(QFileInfo(FFileName).absolutePath());
     dialog.selectFile(FFileName);

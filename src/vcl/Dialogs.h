@@ -20,6 +20,12 @@ public:
   bool Execute();
   QString FileName() const { return FFileName; }
   void SetFileName(const QString& AFileName) { FFileName = AFileName; }
+  // The folder the dialog starts in when FileName is empty; empty: the system's choice.
+  QString InitialDir() const { return FInitialDir; }
+  void SetInitialDir(const QString& AFolder) { FInitialDir = AFolder; }
+  // The dialog's title; empty: the system's own.
+  QString Title() const { return FTitle; }
+  void SetTitle(const QString& ATitle) { FTitle = ATitle; }
 
   // Replaces the dialog (tests answer in its place): the hook sees the dialog, may set FileName,
   // and returns what Execute returns. An empty hook restores the dialog. Returns the one replaced.
@@ -29,4 +35,6 @@ public:
 private:
   QWidget* FOwner;
   QString FFileName;
+  QString FInitialDir;
+  QString FTitle;
 };

@@ -41,8 +41,8 @@ TErrorDisplay& ErrorDisplay() {
   return display;
 }
 
-TErrorDisplay& MessageDisplay() {
-  static TErrorDisplay display;
+TMessageDisplay& MessageDisplay() {
+  static TMessageDisplay display;
   return display;
 }
 
@@ -142,7 +142,7 @@ void TApplication::Initialize() {
 }
 
 int TApplication::Run() {
-  if (FMainForm != nullptr) {
+  if (FMainForm != nullptr && FShowMainForm) {
     FMainForm->show();
     FocusFirstControl(FMainForm);
   }
@@ -185,14 +185,15 @@ void ShowErrorMessage(const QString& AMessage) {
   box.exec();
 }
 
-void ShowMessage(const QString& AMessage) {
+void MessageDlg(const QString& AMessage, TMsgDlgType AType) {
   const QString caption = Application != nullptr ? Application->Title() : QString();
   if (MessageDisplay()) {
-    MessageDisplay()(AMessage, caption);
+    MessageDisplay()(AMessage, caption, AType);
     return;
   }
   QWidget* owner = QApplication::activeWindow();
-  TMessageBox box(QMessageBox::Information, caption, AMessage, owner);
+  TMessageBox box(AType == TMsgDlgType::mtWarning ? QMessageBox::Warning : QMessageBox::Information, caption, AMessage,
+                  owner);
   box.exec();
 }
 
@@ -202,8 +203,10 @@ TErrorDisplay SetErrorDisplay(TErrorDisplay ADisplay) {
   return previous;
 }
 
-TErrorDisplay SetMessageDisplay(TErrorDisplay ADisplay) {
-  TErrorDisplay previous = std::move(MessageDisplay());
+void ShowMessage(const QString& AMessage) { MessageDlg(AMessage, TMsgDlgType::mtInformation); }
+
+TMessageDisplay SetMessageDisplay(TMessageDisplay ADisplay) {
+  TMessageDisplay previous = std::move(MessageDisplay());
   MessageDisplay() = std::move(ADisplay);
   return previous;
 }

@@ -54,8 +54,11 @@ public:
     FForms.push_back(std::move(form));
   }
   QWidget* MainForm() const { return FMainForm; }
+  // Whether Run shows the main form (it does not when the program starts on another window).
+  void SetShowMainForm(bool AValue) { FShowMainForm = AValue; }
 
-  // Shows the main form with the focus on its first control and processes events until it closes.
+  // Shows the main form with the focus on its first control and processes events until the last
+  // window closes.
   int Run();
 
   // The executable's file name without its folder, cut before its first period, every character
@@ -68,6 +71,7 @@ public:
 
 private:
   bool FMainFormOnTaskBar = false;
+  bool FShowMainForm = true;
   QWidget* FMainForm = nullptr;
   std::vector<std::unique_ptr<QWidget>> FForms;
 };
@@ -87,11 +91,17 @@ void ShowErrorMessage(const QString& AMessage);
 using TErrorDisplay = std::function<void(const QString& AText, const QString& ACaption)>;
 TErrorDisplay SetErrorDisplay(TErrorDisplay ADisplay);
 
+// The icon of a message: a warning (something does not match) or information.
+enum class TMsgDlgType { mtWarning, mtInformation };
+
 // Shows AMessage as it is in a modal message box with the application's title as its caption, the
-// information icon and one OK button; Ctrl+C copies it as in the error display.
+// icon of AType and one OK button; Ctrl+C copies it as in the error display.
+void MessageDlg(const QString& AMessage, TMsgDlgType AType);
+// MessageDlg with the information icon.
 void ShowMessage(const QString& AMessage);
-// Replaces what ShowMessage shows, as SetErrorDisplay does for errors.
-TErrorDisplay SetMessageDisplay(TErrorDisplay ADisplay);
+// Replaces what MessageDlg shows, as SetErrorDisplay does for errors.
+using TMessageDisplay = std::function<void(const QString& AText, const QString& ACaption, TMsgDlgType AType)>;
+TMessageDisplay SetMessageDisplay(TMessageDisplay ADisplay);
 
 // Gives the focus to the first control of AForm in tab order.
 void FocusFirstControl(QWidget* AForm);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -237,6 +238,45 @@ private slots:
     Click(FForm->buCopyClip);
     QCOMPARE(Clipboard().AsText(), QString());
     QVERIFY(FErrors.isEmpty());
+  }
+
+  // A match and a mismatch cannot be mistaken at a glance: information icon against warning icon.
+  void compareWithClipboardShowsAMismatchWithTheWarningIcon() {
+    QList<TMsgDlgType> shown;
+    SetMessageDisplay([&](const QString&, const QString&, TMsgDlgType AType) { shown.append(AType); });
+    WriteFile("abc.txt", "abc");
+    FForm->eFileName->setText("abc.txt");
+    Click(FForm->buHash);
+    Clipboard().SetAsText("900150983cd24fb0d6963f7d28e17f72");
+    FForm->miCompareWithClipboardClick();
+    Clipboard().SetAsText("900150983cd24fb0d6963f7d28e17f73");
+    FForm->miCompareWithClipboardClick();
+    SetMessageDisplay({});
+    QCOMPARE(shown, (QList<TMsgDlgType>{TMsgDlgType::mtInformation, TMsgDlgType::mtWarning}));
+  }
+
+  // Ctrl+Shift+K reaches the form wherever the focus is (plain Ctrl+K belongs to the text fields);
+  // its dialog starts in the last hashed file's folder with the checksum file beside it chosen.
+  void ctrlShiftKOffersTheChecksumFileBesideTheLastHashedFile() {
+    WriteFile("image.iso", "abc");
+    WriteFile("SHA256SUMS", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  image.iso\n");
+    FForm->eFileName->setText("image.iso");
+    Click(FForm->buHash);
+    QStringList offered;
+    TOpenDialog::SetExecuteHook([&](TOpenDialog& ADialog) {
+      offered << ADialog.FileName();
+      return false;
+    });
+    for (QWidget* focus : std::initializer_list<QWidget*>{FForm->eFileName, FForm->Memo1}) {
+      focus->setFocus();
+      QTest::keyClick(focus, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    const QString expected = QFileInfo(FDir.filePath("SHA256SUMS")).absoluteFilePath();
+    QCOMPARE(offered, (QStringList{expected, expected}));
+    WriteFile("image.iso.sha256", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+    QTest::keyClick(FForm->eFileName, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(offered.last(), QFileInfo(FDir.filePath("image.iso.sha256")).absoluteFilePath());
+    QCOMPARE(FForm->eFileName->text(), QStringLiteral("image.iso"));  // Ctrl+Shift+K deleted nothing
   }
 
   // Another program takes the clipboard the moment this one has placed the text, as a display that

@@ -20,7 +20,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xsession import SKIPPED, Checks  # noqa: E402
 
-TOOLS = ["desktop-file-validate", "appstreamcli", "man", "lintian", "cpack", "dpkg-deb", "apt-get", "file"]
+TOOLS = ["desktop-file-validate", "appstreamcli", "man", "lintian", "cpack", "dpkg-deb", "apt-get", "file",
+         "update-mime-database"]
 APP_ID = "org.example.quorvel.hash"
 
 
@@ -66,9 +67,9 @@ def main(source, build):
         return SKIPPED
     check = Checks()
     resources = os.path.join(source, "resources")
-    desktop = os.path.join(resources, APP_ID + ".desktop")
-    result = run("desktop-file-validate", desktop)
-    check("desktop-file-validate: no message", (result.returncode, result.stdout + result.stderr), (0, ""))
+    for entry in (APP_ID + ".desktop", APP_ID + ".check.desktop"):
+        result = run("desktop-file-validate", os.path.join(resources, entry))
+        check("desktop-file-validate %s: no message" % entry, (result.returncode, result.stdout + result.stderr), (0, ""))
     metainfo = os.path.join(resources, APP_ID + ".metainfo.xml")
     result = run("appstreamcli", "validate", "--no-net", "--pedantic", metainfo)
     check("appstreamcli validate --no-net --pedantic passes", result.returncode, 0)
@@ -94,6 +95,7 @@ def main(source, build):
         for path in ["share/man/man1/quorvelhash.1.gz", "share/man/man1/quorvelhash-cli.1.gz",
                      "share/doc/quorvelhash/copyright", "share/doc/quorvelhash/changelog.gz",
                      "share/applications/%s.desktop" % APP_ID, "share/metainfo/%s.metainfo.xml" % APP_ID,
+                     "share/applications/%s.check.desktop" % APP_ID, "share/mime/packages/%s.xml" % APP_ID,
                      "share/icons/hicolor/32x32/apps/quorvelhash.png"]:
             check("the package holds usr/" + path, os.path.isfile(os.path.join(usr, path)), True)
         with open(os.path.join(usr, "share/doc/quorvelhash/copyright")) as f:
@@ -131,6 +133,22 @@ def main(source, build):
                              for v in listed.split(",")})
             check(program + "(1) names every value that --help lists (%s)" % " ".join(values),
                   [v for v in values if not re.search(r"(?<![\w-])" + re.escape(v) + r"(?![\w-])", source_text)], [])
+
+        # A double click on SHA256SUMS, .sha256, .md5 or .sfv opens the Check window: the MIME types
+        # the package defines and the entry that takes them, as the desktop's database sees them.
+        mime = os.path.join(here, "mime")
+        shutil.copytree(os.path.join(usr, "share/mime"), mime)
+        built = run("update-mime-database", mime)
+        with open(os.path.join(mime, "globs2")) as f:
+            globs = {line.strip().split(":")[2]: line.split(":")[1] for line in f if not line.startswith("#")}
+        with open(os.path.join(usr, "share/applications/%s.check.desktop" % APP_ID)) as f:
+            entry = dict(line.strip().split("=", 1) for line in f if "=" in line)
+        check("checksum files get their MIME types",
+              (built.returncode, [globs.get(g) for g in ("SHA256SUMS", "*.sha256", "*.md5", "*.sfv", "MD5SUMS")]),
+              (0, ["text/x-sha256sums", "text/x-sha256sums", "text/x-md5sums", "text/x-sfv", "text/x-md5sums"]))
+        check("the check entry takes every one of them and runs --check",
+              (sorted(set(globs.values()) - set(entry["MimeType"].rstrip(";").split(";"))), entry["Exec"]),
+              ([], "quorvelhash --check %F"))
 
         install = run("apt-get", "install", "--simulate", "-q", deb)
         check("apt-get can install the package", install.returncode, 0)

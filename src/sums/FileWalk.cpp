@@ -1,5 +1,5 @@
-// The files named on the command line, and with --recursive those under the folders named.
-#include "CliWalk.h"
+// Files named, and with recursion those under the folders named: the order in which they are hashed.
+#include "FileWalk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// The files named on the command line, and with --recursive those under the folders named.
+// Files named, and with recursion those under the folders named (the command line's -r, the window's Create).
 #pragma once
 
 #include <cstddef>

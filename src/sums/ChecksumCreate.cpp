@@ -1,0 +1,202 @@
+// Writing one checksum file for files and folders.
+#include "ChecksumCreate.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "ChecksumLines.h"
+#include "FileWalk.h"
+#include "report/FileReport.h"
+#include "report/Messages.h"
+#include "report/ReportAlgorithms.h"
+#include "rtl/OrderedRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string Shown(const std::string& APath) { return ExpandFileName(UTF8ToString(APath)); }
+
+[[noreturn]] void Fail(std::u16string_view AWhat, const std::string& APath, int AErrorCode) {
+  throw ECreateError(
+      DisplayedMessage(std::u16string(AWhat) + u" \"" + Shown(APath) + u"\". " + SysErrorMessage(AErrorCode)));
+}
+
+bool IsFolder(const std::string& APath) {
+  struct stat st {};
+  return ::stat(APath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FolderOf(const std::string& ADestination) {
+  const std::string folder = fs::path(ADestination).parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// The temporary file beside the destination, removed unless it was renamed.
+class TTemporaryFile {
+public:
+  explicit TTemporaryFile(const std::string& ADestination) : FDestination(ADestination) {
+    FPath = FolderOf(ADestination) + "/." + fs::path(ADestination).filename().string() + ".XXXXXX";
+    FHandle = ::mkostemp(FPath.data(), O_CLOEXEC);
+    if (FHandle < 0) Fail(u"Cannot create file", ADestination, errno);
+  }
+  ~TTemporaryFile() {
+    if (FHandle >= 0) ::close(FHandle);
+    if (!FRenamed) ::unlink(FPath.c_str());
+  }
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  void Write(const std::string& AText) {
+    std::size_t written = 0;
+    while (written < AText.size()) {
+      const ssize_t n = ::write(FHandle, AText.data() + written, AText.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(u"Cannot write file", FDestination, errno);
+      written += static_cast<std::size_t>(n);
+    }
+  }
+
+  // The file gets the mode the destination has, or that of a new file, and takes its place.
+  void Commit() {
+    struct stat st {};
+    mode_t mode = 0;
+    if (::stat(FDestination.c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(FHandle, mode);
+    if (::fsync(FHandle) != 0 && errno != EINVAL) Fail(u"Cannot write file", FDestination, errno);
+    const int handle = FHandle;
+    FHandle = -1;
+    if (::close(handle) != 0) Fail(u"Cannot write file", FDestination, errno);
+    if (::rename(FPath.c_str(), FDestination.c_str()) != 0) Fail(u"Cannot write file", FDestination, errno);
+    FRenamed = true;
+  }
+
+private:
+  std::string FDestination;
+  std::string FPath;
+  int FHandle = -1;
+  bool FRenamed = false;
+};
+
+struct THashed {
+  std::string FText;  // the lines of the file
+};
+
+}  // namespace
+
+std::string DefaultChecksumFileName(const std::vector<std::string>& APaths, std::size_t ASlot, TCreateFormat AFormat) {
+  if (APaths.empty()) return {};
+  const std::string& first = APaths.front();
+  const bool folder = IsFolder(first);
+  fs::path base = folder ? fs::path(first) : fs::path(first).parent_path();
+  if (AFormat == TCreateFormat::Sfv) {
+    fs::path named = folder ? fs::absolute(first).lexically_normal() : fs::path(first);
+    if (folder && !named.has_filename()) named = named.parent_path();
+    std::string stem = folder ? named.filename().string() : named.stem().string();
+    if (stem.empty() || stem == "/") stem = "checksums";
+    return (base / (stem + ".sfv")).string();
+  }
+  return (base / (std::string(ReportAlgorithms()[ASlot].FTag) + "SUMS")).string();
+}
+
+std::vector<TCreateItem> FilesToList(const std::vector<std::string>& APaths, const std::string& ADestination) {
+  struct stat destination {};
+  const bool destinationExists = ::stat(ADestination.c_str(), &destination) == 0;
+  const fs::path destinationPath = fs::absolute(ADestination).lexically_normal();
+  std::vector<TCreateItem> items;
+  TFileWalk walk(APaths, true);
+  while (const auto item = walk.Next()) {
+    if (!item->FError.empty()) throw ECreateError(UTF8ToString(item->FError));
+    struct stat st {};
+    const bool found = ::stat(item->FName.c_str(), &st) == 0;
+    if (found && destinationExists && st.st_dev == destination.st_dev && st.st_ino == destination.st_ino) continue;
+    if (fs::absolute(item->FName).lexically_normal() == destinationPath) continue;
+    items.push_back({item->FName, found ? static_cast<std::int64_t>(st.st_size) : 0});
+  }
+  return items;
+}
+
+std::string NameRelativeTo(const std::string& APath, const std::string& ADestination) {
+  const fs::path folder = fs::absolute(FolderOf(ADestination)).lexically_normal();
+  const fs::path path = fs::absolute(APath).lexically_normal();
+  const fs::path relative = path.lexically_relative(folder);
+  return relative.empty() ? path.string() : relative.string();
+}
+
+std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCreateOptions& AOptions) {
+  const std::size_t slot = AOptions.FFormat == TCreateFormat::Sfv ? SfvSlot() : AOptions.FSlot;
+  TTemporaryFile file(AOptions.FDestination);
+  std::string buffer;
+  if (AOptions.FFormat == TCreateFormat::Sfv) buffer = SfvHeader("quorvelhash", AOptions.FVersion);
+  std::size_t next = 0;
+  std::size_t listed = 0;
+  bool first = true;
+  RunOrdered<const TCreateItem*, THashed>(
+      [&]() -> std::optional<const TCreateItem*> {
+        if (next == AItems.size()) return std::nullopt;
+        return &AItems[next++];
+      },
+      [&](const TCreateItem*& AItem) {
+        TReportOptions options;
+        options.FPasses = PassesOf(slot);
+        options.FCancel = AOptions.FCancel;
+        std::int64_t counted = 0;
+        options.FOnProgress = [&](std::int64_t ADone, std::int64_t) {
+          if (AOptions.FDone != nullptr) *AOptions.FDone += ADone - counted;
+          counted = ADone;
+        };
+        TReportValues values;
+        const std::vector<std::u16string> lines = RunFileReport(UTF8ToString(AItem->FPath), values, options);
+        const std::string name = NameRelativeTo(AItem->FPath, AOptions.FDestination);
+        const std::string hex = StringToUTF8(values[slot]);
+        THashed hashed;
+        switch (AOptions.FFormat) {
+          case TCreateFormat::Gnu:
+            hashed.FText = GnuLine(hex, name);
+            break;
+          case TCreateFormat::Bsd:
+            hashed.FText = BsdLine(slot, hex, name);
+            break;
+          case TCreateFormat::Sfv:
+            if (const auto line = SfvLine(hex, name)) {
+              hashed.FText = *line;
+            } else {
+              throw ECreateError(u"Cannot write \"" + EscapeControlCharacters(UTF8ToString(name)) +
+                                 u"\" in an SFV line: its name holds a line break.");
+            }
+            break;
+          case TCreateFormat::Listing:
+            hashed.FText = "File name: " + name + '\n';
+            for (std::size_t i = 1; i < lines.size(); ++i) hashed.FText += StringToUTF8(lines[i]) + '\n';
+            break;
+        }
+        return hashed;
+      },
+      [&](THashed& AHashed) {
+        if (AOptions.FFormat == TCreateFormat::Listing && !first) buffer += '\n';
+        first = false;
+        buffer += AHashed.FText;
+        ++listed;
+        if (buffer.size() >= std::size_t{1} << 20) {
+          file.Write(buffer);
+          buffer.clear();
+        }
+      },
+      AOptions.FJobs);
+  if (AOptions.FCancel != nullptr && *AOptions.FCancel) throw EAbort();
+  file.Write(buffer);
+  file.Commit();
+  return listed;
+}
