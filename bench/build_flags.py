@@ -51,33 +51,38 @@ def build(name, build_type, flags):
     return os.path.join(folder, "bin")
 
 
-def path_rates(bin_dir, repetitions):
-    """{benchmark name: median MB/s} for our benchmarks in every benchmark program."""
+def rates_once(bin_dir):
+    """{benchmark name: MB/s} of one run of our benchmarks in every benchmark program."""
     rates = {}
     for program in sorted(os.listdir(bin_dir)):
-        if not program.startswith("quorvel_bench_") or program == "quorvel_bench_report":
+        if not program.startswith("quorvel_bench_") or program == "quorvel_bench_report" or "." in program:
             continue
         out = os.path.join(bin_dir, program + ".json")
         subprocess.run([os.path.join(bin_dir, program), "--benchmark_filter=" + OURS, "--benchmark_out=" + out,
-                        "--benchmark_out_format=json", "--benchmark_repetitions=%d" % repetitions,
-                        "--benchmark_report_aggregates_only=true"],
-                       check=True, stdout=subprocess.DEVNULL)
+                        "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
         with open(out) as f:
-            document = json.load(f)
-        for run in document["benchmarks"]:
-            if run.get("aggregate_name") == "median" and "bytes_per_second" in run:
-                rates[run["run_name"]] = run["bytes_per_second"] / 1e6
+            for run in json.load(f)["benchmarks"]:
+                if "bytes_per_second" in run:
+                    rates[run["run_name"]] = run["bytes_per_second"] / 1e6
     return rates
 
 
 def main():
     repetitions = int(sys.argv[1]) if len(sys.argv) > 1 else 3
-    results = {}
+    bins = {}
     for name, build_type, flags in BUILDS:
         flags = dpkg_environment() if flags is None else flags
         print("== %s build (%s)" % (name, " ".join("%s=%s" % item for item in flags.items()) or "the preset's flags"),
               flush=True)
-        results[name] = path_rates(build(name, build_type, flags), repetitions)
+        bins[name] = build(name, build_type, flags)
+    # The builds take turns, one run each per round, so that a change in the machine's load in the
+    # meantime falls on all three alike; each rate is the median of its rounds.
+    rounds = {name: [] for name in bins}
+    for _ in range(repetitions):
+        for name, bin_dir in bins.items():
+            rounds[name].append(rates_once(bin_dir))
+    results = {name: {run: statistics.median(r[run] for r in runs if run in r) for run in runs[0]}
+               for name, runs in rounds.items()}
 
     names = sorted(results["release"], key=lambda n: [int(p) if p.isdigit() else p for p in re.split(r"(\d+)", n)])
     print("\n%-40s %10s %10s %10s %7s %7s" % ("path", "release", "native", "dpkg", "native", "dpkg"))
