@@ -3,7 +3,7 @@
 entry (desktop-file-validate), the AppStream metainfo (appstreamcli validate --no-net), both manual
 pages (man --warnings, and every option and listed value of each program's --help described in
 its page), and the Debian package that cpack builds: lintian reports neither an error nor a
-warning, it holds what it must, apt-get can install it (simulated) and both programs start from
+warning nor a missing hardening feature, it holds what it must, apt-get can install it (simulated) and both programs start from
 its contents.
 
 Without one of the tools the test reports itself skipped (exit status 77).
@@ -88,6 +88,9 @@ def main(source, build):
         lintian = run("lintian", deb)
         check("lintian: no error and no warning",
               [line for line in lintian.stdout.splitlines() if line.startswith(("E:", "W:"))], [])
+        # Built with Debian's flags (scripts/package), the programs carry every hardening feature.
+        check("lintian: no hardening tag",
+              [line for line in lintian.stdout.splitlines() if "hardening-" in line], [])
 
         root = os.path.join(here, "root")
         run("dpkg-deb", "-x", deb, root)
