@@ -7,15 +7,21 @@
 #include <functional>
 #include <memory>
 
+#include "hash/IdHashBLAKE2.h"
+#include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
+#include "hash/IdHashSHA3.h"
+#include "hash/IdHashSM3.h"
+#include "hash/IdHashXXHash.h"
 #include "report/FileReport.h"
 #include "rtl/FileStream.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
 #include "support/TestFiles.h"
 #include "support/Vectors.h"
+#include "support/XXHashOracle.h"
 
 namespace {
 
@@ -64,6 +70,30 @@ const THash kHashes[] = {
      [](const TBytes& A) { return oracle::Digest("SHA384", A); }},
     {"sha512", "sha512", [] { return std::make_unique<TIdHashSHA512>(); },
      [](const TBytes& A) { return oracle::Digest("SHA512", A); }},
+    {"sha3-224", "sha3", [] { return std::make_unique<TIdHashSHA3_224>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA3-224", A); }},
+    {"sha3-256", "sha3", [] { return std::make_unique<TIdHashSHA3_256>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA3-256", A); }},
+    {"sha3-384", "sha3", [] { return std::make_unique<TIdHashSHA3_384>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA3-384", A); }},
+    {"sha3-512", "sha3", [] { return std::make_unique<TIdHashSHA3_512>(); },
+     [](const TBytes& A) { return oracle::Digest("SHA3-512", A); }},
+    {"crc32c", "crc32c", [] { return std::make_unique<TIdHashCRC32C>(); },
+     [](const TBytes& A) { return Narrow(HexOfLongWord(oracle::Crc32C(A))); }},
+    {"blake3", "blake3", [] { return std::make_unique<TIdHashBLAKE3>(); },
+     [](const TBytes& A) { return ToHex(oracle::BLAKE3(A)); }},
+    {"blake2b", "blake2b", [] { return std::make_unique<TIdHashBLAKE2b>(); },
+     [](const TBytes& A) { return oracle::Digest("BLAKE2B-512", A); }},
+    {"sm3", "sm3", [] { return std::make_unique<TIdHashSM3>(); },
+     [](const TBytes& A) { return oracle::Digest("SM3", A); }},
+    {"xxh3", "xxh3", [] { return std::make_unique<TIdHashXXH3>(); },
+     [](const TBytes& A) { return oracle::XXHash("XXH3", A); }},
+    {"xxh128", "xxh3", [] { return std::make_unique<TIdHashXXH128>(); },
+     [](const TBytes& A) { return oracle::XXHash("XXH128", A); }},
+    {"xxh64", "xxh64", [] { return std::make_unique<TIdHashXXH64>(); },
+     [](const TBytes& A) { return oracle::XXHash("XXH64", A); }},
+    {"xxh32", "xxh32", [] { return std::make_unique<TIdHashXXH32>(); },
+     [](const TBytes& A) { return oracle::XXHash("XXH32", A); }},
 };
 
 }  // namespace
