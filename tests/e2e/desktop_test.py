@@ -187,10 +187,11 @@ def main(program, data_dir):
                 (b"MD4 (x) = " + md4.encode(), b"The clipboard holds the MD4 of %s." % shown, b"MD4: " + md4.encode()),
                 (b"; made by hand\r\nx.bin " + crc32.encode() + b"\r\n",
                  b"The clipboard holds the CRC32 of %s." % shown, b"CRC32: " + crc32.encode()),
-                (md5[:-1].encode() + b"0", b"The clipboard's digest %s0 matches none of the six checksums of %s."
+                (md5[:-1].encode() + b"0", b"The clipboard's digest %s0 is not the MD5, MD4, MD2 or XXH128 of %s."
                  % (md5[:-1].encode(), shown), None),
                 (b"hello", b"The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, "
-                 b"CRC32, MD2, MD4, MD5, SHA-1, SHA-224, SHA-256, SHA-384, SHA-512 or BLAKE3) or one line of a checksum "
+                 b"CRC32, MD2, MD4, MD5, SHA-1, SHA-224, SHA-256, SHA-384, SHA-512, SHA3-224, SHA3-256, SHA3-384, "
+                 b"SHA3-512, CRC32C, BLAKE3, BLAKE2b, SM3, XXH3, XXH128, XXH64 or XXH32) or one line of a checksum "
                  b"file.", None),
                 # SHA-2, computed on demand from the file: no line of the listing to select
                 (b"%s  other name.bin\n" % hashlib.sha256(data).hexdigest().encode(),
