@@ -8,6 +8,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
+#include <thread>
+
 #include "CheckWindow.h"
 #include "CreateDialog.h"
 #include "report/ReportAlgorithms.h"
@@ -113,6 +116,8 @@ void TForm1::miCompareWithClipboardClick() {
     RunModalJob(this, what, [&](TJobState& VState) {
       TReportOptions options;
       options.FPasses = PassesOf(ASlot);
+      // One pass: it may have every processor (BLAKE3 shares its tree among them).
+      options.FConcurrentPasses = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
       options.FOnProgress = [&VState](std::int64_t ADone, std::int64_t ATotal) {
         VState.FTotal = ATotal;
         VState.FDone = ADone;
