@@ -50,7 +50,7 @@ TEST(CheckEngine, GivesEachVerdictItsLinesAndCounts) {
                                                    std::string(32, '0') + "  abc\n" +         // FAILED
                                                    "MD5 (nowhere) = " + md5 + "\n" +          // missing
                                                    "SHA1 (folder) = " + std::string(kSha1) +  // could not be read
-                                                   "\nBLAKE2b (abc) = 00ff\n" +               // not computed
+                                                   "\nBLAKE2s (abc) = 00ff\n" +               // not computed
                                                    "junk\n" +                                 // improperly formatted
                                                    "File name: abc\nFile size: 4 bytes\nMD5: " + md5 + "\n"));
   struct TExpected {
@@ -81,14 +81,14 @@ TEST(CheckEngine, GivesEachVerdictItsLinesAndCounts) {
   }
   EXPECT_EQ(run.FOutcomes[1].FVerdict.FSlots, std::vector<std::size_t>{Slot("md4")});
   EXPECT_TRUE(run.FOutcomes[1].FVerdict.FFoundByTrying);
-  EXPECT_EQ(run.FOutcomes[5].FItem.FEntry.FUnknownAlgorithm, "BLAKE2b");
+  EXPECT_EQ(run.FOutcomes[5].FItem.FEntry.FUnknownAlgorithm, "BLAKE2s");
   const TCheckOutcome& end = run.FOutcomes.back();
   ASSERT_EQ(end.FItem.FKind, TCheckItem::TKind::ListEnd);
   EXPECT_EQ(end.FListEnd.FErr, (std::vector<std::string>{
                                    "WARNING: 1 line is improperly formatted",
                                    "WARNING: 2 listed files could not be read",
                                    "WARNING: 2 computed checksums did NOT match",
-                                   "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)",
+                                   "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2s)",
                                }));
   EXPECT_FALSE(run.FOk);
   EXPECT_EQ(SummaryText(run.FTally.Total()),
@@ -103,7 +103,7 @@ TEST(CheckEngine, GivesEachVerdictItsLinesAndCounts) {
                 "WARNING: 1 line is improperly formatted\n"
                 "WARNING: 2 listed files could not be read\n"
                 "WARNING: 2 computed checksums did NOT match\n"
-                "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)\n");
+                "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2s)\n");
   // Many at once give exactly what one after the other gives.
   EXPECT_EQ(Check({list, list, dir.File("none"), list}, 4).Text(),
             Check({list, list, dir.File("none"), list}, 1).Text());
@@ -121,7 +121,7 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
   dir.Write("gone", Bytes(md5 + "  nowhere\n" + md5 + "  abc\n"));
   dir.Write("junk", Bytes("junk\n"));
   dir.Write("proc", Bytes(md5 + "  /proc/self/stat\n"));  // its size says 0 bytes: not what it holds
-  dir.Write("unknown", Bytes("BLAKE2b (abc) = 00ff\n"));
+  dir.Write("unknown", Bytes("BLAKE2s (abc) = 00ff\n"));
   TCheckOptions quiet;
   quiet.FQuiet = true;
   TCheckOptions status;
@@ -153,7 +153,7 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
        false},
       {"unknown",
        {},
-       "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)\n" + dir.File("unknown") +
+       "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2s)\n" + dir.File("unknown") +
            ": no line in an algorithm this tool computes\n",
        false},
   };
