@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/ReportAlgorithms.h"
+#include "rtl/Classes.h"
 #include "sums/ChecksumCheck.h"
 #include "sums/DigestMatch.h"
 #include "support/TestFiles.h"
@@ -214,6 +215,33 @@ TEST(DigestMatcher, ComputesOnlyWhatItLacks) {
     EXPECT_EQ(match.FMatch, c.FMatch) << c.FDigests.back().FHex;
     EXPECT_EQ(computed, c.FComputed) << c.FDigests.back().FHex;
     EXPECT_EQ(match.FSizeDiffers, c.FSize == 4);
+  }
+}
+
+// A BLAKE2b digest of 256 bits is never compared with the 512-bit value already known: that value
+// is set aside and BLAKE2b is computed at the digest's length, through the pass PassesFor gives.
+TEST(DigestMatcher, ComputesALengthOtherThanTheRowsOwnAtThatLength) {
+  const std::size_t blake2b = Slot("blake2b");
+  const std::string abc256 = "BDDD813C634239723171EF3FEE98579B94964E3BB1CB3E427262C8C068D52319";
+  for (const bool right : {true, false}) {
+    TFileValues known;
+    known.FValues[blake2b] =
+        u"BA80A53F981C4D0D6A2797B69F12F6E94C212F14685AC4B74B12BB6FDBFFA2D17D87C5392AAB792DC252D5DE4"
+        u"533CC9518D38AA8DBF1925AB92386EDD4009923";
+    TSumEntry entry;
+    entry.FDigests = {TSumDigest{{blake2b}, right ? abc256 : std::string(64, '0')}};
+    int computed = 0;
+    const TDigestMatch match =
+        MatchDigests(entry, known, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+          ++computed;
+          const TReportPasses passes = PassesFor(ASlots, VKnown);
+          TMemoryStream abc;
+          abc.Write("abc", 3);
+          VKnown.FValues[blake2b] = passes[blake2b](abc);
+        });
+    EXPECT_EQ(match.FMatch, right);
+    EXPECT_EQ(computed, 1);
+    EXPECT_EQ(known.FValues[blake2b].size(), 64U);
   }
 }
 

@@ -427,6 +427,21 @@ TEST(ChecksumWriter, EveryTagIsReadBack) {
     ASSERT_EQ(entries.size(), 1U) << line;
     EXPECT_EQ(entries[0].FDigests[0], (TSumDigest{{slot}, hex})) << line;
   }
+  // BLAKE2b at another length than its own: the length follows the tag, as b2sum --tag -l writes it,
+  // in hex and in base64.
+  for (const std::size_t bits : {8U, 160U, 256U}) {
+    const std::string hex(bits / 4, 'A');
+    const std::string tag = "BLAKE2b-" + std::to_string(bits);
+    for (const TLineStyle style : {TLineStyle{}, TLineStyle{false, false, true}}) {
+      const std::string line = BsdLine(Slot("blake2b"), hex, "f", style);
+      EXPECT_TRUE(line.starts_with(tag + " (f) = ")) << line;
+      TChecksumParser parser;
+      std::vector<TSumEntry> entries;
+      parser.AddLine(std::string_view(line).substr(0, line.size() - 1), entries);
+      ASSERT_EQ(entries.size(), 1U) << line;
+      EXPECT_EQ(entries[0].FDigests[0], (TSumDigest{{Slot("blake2b")}, hex})) << line;
+    }
+  }
 }
 
 // What a row registers for reading leads back to that row alone: its name and further tags in a

@@ -78,6 +78,11 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
        true,
        {15},
        "The clipboard holds the BLAKE3 of \"abc.txt\"."},
+      // a BLAKE2b digest of 256 bits is compared with BLAKE2b computed at that length
+      {"BLAKE2b-256 (x) = bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d52319",
+       true,
+       {16},
+       "The clipboard holds the BLAKE2b of \"abc.txt\"."},
       // no digest of any algorithm here: other lengths, text, several digests on one line, nothing
       {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b8", false, {}, nullptr},
       {"abc.txt", false, {}, nullptr},
@@ -90,12 +95,13 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
       "XXH128, XXH64 or XXH32) or one line of a checksum file.";
   for (const auto& c : cases) {
     std::vector<std::size_t> computed;
-    const TComparison result = CompareWithReport(c.FText, Abc(), [&computed](std::size_t ASlot) {
-      computed.push_back(ASlot);
-      TMemoryStream abc;
-      abc.Write("abc", 3);
-      return ReportAlgorithms()[ASlot].FPass(abc);
-    });
+    const TComparison result =
+        CompareWithReport(c.FText, Abc(), [&computed](std::size_t ASlot, const THashPass& APass) {
+          computed.push_back(ASlot);
+          TMemoryStream abc;
+          abc.Write("abc", 3);
+          return APass(abc);
+        });
     EXPECT_EQ(result.FMatch, c.FMatch) << c.FText;
     EXPECT_EQ(result.FSlots, c.FSlots) << c.FText;
     EXPECT_EQ(StringToUTF8(result.FMessage), c.FMessage ? c.FMessage : noChecksum) << c.FText;
