@@ -33,7 +33,7 @@ def options_of(help_text):
     options = set()
     for line in help_text.splitlines():
         if line.startswith("  ") and line.lstrip().startswith("-"):
-            options.update(re.findall(r"--?[a-z][a-z-]*", line.lstrip().split("  ")[0]))
+            options.update(re.findall(r"--?[a-z][a-z0-9-]*", line.lstrip().split("  ")[0]))
     return sorted(options)
 
 
