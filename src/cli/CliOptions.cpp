@@ -214,8 +214,8 @@ int ParseJobs(std::string_view AText) {
 std::size_t VariableBits(std::string_view ALength) {
   std::size_t bits = 0;
   const auto [end, error] = std::from_chars(ALength.data(), ALength.data() + ALength.size(), bits);
-  const auto variable = std::find_if(ReportAlgorithms().begin(), ReportAlgorithms().end(),
-                                     [](const TReportAlgorithm& ARow) { return ARow.FPassOfBits != nullptr; });
+  const auto* const variable = std::find_if(ReportAlgorithms().begin(), ReportAlgorithms().end(),
+                                            [](const TReportAlgorithm& ARow) { return ARow.FPassOfBits != nullptr; });
   if (error != std::errc() || end != ALength.data() + ALength.size() || bits % 8 != 0 ||
       variable == ReportAlgorithms().end() || !HasDigestLength(*variable, bits / 4)) {
     throw EUsage{"invalid --length '" + std::string(ALength) + "' (a multiple of 8 from 8 to " +

@@ -242,7 +242,7 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
     const std::string_view extension = AListName.substr(dot + 1);
     const auto named = [&](std::size_t ASlot) {
       bool found = false;
-      ForEachWord(table[ASlot].FExtensions,
+      ForEachWord(kReportAlgorithms[ASlot].FExtensions,
                   [&](std::string_view AWord) { found = found || SameIgnoringCase(extension, AWord); });
       return found;
     };
