@@ -40,6 +40,7 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
   options.FZero = AOptions.FStyle.FZero;
   options.FWarn = AOptions.FWarn;
   options.FStreams = true;
+  options.FVariableHexLength = AOptions.FLengthBits / 4;
   if (AOptions.FAlgorithmsGiven) {
     for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
       if (AOptions.FPasses[slot]) options.FOnlySlot = slot;
@@ -64,7 +65,8 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
 int CheckExpectedDigest(const TCliOptions& AOptions) {
   TSumEntry expected;
   expected.FFormat = TSumFormat::Bare;
-  expected.FDigests.push_back(TSumDigest{SlotsForDigestLength(AOptions.FExpect.size()), AOptions.FExpect});
+  expected.FDigests.push_back(
+      TSumDigest{SlotsForDigestLength(AOptions.FExpect.size(), {}, AOptions.FLengthBits / 4), AOptions.FExpect});
   const bool single = !AOptions.FRecursive && AOptions.FFiles.size() == 1;
   const int jobs = single ? 1 : AOptions.FJobs;
   const int threads = jobs == 1 ? AOptions.FJobs : 1;  // a file's at a time: BLAKE3's tree may use them
@@ -87,7 +89,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
           match = MatchDigests(expected, values, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
             // A stream is read once: every algorithm of the digest's length at that reading.
             const std::vector<std::size_t>& slots = IsStreamName(AItem.FName) ? expected.FDigests[0].FSlots : ASlots;
-            THashedFile file = HashFile(AItem.FName, PassesOf(slots), threads, jobs == 1);
+            THashedFile file = HashFile(AItem.FName, PassesFor(slots, VKnown), threads, jobs == 1);
             if (!file.Ok()) throw EHashFailed{file.FError};
             for (const std::size_t slot : slots) VKnown.FValues[slot] = std::move(file.FValues[slot]);
             VKnown.FSize = file.FSize;

@@ -25,7 +25,9 @@ constexpr std::string_view kHelpText =
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
     "@ALGORITHMS@"
     "                         (also as cksum names them: crc32b, sha2 with -l)\n"
-    "  -l, --length BITS      the digest length of a family named with -a (sha2 -l 256)\n"
+    "  -l, --length BITS      the digest length of a family named with -a (sha2 -l 256), or\n"
+    "                         of blake2b: a multiple of 8 from 8 to 512 (as b2sum -l); with\n"
+    "                         --check or --expect, untagged digests of BITS bits are BLAKE2b's\n"
     "      --format FORMAT    listing (the default: the listing above), gnu (HEX  NAME, as\n"
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
@@ -208,6 +210,20 @@ int ParseJobs(std::string_view AText) {
   return jobs;
 }
 
+// -l BITS of the row whose length is a parameter (BLAKE2b): a multiple of 8 up to its own length.
+std::size_t VariableBits(std::string_view ALength) {
+  std::size_t bits = 0;
+  const auto [end, error] = std::from_chars(ALength.data(), ALength.data() + ALength.size(), bits);
+  const auto* const variable = std::find_if(ReportAlgorithms().begin(), ReportAlgorithms().end(),
+                                            [](const TReportAlgorithm& ARow) { return ARow.FPassOfBits != nullptr; });
+  if (error != std::errc() || end != ALength.data() + ALength.size() || bits % 8 != 0 ||
+      variable == ReportAlgorithms().end() || !HasDigestLength(*variable, bits / 4)) {
+    throw EUsage{"invalid --length '" + std::string(ALength) + "' (a multiple of 8 from 8 to " +
+                 std::to_string(variable == ReportAlgorithms().end() ? 0 : variable->FHexLength * 4) + ")"};
+  }
+  return bits;
+}
+
 // One name of -a: a row's name, or a name it is read by as a tag ("sha2-256", cksum's "crc32b"); with
 // --length BITS also a family ("sha2", "sha3", "blake2b") with that length, as cksum names them.
 std::size_t ParseAlgorithm(std::string_view AName, std::string_view ALength) {
@@ -233,6 +249,10 @@ std::size_t ParseAlgorithm(std::string_view AName, std::string_view ALength) {
     throw unknown();
   }
   if (!slot) slot = SlotForTag(AName);
+  if (ReportAlgorithms()[*slot].FPassOfBits != nullptr && !ALength.empty()) {
+    VariableBits(ALength);  // a usage error when it is no length of the row
+    return *slot;
+  }
   if (!ALength.empty() && std::to_string(ReportAlgorithms()[*slot].FHexLength * 4) != ALength) {
     throw EUsage{"--length " + std::string(ALength) + " does not fit " + std::string(ReportAlgorithms()[*slot].FName)};
   }
@@ -246,7 +266,8 @@ TReportPasses ParseAlgorithms(std::string_view AList, std::string_view ALength) 
     std::size_t end = AList.find(',', start);
     if (end == std::string_view::npos) end = AList.size();
     const std::size_t slot = ParseAlgorithm(AList.substr(start, end - start), ALength);
-    passes[slot] = ReportAlgorithms()[slot].FPass;
+    const TReportAlgorithm& row = ReportAlgorithms()[slot];
+    passes[slot] = row.FPassOfBits != nullptr && !ALength.empty() ? row.FPassOfBits(VariableBits(ALength)) : row.FPass;
     start = end + 1;
   }
   return passes;
@@ -263,17 +284,21 @@ TOutputFormat ParseFormat(std::string_view AText) {
 std::string ParseExpected(std::string_view AText) {
   const auto hex = NormalizedDigest(AText);
   if (!hex) throw EUsage{"invalid digest '" + std::string(AText) + "' (hex digits; blanks and colons are ignored)"};
-  if (SlotsForDigestLength(hex->size()).empty()) {
+  return *hex;
+}
+
+// A digest of --expect must have an algorithm's length (with -l BITS also BLAKE2b's of that length).
+void CheckExpected(const std::string& AHex, std::size_t ALengthBits) {
+  if (SlotsForDigestLength(AHex.size(), {}, ALengthBits / 4).empty()) {
     std::string lengths;
     for (const auto& algorithm : ReportAlgorithms()) {
       const std::string length = std::to_string(algorithm.FHexLength);
       if (lengths.find(" " + length + ",") == std::string::npos) lengths += " " + length + ",";
     }
     lengths.pop_back();
-    throw EUsage{"a digest of " + std::to_string(hex->size()) + " hex digits is of no algorithm (they have" + lengths +
+    throw EUsage{"a digest of " + std::to_string(AHex.size()) + " hex digits is of no algorithm (they have" + lengths +
                  ")"};
   }
-  return *hex;
 }
 
 std::size_t PassCount(const TReportPasses& APasses) {
@@ -302,7 +327,9 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   if (!AOptions.FCheck && AOptions.FStyle.FZero && checking) throw EUsage{"--zero has no meaning with --expect"};
   if (AOptions.FCheck && !AOptions.FExpect.empty()) throw EUsage{"--check and --expect cannot be used together"};
   if (checking && AGiven.FFormat) throw EUsage{"--format has no meaning when checking"};
-  if (!AOptions.FExpect.empty() && AOptions.FAlgorithmsGiven) {
+  // --expect HEX -a blake2b -l BITS: the one -a that means something there, as -l alone does.
+  if (!AOptions.FExpect.empty() && AOptions.FAlgorithmsGiven &&
+      (AOptions.FLengthBits == 0 || PassCount(AOptions.FPasses) != 1)) {
     throw EUsage{"--algorithms has no meaning when checking"};
   }
   if (AOptions.FCheck && AOptions.FAlgorithmsGiven && PassCount(AOptions.FPasses) != 1) {
@@ -438,7 +465,17 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
     }
   }
   if (options.FAlgorithmsGiven) options.FPasses = ParseAlgorithms(algorithms, length);
-  if (!length.empty() && !options.FAlgorithmsGiven) throw EUsage{"--length needs an algorithm, chosen with -a"};
+  if (!length.empty()) {
+    // -l of BLAKE2b: with -a blake2b, or alone with --check or --expect, as b2sum -c -l takes it.
+    bool chosen = false;
+    for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+      chosen = chosen || (options.FAlgorithmsGiven && options.FPasses[slot] && ReportAlgorithms()[slot].FPassOfBits);
+    }
+    const bool checking = options.FCheck || !options.FExpect.empty();
+    if (!options.FAlgorithmsGiven && !checking) throw EUsage{"--length needs an algorithm, chosen with -a"};
+    if (chosen || !options.FAlgorithmsGiven) options.FLengthBits = VariableBits(length);
+  }
+  if (!options.FExpect.empty()) CheckExpected(options.FExpect, options.FLengthBits);
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
   if (options.FFiles.empty() && !options.FCheck) options.FFiles.emplace_back("-");  // standard input
   // cksum writes BSD lines unless told otherwise, and so in base64.

@@ -108,14 +108,15 @@ void TForm1::Memo1ContextPopup(const QPoint& APos) {
 void TForm1::miCompareWithClipboardClick() {
   // A SHA-2 digest: that one digest of the last report's file, computed now as the report computes
   // its six, with the progress dialog and Cancel; its errors reach the central display.
-  const auto compute = [this](std::size_t ASlot) {
+  const auto compute = [this](std::size_t ASlot, const THashPass& APass) {
     const std::u16string fileName = FLastReport->FFileName;
     const QString what =
         QStringLiteral("Hashing \"%1\"").arg(QString::fromStdU16String(EscapeControlCharacters(fileName)));
     TReportValues values;
     RunModalJob(this, what, [&](TJobState& VState) {
       TReportOptions options;
-      options.FPasses = PassesOf(ASlot);
+      options.FPasses = {};
+      options.FPasses[ASlot] = APass;
       // One pass: it may have every processor (BLAKE3 shares its tree among them).
       options.FConcurrentPasses = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
       options.FOnProgress = [&VState](std::int64_t ADone, std::int64_t ATotal) {

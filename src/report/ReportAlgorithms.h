@@ -158,7 +158,6 @@ constexpr std::size_t kSlotCount = static_cast<std::size_t>(std::count_if(
 // cppcheck-suppress returnReference
 constexpr const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() { return kReportAlgorithms; }
 
-// The slot of the SFV algorithm.
 // Whether ARow computes a digest of AHexLength hex digits: its own length, or for a row whose
 // length is a parameter any whole number of bytes up to it.
 constexpr bool HasDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
@@ -172,6 +171,7 @@ inline THashPass PassForDigestLength(const TReportAlgorithm& ARow, std::size_t A
   return ARow.FPassOfBits(AHexLength * 4);
 }
 
+// The slot of the SFV algorithm.
 constexpr std::size_t SfvSlot() {
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (kReportAlgorithms[slot].FSfv) return slot;

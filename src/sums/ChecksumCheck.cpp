@@ -138,6 +138,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
         std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();
     if (FOptions.FOnlySlot) FParser->OnlyAlgorithm(*FOptions.FOnlySlot);
+    FParser->VariableLength(FOptions.FVariableHexLength);
     FListedStdin = 0;
     FEndPending = false;
     if (!FReader->Error().empty()) return End();
@@ -198,7 +199,7 @@ public:
 
   void Compute(const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
     TReportOptions options;
-    options.FPasses = PassesOf(ASlots);
+    options.FPasses = PassesFor(ASlots, VKnown);
     options.FCancel = FControl.FCancel;
     if (FControl.FOnBytes) {
       const auto passes = static_cast<std::int64_t>(ASlots.size());
@@ -212,7 +213,7 @@ public:
         for (const auto& digest : FEntry.FDigests)
           slots.insert(slots.end(), digest.FSlots.begin(), digest.FSlots.end());
         std::int64_t size = 0;
-        RunStreamReport(*stream, FName, PassesOf(slots), 1, VKnown.FValues, size);
+        RunStreamReport(*stream, FName, PassesFor(slots, VKnown), 1, VKnown.FValues, size);
         VKnown.FSize = size;
         if (FControl.FOnBytes) Reached(size);
         return;

@@ -42,9 +42,10 @@ bool IsTagCharacter(char AChar) {
 }
 
 // A digest of an untagged line: its slots by length, or none when no algorithm has that length.
-std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName) {
+std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName,
+                                         std::size_t AVariableHexLength) {
   if (!AllHex(AHex)) return std::nullopt;
-  auto slots = SlotsForDigestLength(AHex.size(), AListName);
+  auto slots = SlotsForDigestLength(AHex.size(), AListName, AVariableHexLength);
   if (slots.empty()) return std::nullopt;
   return TSumDigest{std::move(slots), UpperHex(AHex)};
 }
@@ -65,8 +66,8 @@ constexpr std::size_t kShortestUnmarkedDigest = 32;
 // settles which of the two it holds, as coreutils reads it: after a line of md5 -r's, " " and "*"
 // are the start of the name, and after a marked line one blank alone is no line. A line of md5 -r's
 // form that is no valid one may still be another format's (SFV's "NAME HEX").
-std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName, bool AZero,
-                                    std::optional<bool>& VReversed) {
+std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName, std::size_t AVariableHexLength,
+                                    bool AZero, std::optional<bool>& VReversed) {
   const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
   std::size_t hexEnd = 0;
@@ -78,7 +79,7 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
   if (reversed && hexEnd < kShortestUnmarkedDigest) return std::nullopt;
   if (!reversed && !marked) return std::nullopt;
   TLineReading reading;
-  auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName);
+  auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName, AVariableHexLength);
   std::optional<std::string> name = std::string(ALine.substr(hexEnd + (reversed ? 1 : 2)));
   if (escaped) name = UnescapedName(*name);
   if (!digest || !name || name->empty()) {
@@ -91,6 +92,20 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
   reading.FEntry.FName = std::move(*name);
   reading.FEntry.FDigests.push_back(std::move(*digest));
   return reading;
+}
+
+// The length in hex digits of the digests a tag of ASlot's row names: the row's own, or for a row
+// whose length is a parameter the one of a "-BITS" suffix ("BLAKE2b-256").
+std::size_t TagHexLength(std::string_view ATag, std::size_t ASlot) {
+  const TReportAlgorithm& row = ReportAlgorithms()[ASlot];
+  const std::size_t dash = ATag.rfind('-');
+  if (row.FPassOfBits == nullptr || dash == std::string_view::npos) return row.FHexLength;
+  std::size_t bits = 0;
+  const char* const first = ATag.data() + dash + 1;
+  const char* const last = ATag.data() + ATag.size();
+  const auto [end, error] = std::from_chars(first, last, bits);
+  if (error != std::errc() || end != last || bits % 8 != 0 || !HasDigestLength(row, bits / 4)) return row.FHexLength;
+  return bits / 4;
 }
 
 // "TAG (NAME) = DIGEST" as cksum --tag writes, with any blanks before the parenthesis or none and
@@ -125,7 +140,7 @@ std::optional<TLineReading> ReadBsd(std::string_view ALine, bool AZero) {
     reading.FEntry.FUnknownAlgorithm = std::string(tag);
     return reading;
   }
-  const std::size_t hexLength = ReportAlgorithms()[*slot].FHexLength;
+  const std::size_t hexLength = TagHexLength(tag, *slot);
   std::optional<std::string> hex;
   if (AllHex(digest) && digest.size() == hexLength) {
     hex = UpperHex(digest);
@@ -159,8 +174,8 @@ constexpr std::string_view kFileName = "File name: ";
 constexpr std::string_view kFileSize = "File size: ";
 constexpr std::string_view kBytes = " bytes";
 
-TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool ASfvFirst, bool AZero,
-                      std::optional<bool>& VReversed) {
+TLineReading ReadLine(std::string_view ALine, std::string_view AListName, std::size_t AVariableHexLength,
+                      bool ASfvFirst, bool AZero, std::optional<bool>& VReversed) {
   TLineReading reading;
   if (ALine.find('\0') != std::string_view::npos) return reading;  // no name holds a NUL: a binary file
   std::string_view trimmed = ALine;
@@ -178,7 +193,7 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, bool A
   if (ASfvFirst) {
     if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   }
-  if (auto gnu = ReadGnu(trimmed, AListName, AZero, VReversed)) return std::move(*gnu);
+  if (auto gnu = ReadGnu(trimmed, AListName, AVariableHexLength, AZero, VReversed)) return std::move(*gnu);
   if (auto bsd = ReadBsd(trimmed, AZero)) return std::move(*bsd);
   if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   return reading;
@@ -209,12 +224,16 @@ std::optional<std::string_view> UnknownLabel(std::string_view ALine) {
 
 }  // namespace
 
-std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName) {
+std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName,
+                                              std::size_t AVariableHexLength) {
   const auto& table = ReportAlgorithms();
   std::vector<std::size_t> slots;
+  std::vector<std::size_t> variable;  // rows whose length is a parameter and can be AHexLength
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
+    if (table[slot].FPassOfBits != nullptr && HasDigestLength(table[slot], AHexLength)) variable.push_back(slot);
   }
+  if (AHexLength != 0 && AVariableHexLength == AHexLength && !variable.empty()) return {variable.front()};
   std::sort(slots.begin(), slots.end(), [](std::size_t A, std::size_t B) {
     return kReportAlgorithms[A].FTryOrder < kReportAlgorithms[B].FTryOrder;
   });
@@ -223,12 +242,15 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
     const std::string_view extension = AListName.substr(dot + 1);
     const auto named = [&](std::size_t ASlot) {
       bool found = false;
-      ForEachWord(table[ASlot].FExtensions,
+      ForEachWord(kReportAlgorithms[ASlot].FExtensions,
                   [&](std::string_view AWord) { found = found || SameIgnoringCase(extension, AWord); });
       return found;
     };
     for (const std::size_t slot : slots) {
       if (slots.size() > 1 && named(slot)) return {slot};
+    }
+    for (const std::size_t slot : variable) {
+      if (named(slot)) return {slot};
     }
   }
   return slots;
@@ -268,8 +290,10 @@ std::optional<std::size_t> SlotForFamily(std::string_view AFamily, std::string_v
   }
   if (SameIgnoringCase(family, "sha2")) return SlotForKey("sha" + std::to_string(bits));
   // A family whose one row has the length asked for as its own ("BLAKE2b-512" for "BLAKE2b").
+  // A family of one row: its own length, or any whole number of bytes up to it when its length is a
+  // parameter ("BLAKE2b-256").
   const auto slot = SlotForKey(family);
-  if (slot && ReportAlgorithms()[*slot].FHexLength * 4 == bits) return slot;
+  if (slot && HasDigestLength(ReportAlgorithms()[*slot], bits / 4)) return slot;
   return std::nullopt;
 }
 
@@ -396,7 +420,9 @@ std::string GnuLine(std::string_view AHex, std::string_view AName, const TLineSt
 }
 
 std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle) {
-  const std::string tag(ReportAlgorithms()[ASlot].FTag);
+  const TReportAlgorithm& row = ReportAlgorithms()[ASlot];
+  std::string tag(row.FTag);
+  if (row.FPassOfBits != nullptr && AHex.size() != row.FHexLength) tag += '-' + std::to_string(AHex.size() * 4);
   const std::string digest = AStyle.FBase64 ? Base64OfHex(AHex) : LowerHex(AHex);
   if (AStyle.FZero) return tag + " (" + std::string(AName) + ") = " + digest + '\0';
   if (NeedsEscape(AName)) return '\\' + tag + " (" + EscapedName(AName) + ") = " + digest + '\n';
@@ -526,7 +552,7 @@ std::optional<TSumEntry> TChecksumParser::ReadSidecarLine(std::string_view ALine
   while (!ALine.empty() && IsBlank(ALine.back())) ALine.remove_suffix(1);
   std::size_t hexEnd = 0;
   while (hexEnd < ALine.size() && IsHexDigit(ALine[hexEnd])) ++hexEnd;
-  if (hexEnd != ReportAlgorithms()[*FSidecarSlot].FHexLength) return std::nullopt;
+  if (!HasDigestLength(ReportAlgorithms()[*FSidecarSlot], hexEnd)) return std::nullopt;
   if (hexEnd < ALine.size()) {
     // A digest and a name: the name must be that of the file beside, wherever it was when listed.
     // A GNU line ("HEX  NAME", "HEX *NAME") is read as one, as everywhere.
@@ -655,7 +681,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     reading.FKind = TKind::Entry;
     reading.FEntry = std::move(*sidecar);
   } else {
-    reading = ReadLine(ALine, FListName, FSfvFirst, FZero, FReversed);
+    reading = ReadLine(ALine, FListName, FVariableHexLength, FSfvFirst, FZero, FReversed);
   }
   reading.FEntry.FLine = FLineNumber;
   if (FOnlySlot && (reading.FKind == TKind::Entry || reading.FKind == TKind::Unknown)) {
@@ -665,8 +691,14 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
                           reading.FEntry.FFormat == TSumFormat::Sidecar;
     bool ours = reading.FKind == TKind::Entry && reading.FEntry.FDigests.size() == 1;
     if (ours && untagged) {
-      ours = reading.FEntry.FDigests[0].FHex.size() == ReportAlgorithms()[only].FHexLength;
-      if (ours) reading.FEntry.FDigests[0].FSlots = {only};
+      // A row whose length is a parameter takes every length it can have, or the one of -l.
+      const TReportAlgorithm& row = ReportAlgorithms()[only];
+      TSumDigest& digest = reading.FEntry.FDigests[0];
+      const std::size_t size = digest.FHex.size();
+      ours = row.FPassOfBits == nullptr ? size == row.FHexLength
+             : FVariableHexLength != 0  ? size == FVariableHexLength
+                                        : HasDigestLength(row, size);
+      if (ours) digest.FSlots = {only};
     } else if (ours) {
       ours = reading.FEntry.FDigests[0].FSlots == std::vector<std::size_t>{only};
     }

@@ -44,11 +44,17 @@ struct TSumEntry {
 // The slots whose values have AHexLength hex digits, in the order to try them: by their rows'
 // FTryOrder (MD5, then MD4, then MD2), unless the name of the checksum file ends in an extension
 // one of them lists in FExtensions (".md4"), which then alone is taken.
-std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {});
+//
+// A row whose length is a parameter (BLAKE2b) also takes the other lengths it can have: alone when
+// AVariableHexLength is AHexLength (a check run with -l), or when the file's extension names it
+// (".b2"), as b2sum reads the untagged lines it wrote with -l.
+std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {},
+                                              std::size_t AVariableHexLength = 0);
 
 // The slot whose BSD tag, command-line name or one of whose further accepted tags is ATag, in any
 // case and with dashes left out ("SHA-1", "sha1", "SHA1"), or that a family and length name
-// ("SHA2-256", "SHA3-256", "BLAKE2b-512"); none when no row has it.
+// ("SHA2-256", "SHA3-256", "BLAKE2b-512", "BLAKE2b-256" for the row whose length is a parameter);
+// none when no row has it.
 std::optional<std::size_t> SlotForTag(std::string_view ATag);
 // The member of a family of algorithms with ABits bits ("sha2" and "256": SHA-256; "sha3",
 // "blake2b"), as cksum -a FAMILY -l BITS names it; none when no row is that.
@@ -81,7 +87,8 @@ struct TLineStyle {
 
 // Lines as written, each ended by a line feed (or NUL). AHex is the engine's upper-case hex; GNU
 // and BSD lines carry it in lower case, as coreutils writes it, SFV in upper case, as RHash
-// writes it.
+// writes it. A BSD line of a digest shorter than its row's own length (BLAKE2b with -l) is tagged
+// with that length in bits, as b2sum --tag -l writes it ("BLAKE2b-256").
 std::string GnuLine(std::string_view AHex, std::string_view AName, const TLineStyle& AStyle = {});
 std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle = {});
 // SFV has no escaped form: a name with a line break cannot be written (none is returned).
@@ -124,6 +131,9 @@ public:
   // From now on only lines of ASlot's algorithm are entries (cksum -a ALG -c): an untagged digest of
   // its length is taken as it, every other line is improperly formatted.
   void OnlyAlgorithm(std::size_t ASlot) { FOnlySlot = ASlot; }
+  // From now on an untagged digest of AHexLength hex digits is of the row whose length is a
+  // parameter, at that length (-c -l BITS); 0: as its length says.
+  void VariableLength(std::size_t AHexLength) { FVariableHexLength = AHexLength; }
   // The number of the last line added (the first is 1).
   std::size_t LineNumber() const { return FLineNumber; }
 
@@ -164,6 +174,7 @@ private:
   bool FZero = false;
   std::optional<bool> FReversed;  // the untagged lines are md5 -r's "HEX NAME" (settled by the first)
   std::optional<std::size_t> FOnlySlot;
+  std::size_t FVariableHexLength = 0;
   std::size_t FLineNumber = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
   bool FBlockBroken = false;

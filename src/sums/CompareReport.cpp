@@ -66,7 +66,8 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
   TComputeValues compute;
   if (AComputeSlot) {
     compute = [&AComputeSlot](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-      for (const std::size_t slot : ASlots) VKnown.FValues[slot] = AComputeSlot(slot);
+      const TReportPasses passes = PassesFor(ASlots, VKnown);
+      for (const std::size_t slot : ASlots) VKnown.FValues[slot] = AComputeSlot(slot, passes[slot]);
     };
   }
   const TDigestMatch match = MatchDigests(*entry, values, compute);

@@ -24,8 +24,9 @@ struct TComparison {
 
 // The value of an algorithm the report does not list (SHA-224 ... SHA-512: rows of the algorithm
 // table outside the listing) for the file of the last report, computed when asked for; what hashing raises passes
-// through (EAbort when it is cancelled).
-using TComputeSlot = std::function<std::u16string(std::size_t ASlot)>;
+// through (EAbort when it is cancelled). APass is the pass to run for it: the row's own, or for a
+// digest of another length than the row's (BLAKE2b-256) the pass of that length.
+using TComputeSlot = std::function<std::u16string(std::size_t ASlot, const THashPass& APass)>;
 
 // AText (UTF-8) holds a bare digest (either case, blanks and colons ignored) or one checksum line
 // of the formats the command-line tool checks (GNU, BSD tag, SFV, a listing line or block). It

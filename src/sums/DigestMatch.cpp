@@ -15,10 +15,35 @@ bool SizeDiffers(const TSumEntry& AEntry, const TFileValues& AKnown) {
   return AEntry.FSize && AKnown.FSize && *AEntry.FSize != *AKnown.FSize;
 }
 
+// The digests' lengths asked of their slots: a value of another length is set aside.
+void AskLengths(const TSumEntry& AEntry, TFileValues& VKnown) {
+  for (const auto& digest : AEntry.FDigests) {
+    for (const std::size_t slot : digest.FSlots) {
+      const TReportAlgorithm& row = ReportAlgorithms()[slot];
+      const std::size_t length =
+          digest.FHex.size() != row.FHexLength && HasDigestLength(row, digest.FHex.size()) ? digest.FHex.size() : 0;
+      if (VKnown.FHexLengths[slot] != length) {
+        VKnown.FHexLengths[slot] = length;
+        VKnown.FValues[slot].clear();
+      }
+    }
+  }
+}
+
 }  // namespace
+
+TReportPasses PassesFor(const std::vector<std::size_t>& ASlots, const TFileValues& AKnown) {
+  TReportPasses passes;
+  for (const std::size_t slot : ASlots) {
+    const TReportAlgorithm& row = ReportAlgorithms().at(slot);
+    passes.at(slot) = AKnown.FHexLengths[slot] == 0 ? row.FPass : PassForDigestLength(row, AKnown.FHexLengths[slot]);
+  }
+  return passes;
+}
 
 TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute) {
   TDigestMatch match;
+  AskLengths(AEntry, VKnown);
   const auto known = [&](std::size_t ASlot) { return !VKnown.FValues[ASlot].empty(); };
   if (AEntry.FDigests.size() == 1) {
     const TSumDigest& digest = AEntry.FDigests.front();

@@ -2,6 +2,7 @@
 // for comparing files with one expected digest and for comparing a pasted checksum with a report.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,11 +14,17 @@
 #include "report/FileReport.h"
 
 // What is known of one file: its values by slot (an empty value is not known yet) and its size
-// (none: not known, and then a listed size is not compared).
+// (none: not known, and then a listed size is not compared). A row whose length is a parameter may
+// be asked for at another length than its own: FHexLengths gives it (0: the row's own), and the
+// value in FValues is of that length.
 struct TFileValues {
   TReportValues FValues;
   std::optional<std::int64_t> FSize;
+  std::array<std::size_t, kAlgorithmCount> FHexLengths{};
 };
+
+// The passes that compute ASlots' values as AKnown.FHexLengths asks for them.
+TReportPasses PassesFor(const std::vector<std::size_t>& ASlots, const TFileValues& AKnown);
 
 // Works out the values of ASlots (none of them known yet) in one reading of the file, stores them in
 // VKnown and sets VKnown.FSize. It raises what opening and hashing the file raise (EAbort on cancel);
@@ -40,4 +47,6 @@ struct TDigestMatch {
 // order and each is computed only when the ones before it did not match, so that an MD5 file is
 // read once. An entry of several digests (a listing block) has every missing value computed in one
 // reading, and matches when all of them do and its size, if listed and known, is the file's.
+// A digest is only ever compared with a value of its own length: one of a row whose length is a
+// parameter (a BLAKE2b-256 digest) has its slot's value set aside and computed at that length.
 TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute = {});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/ReportAlgorithms.h"
+#include "rtl/Classes.h"
 #include "sums/ChecksumCheck.h"
 #include "sums/DigestMatch.h"
 #include "support/TestFiles.h"
@@ -50,7 +51,7 @@ TEST(CheckEngine, GivesEachVerdictItsLinesAndCounts) {
                                                    std::string(32, '0') + "  abc\n" +         // FAILED
                                                    "MD5 (nowhere) = " + md5 + "\n" +          // missing
                                                    "SHA1 (folder) = " + std::string(kSha1) +  // could not be read
-                                                   "\nBLAKE2b (abc) = 00ff\n" +               // not computed
+                                                   "\nBLAKE2s (abc) = 00ff\n" +               // not computed
                                                    "junk\n" +                                 // improperly formatted
                                                    "File name: abc\nFile size: 4 bytes\nMD5: " + md5 + "\n"));
   struct TExpected {
@@ -81,14 +82,14 @@ TEST(CheckEngine, GivesEachVerdictItsLinesAndCounts) {
   }
   EXPECT_EQ(run.FOutcomes[1].FVerdict.FSlots, std::vector<std::size_t>{Slot("md4")});
   EXPECT_TRUE(run.FOutcomes[1].FVerdict.FFoundByTrying);
-  EXPECT_EQ(run.FOutcomes[5].FItem.FEntry.FUnknownAlgorithm, "BLAKE2b");
+  EXPECT_EQ(run.FOutcomes[5].FItem.FEntry.FUnknownAlgorithm, "BLAKE2s");
   const TCheckOutcome& end = run.FOutcomes.back();
   ASSERT_EQ(end.FItem.FKind, TCheckItem::TKind::ListEnd);
   EXPECT_EQ(end.FListEnd.FErr, (std::vector<std::string>{
                                    "WARNING: 1 line is improperly formatted",
                                    "WARNING: 2 listed files could not be read",
                                    "WARNING: 2 computed checksums did NOT match",
-                                   "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)",
+                                   "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2s)",
                                }));
   EXPECT_FALSE(run.FOk);
   EXPECT_EQ(SummaryText(run.FTally.Total()),
@@ -103,7 +104,7 @@ TEST(CheckEngine, GivesEachVerdictItsLinesAndCounts) {
                 "WARNING: 1 line is improperly formatted\n"
                 "WARNING: 2 listed files could not be read\n"
                 "WARNING: 2 computed checksums did NOT match\n"
-                "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)\n");
+                "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2s)\n");
   // Many at once give exactly what one after the other gives.
   EXPECT_EQ(Check({list, list, dir.File("none"), list}, 4).Text(),
             Check({list, list, dir.File("none"), list}, 1).Text());
@@ -121,7 +122,7 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
   dir.Write("gone", Bytes(md5 + "  nowhere\n" + md5 + "  abc\n"));
   dir.Write("junk", Bytes("junk\n"));
   dir.Write("proc", Bytes(md5 + "  /proc/self/stat\n"));  // its size says 0 bytes: not what it holds
-  dir.Write("unknown", Bytes("BLAKE2b (abc) = 00ff\n"));
+  dir.Write("unknown", Bytes("BLAKE2s (abc) = 00ff\n"));
   TCheckOptions quiet;
   quiet.FQuiet = true;
   TCheckOptions status;
@@ -153,7 +154,7 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
        false},
       {"unknown",
        {},
-       "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2b)\n" + dir.File("unknown") +
+       "WARNING: 1 line uses an algorithm this tool does not compute (BLAKE2s)\n" + dir.File("unknown") +
            ": no line in an algorithm this tool computes\n",
        false},
   };
@@ -214,6 +215,33 @@ TEST(DigestMatcher, ComputesOnlyWhatItLacks) {
     EXPECT_EQ(match.FMatch, c.FMatch) << c.FDigests.back().FHex;
     EXPECT_EQ(computed, c.FComputed) << c.FDigests.back().FHex;
     EXPECT_EQ(match.FSizeDiffers, c.FSize == 4);
+  }
+}
+
+// A BLAKE2b digest of 256 bits is never compared with the 512-bit value already known: that value
+// is set aside and BLAKE2b is computed at the digest's length, through the pass PassesFor gives.
+TEST(DigestMatcher, ComputesALengthOtherThanTheRowsOwnAtThatLength) {
+  const std::size_t blake2b = Slot("blake2b");
+  const std::string abc256 = "BDDD813C634239723171EF3FEE98579B94964E3BB1CB3E427262C8C068D52319";
+  for (const bool right : {true, false}) {
+    TFileValues known;
+    known.FValues[blake2b] =
+        u"BA80A53F981C4D0D6A2797B69F12F6E94C212F14685AC4B74B12BB6FDBFFA2D17D87C5392AAB792DC252D5DE4"
+        u"533CC9518D38AA8DBF1925AB92386EDD4009923";
+    TSumEntry entry;
+    entry.FDigests = {TSumDigest{{blake2b}, right ? abc256 : std::string(64, '0')}};
+    int computed = 0;
+    const TDigestMatch match =
+        MatchDigests(entry, known, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+          ++computed;
+          const TReportPasses passes = PassesFor(ASlots, VKnown);
+          TMemoryStream abc;
+          abc.Write("abc", 3);
+          VKnown.FValues[blake2b] = passes[blake2b](abc);
+        });
+    EXPECT_EQ(match.FMatch, right);
+    EXPECT_EQ(computed, 1);
+    EXPECT_EQ(known.FValues[blake2b].size(), 64U);
   }
 }
 

@@ -62,9 +62,10 @@ TEST(ChecksumParser, ReadsEveryFormat) {
       {"abc.txt 352441C2", TSumFormat::Sfv, "abc.txt", Slots({"crc32"}), "352441C2"},
       {" name with  blanks  352441c2", TSumFormat::Sfv, " name with  blanks ", Slots({"crc32"}), "352441C2"},
       // One blank or a tab, as md5 -r writes; the same line in a file named .sfv is SFV's (below).
-      {"0123456789abcdef0123456789abcdef 352441C2", TSumFormat::Gnu, "352441C2", Slots({"md5", "md4", "md2"}),
+      {"0123456789abcdef0123456789abcdef 352441C2", TSumFormat::Gnu, "352441C2", Slots({"md5", "md4", "md2", "xxh128"}),
        "0123456789ABCDEF0123456789ABCDEF"},
-      {"900150983cd24fb0d6963f7d28e17f72\t*x", TSumFormat::Gnu, "*x", Slots({"md5", "md4", "md2"}), std::string(kMd5)},
+      {"900150983cd24fb0d6963f7d28e17f72\t*x", TSumFormat::Gnu, "*x", Slots({"md5", "md4", "md2", "xxh128"}),
+       std::string(kMd5)},
       // OpenSSL's lines, newer cksum's family tags, base64 digests.
       {"MD5(a (1))= 900150983cd24fb0d6963f7d28e17f72", TSumFormat::Bsd, "a (1)", Slots({"md5"}), std::string(kMd5)},
       {"SHA2-256(x)= ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", TSumFormat::Bsd, "x",
@@ -290,9 +291,9 @@ TEST(ChecksumParser, AnUntaggedDigestIsBLAKE2bsAtItsLengthInAB2FileOrWithALength
     std::vector<std::size_t> FSlots;
   };
   const TCase cases[] = {
-      {128, "", 0, Slots({"sha512", "blake2b"})},
+      {128, "", 0, Slots({"sha512", "blake2b", "sha3-512"})},
       {128, "sums.b2", 0, Slots({"blake2b"})},
-      {64, "", 0, Slots({"sha256", "sm3"})},
+      {64, "", 0, Slots({"sha256", "blake3", "sha3-256", "sm3"})},
       {64, "sums.blake2b", 0, Slots({"blake2b"})},
       {64, "", 64, Slots({"blake2b"})},
       {64, "sums.sm3", 0, Slots({"sm3"})},
@@ -426,6 +427,21 @@ TEST(ChecksumWriter, EveryTagIsReadBack) {
     ASSERT_EQ(entries.size(), 1U) << line;
     EXPECT_EQ(entries[0].FDigests[0], (TSumDigest{{slot}, hex})) << line;
   }
+  // BLAKE2b at another length than its own: the length follows the tag, as b2sum --tag -l writes it,
+  // in hex and in base64.
+  for (const std::size_t bits : {8U, 160U, 256U}) {
+    const std::string hex(bits / 4, 'A');
+    const std::string tag = "BLAKE2b-" + std::to_string(bits);
+    for (const TLineStyle style : {TLineStyle{}, TLineStyle{false, false, true}}) {
+      const std::string line = BsdLine(Slot("blake2b"), hex, "f", style);
+      EXPECT_TRUE(line.starts_with(tag + " (f) = ")) << line;
+      TChecksumParser parser;
+      std::vector<TSumEntry> entries;
+      parser.AddLine(std::string_view(line).substr(0, line.size() - 1), entries);
+      ASSERT_EQ(entries.size(), 1U) << line;
+      EXPECT_EQ(entries[0].FDigests[0], (TSumDigest{{Slot("blake2b")}, hex})) << line;
+    }
+  }
 }
 
 // What a row registers for reading leads back to that row alone: its name and further tags in a
@@ -557,10 +573,10 @@ TEST(ChecksumParser, KeepsLinesOfUnknownAlgorithmsWhenAsked) {
   TChecksumParser parser;
   parser.KeepUnknownLines();
   std::vector<TSumEntry> entries;
-  parser.AddLine("BLAKE2b (a b) = 00ff", entries);
+  parser.AddLine("BLAKE2s (a b) = 00ff", entries);
   ASSERT_EQ(entries.size(), 1U);
   EXPECT_EQ(entries[0].FName, "a b");
-  EXPECT_EQ(entries[0].FUnknownAlgorithm, "BLAKE2b");
+  EXPECT_EQ(entries[0].FUnknownAlgorithm, "BLAKE2s");
   EXPECT_TRUE(entries[0].FDigests.empty());
   EXPECT_EQ(parser.UnknownCount(), 1U);
 }

@@ -66,12 +66,23 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
       {"SHA256 (x) = e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
        false,
        {},
-       "The clipboard's digest E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855 is not the SHA-256 of "
-       "\"abc.txt\"."},
+       "The clipboard's digest E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855 is not the SHA-256 "
+       "of \"abc.txt\"."},
+      // untagged, every algorithm of 64 digits is tried: BLAKE3 after SHA-256
+      {"6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d84",
+       false,
+       {},
+       "The clipboard's digest 6437B3AC38465133FFB63B75273A8DB548C558465D79DB03FD359C6CD5BD9D84 is not the "
+       "SHA-256, BLAKE3, SHA3-256 or SM3 of \"abc.txt\"."},
       {"6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85",
        true,
        {15},
        "The clipboard holds the BLAKE3 of \"abc.txt\"."},
+      // a BLAKE2b digest of 256 bits is compared with BLAKE2b computed at that length
+      {"BLAKE2b-256 (x) = bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d52319",
+       true,
+       {16},
+       "The clipboard holds the BLAKE2b of \"abc.txt\"."},
       // no digest of any algorithm here: other lengths, text, several digests on one line, nothing
       {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b8", false, {}, nullptr},
       {"abc.txt", false, {}, nullptr},
@@ -80,16 +91,17 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
   };
   const std::string noChecksum =
       "The clipboard holds no checksum to compare: copy a digest in hexadecimal (CRC16, CRC32, MD2, MD4, MD5, SHA-1, "
-      "SHA-224, SHA-256, SHA-384, SHA-512, SHA3-224, SHA3-256, SHA3-384, SHA3-512, CRC32C, BLAKE3, BLAKE2b, SM3, "
-      "XXH3, XXH128, XXH64 or XXH32) or one line of a checksum file.";
+      "SHA-224, SHA-256, SHA-384, SHA-512, SHA3-224, SHA3-256, SHA3-384, SHA3-512, CRC32C, BLAKE3, BLAKE2b, SM3, XXH3, "
+      "XXH128, XXH64 or XXH32) or one line of a checksum file.";
   for (const auto& c : cases) {
     std::vector<std::size_t> computed;
-    const TComparison result = CompareWithReport(c.FText, Abc(), [&computed](std::size_t ASlot) {
-      computed.push_back(ASlot);
-      TMemoryStream abc;
-      abc.Write("abc", 3);
-      return ReportAlgorithms()[ASlot].FPass(abc);
-    });
+    const TComparison result =
+        CompareWithReport(c.FText, Abc(), [&computed](std::size_t ASlot, const THashPass& APass) {
+          computed.push_back(ASlot);
+          TMemoryStream abc;
+          abc.Write("abc", 3);
+          return APass(abc);
+        });
     EXPECT_EQ(result.FMatch, c.FMatch) << c.FText;
     EXPECT_EQ(result.FSlots, c.FSlots) << c.FText;
     EXPECT_EQ(StringToUTF8(result.FMessage), c.FMessage ? c.FMessage : noChecksum) << c.FText;
