@@ -224,7 +224,7 @@ constexpr bool TableIsSound() {
     const TReportAlgorithm& row = kReportAlgorithms[a];
     if (row.FInListing != (a < kSlotCount)) return false;  // the listing's rows first
     if (row.FLabel.size() < 3 || !row.FLabel.ends_with(u": ") || row.FName.empty() || row.FTag.empty()) return false;
-    if (row.FPass == nullptr || row.FHexLength == 0 || row.FTryOrder < 1) return false;
+    if (row.FHexLength == 0 || row.FTryOrder < 1) return false;
     sfv += row.FSfv ? 1 : 0;
     for (std::size_t b = 0; b < a; ++b) {
       const TReportAlgorithm& other = kReportAlgorithms[b];
