@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "hash/IdHashBLAKE3.h"
@@ -24,14 +23,18 @@ std::vector<TVector> LoadBlake3Vectors() {
   std::stringstream text;
   text << in.rdbuf();
   const std::string json = text.str();
-  const std::regex entry(R"re("input_len":\s*(\d+),\s*"hash":\s*"([0-9a-f]{64}))re");
+  // Each case reads "input_len": N, then "hash": "HEX...": the first 64 digits after it are kept.
   std::vector<TVector> vectors;
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), entry); it != std::sregex_iterator(); ++it) {
+  const std::string lengthKey = "\"input_len\":";
+  const std::string hashKey = "\"hash\": \"";
+  for (std::size_t at = json.find(lengthKey); at != std::string::npos; at = json.find(lengthKey, at + 1)) {
+    const std::size_t hash = json.find(hashKey, at);
+    if (hash == std::string::npos) break;
     TVector v;
-    const auto length = std::stoul((*it)[1].str());
+    const auto length = std::stoul(json.substr(at + lengthKey.size()));
     v.FSource = "blake3_test_vectors.json length " + std::to_string(length);
     for (std::size_t i = 0; i < length; ++i) v.FInput.push_back(static_cast<std::uint8_t>(i % 251));
-    v.FExpected = ToUpper((*it)[2].str());
+    v.FExpected = ToUpper(json.substr(hash + hashKey.size(), 64));
     vectors.push_back(std::move(v));
   }
   return vectors;
