@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CliOutput.h"
-#include "sums/FileWalk.h"
 #include "sums/ChecksumCheck.h"
 #include "sums/DigestMatch.h"
+#include "sums/FileWalk.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "CliOutput.h"
-#include "sums/FileWalk.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumLines.h"
+#include "sums/FileWalk.h"
 
 namespace {
 
