@@ -41,8 +41,9 @@ std::string FolderOf(const std::string& ADestination) {
 // The temporary file beside the destination, removed unless it was renamed.
 class TTemporaryFile {
 public:
-  explicit TTemporaryFile(const std::string& ADestination) : FDestination(ADestination) {
-    FPath = FolderOf(ADestination) + "/." + fs::path(ADestination).filename().string() + ".XXXXXX";
+  explicit TTemporaryFile(const std::string& ADestination)
+      : FDestination(ADestination),
+        FPath(FolderOf(ADestination) + "/." + fs::path(ADestination).filename().string() + ".XXXXXX") {
     FHandle = ::mkostemp(FPath.data(), O_CLOEXEC);
     if (FHandle < 0) Fail(u"Cannot create file", ADestination, errno);
   }
