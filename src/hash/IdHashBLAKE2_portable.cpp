@@ -13,7 +13,7 @@ namespace {
 // array of its own first, the message costs GCC a quarter of the speed.
 template <unsigned I>
 inline std::uint64_t Word(const std::uint8_t* ABlock) {
-  const std::uint8_t* p = ABlock + 8 * I;
+  const std::uint8_t* p = ABlock + std::size_t{8} * I;
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
