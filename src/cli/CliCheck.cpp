@@ -1,8 +1,6 @@
 // Checking files against checksum files (--check) or against one digest (--expect).
 #include "CliCheck.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -21,12 +19,6 @@ void AddErrors(std::string& VErr, const std::vector<std::string>& AMessages) {
 struct EHashFailed {
   std::string FMessage;
 };
-
-// Standard input, or a FIFO or character device named: what can be read only once.
-bool IsStreamName(const std::string& AName) {
-  struct stat st {};
-  return AName == "-" || (::stat(AName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
-}
 
 }  // namespace
 
@@ -113,7 +105,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
         allOk = allOk && AOutput.FOk;
         WriteItem(AOutput);
       },
-      jobs);
+      jobs, IsNamedStream);
   if (!FinishOutput("the results")) return kExitFailed;
   return allOk ? 0 : kExitFailed;
 }

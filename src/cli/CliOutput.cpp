@@ -170,6 +170,15 @@ bool FinishOutput(std::string_view AWhat) {
 
 void BufferOutput() { Out().FHold = ::isatty(STDOUT_FILENO) == 0; }
 
+bool IsStreamName(const std::string& AName) {
+  struct stat st {};
+  return AName == "-" || (::stat(AName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
+}
+
+bool IsNamedStream(const TWalkItem& AItem) {
+  return !AItem.FFound && AItem.FError.empty() && IsStreamName(AItem.FName);
+}
+
 THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
                      TFileKinds AKinds) {
   // The name as bytes: the run-time layer's conversion keeps bytes that are not UTF-8 as escapes

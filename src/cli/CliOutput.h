@@ -11,6 +11,7 @@
 #include "report/FileReport.h"
 #include "rtl/FileStream.h"
 #include "rtl/OrderedRun.h"
+#include "sums/FileWalk.h"
 
 // What one item gives: its text for standard output and for standard error, and whether it went
 // well. Written by the main thread in the order of the items.
@@ -54,6 +55,11 @@ struct THashedFile {
   std::int64_t FSize = 0;
   bool Ok() const { return FError.empty(); }
 };
+
+// Standard input, or a FIFO or character device named on the command line: what can be read only
+// once, and so in the order named.
+bool IsStreamName(const std::string& AName);
+bool IsNamedStream(const TWalkItem& AItem);
 
 // Hashes AName (bytes, opened as given, "-" for standard input) with APasses, AConcurrentPasses of
 // them at once; a progress line on standard error when AProgress and it is a terminal. AKinds: the

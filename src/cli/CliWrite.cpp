@@ -89,7 +89,7 @@ int WriteChecksums(const TCliOptions& AOptions) {
                                     allWritten = allWritten && AWritten.FOutput.FOk;
                                     WriteItem(AWritten.FOutput);
                                   },
-                                  jobs);
+                                  jobs, IsNamedStream);
   if (!FinishOutput(options.FFormat == TOutputFormat::Listing ? "the listing" : "the checksums")) return kExitFailed;
   return allWritten ? 0 : kExitFailed;
 }

@@ -17,10 +17,13 @@
 // Takes items from ANext (on the calling thread, in order), does AWork on up to AJobs threads and
 // hands each result to AEmit on the calling thread in the order of the items. At most a small
 // window of items is in flight, so memory does not grow with their number. With one job everything
-// runs on the calling thread.
+// runs on the calling thread. The items AOnCaller picks (standard input named twice: the first
+// reading gets the data, the second the end) are worked on the calling thread as they are taken,
+// so they run one after the other in their order.
 template <class TItem, class TResult>
 void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::function<TResult(TItem&)>& AWork,
-                const std::function<void(TResult&)>& AEmit, int AJobs) {
+                const std::function<void(TResult&)>& AEmit, int AJobs,
+                const std::function<bool(const TItem&)>& AOnCaller = {}) {
   const auto runHere = [&] {
     while (auto item = ANext()) {
       TResult result = AWork(*item);
@@ -36,6 +39,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
     std::optional<TResult> FResult;
     std::exception_ptr FError;
     bool FDone = false;
+    bool FOnCaller = false;
   };
   // Items are handed out in batches and threads are woken only when they wait: with small files the
   // cost of waking a thread per item would exceed the work itself.
@@ -66,7 +70,10 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
       const std::size_t sequence = taken;
       taken += count;
       std::vector<TSlot*> run;
-      for (std::size_t i = 0; i < count; ++i) run.push_back(&slots[sequence + i - first]);
+      for (std::size_t i = 0; i < count; ++i) {
+        TSlot& slot = slots[sequence + i - first];
+        if (!slot.FOnCaller) run.push_back(&slot);
+      }
       lock.unlock();
       for (TSlot* slot : run) {
         try {
@@ -99,7 +106,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
   }
   try {
     bool more = true;
-    std::vector<TItem> fresh;
+    std::vector<TSlot> fresh;
     std::vector<TSlot> ready;
     for (;;) {
       std::unique_lock lock(mutex);
@@ -112,12 +119,26 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
             more = false;
             break;
           }
-          fresh.push_back(std::move(*item));
+          const bool onCaller = AOnCaller && AOnCaller(*item);
+          fresh.push_back(TSlot{std::move(*item), std::nullopt, nullptr, false, onCaller});
+          if (onCaller) break;  // the items before it go to the workers first
         }
         lock.lock();
-        for (auto& item : fresh) slots.push_back(TSlot{std::move(item), std::nullopt, nullptr, false});
+        for (auto& slot : fresh) slots.push_back(std::move(slot));
         fresh.clear();
         if (idle > 0) workReady.notify_all();
+        if (!slots.empty() && slots.back().FOnCaller && !slots.back().FDone) {
+          TSlot& slot = slots.back();  // stays in place: only this thread removes slots, from the front
+          lock.unlock();
+          try {
+            slot.FResult.emplace(AWork(slot.FItem));
+          } catch (...) {
+            slot.FError = std::current_exception();
+          }
+          lock.lock();
+          slot.FDone = true;
+          continue;  // more items for the workers before waiting for the oldest
+        }
       }
       if (slots.empty()) break;
       while (!slots.front().FDone) {

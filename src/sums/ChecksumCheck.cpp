@@ -451,7 +451,10 @@ bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOpti
         }
         AEmit(AOutcome);
       },
-      AJobs);
+      AJobs,
+      [&AOptions](const TCheckItem& AItem) {  // standard input listed twice: read in the listed order
+        return AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-";
+      });
   return VTally.AllOk() && !cancelled();
 }
 

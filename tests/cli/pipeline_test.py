@@ -200,8 +200,10 @@ class PipelineTest(unittest.TestCase):
         for ours, theirs, *err in cases:
             with self.subTest(ours):
                 self.same_as(ours, theirs, compare_err=err == [])
-        # Standard input named in a checksum file, and a checksum file read from it.
-        self.write("stdin-listed", b"%s  -\n%s  a\n" % (MD5.encode(), MD5.encode()))
+        # Standard input named in a checksum file (twice: the second reading finds its end), and a
+        # checksum file read from it.
+        empty = hashlib.md5(b"").hexdigest().encode()
+        self.write("stdin-listed", b"%s  -\n%s  -\n%s  a\n" % (MD5.encode(), empty, MD5.encode()))
         self.same_as(["-c", "stdin-listed"], ["md5sum", "-c", "stdin-listed"], stdin=b"abc")
         self.same_as(["-c", "-"], ["md5sum", "-c", "-"], stdin=b"%s  -\n" % MD5.encode())
         self.same_as(["-c"], ["md5sum", "-c"], stdin=b"%s  a\n" % MD5.encode())
