@@ -62,12 +62,16 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
   const bool single = !AOptions.FRecursive && AOptions.FFiles.size() == 1;
   const int jobs = single ? 1 : AOptions.FJobs;
   const int threads = jobs == 1 ? AOptions.FJobs : 1;  // a file's at a time: BLAKE3's tree may use them
+  // Files checked side by side lend the processors they leave idle to a large file's BLAKE3.
+  TThreadBudget processors(AOptions.FJobs);
+  TThreadBudget* const shared = jobs > 1 ? &processors : nullptr;
   if (!single) BufferOutput();
   TFileWalk walk(AOptions.FFiles, AOptions.FRecursive);
   bool allOk = true;
   RunOrdered<TWalkItem, TItemOutput>(
       [&walk] { return walk.Next(); },
       [&](TWalkItem& AItem) {
+        const TThreadBudget::THold held(processors);
         TItemOutput output;
         output.FOk = false;
         if (!AItem.FError.empty()) {
@@ -81,7 +85,8 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
           match = MatchDigests(expected, values, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
             // A stream is read once: every algorithm of the digest's length at that reading.
             const std::vector<std::size_t>& slots = IsStreamName(AItem.FName) ? expected.FDigests[0].FSlots : ASlots;
-            THashedFile file = HashFile(AItem.FName, PassesFor(slots, VKnown), threads, jobs == 1);
+            THashedFile file =
+                HashFile(AItem.FName, PassesFor(slots, VKnown), threads, jobs == 1, kFilesAndStreams, shared);
             if (!file.Ok()) throw EHashFailed{file.FError};
             for (const std::size_t slot : slots) VKnown.FValues[slot] = std::move(file.FValues[slot]);
             VKnown.FSize = file.FSize;

@@ -180,13 +180,14 @@ bool IsNamedStream(const TWalkItem& AItem) {
 }
 
 THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
-                     TFileKinds AKinds) {
+                     TFileKinds AKinds, TThreadBudget* ASharedThreads) {
   // The name as bytes: the run-time layer's conversion keeps bytes that are not UTF-8 as escapes
   // that turn back into the same bytes, both for opening the file and in the listing.
   const std::u16string name = UTF8ToString(AName);
   TReportOptions options;
   options.FPasses = APasses;
   options.FConcurrentPasses = AConcurrentPasses;
+  options.FSharedThreads = ASharedThreads;
   std::unique_ptr<TProgressLine> progress;
   static const bool terminal = ::isatty(STDERR_FILENO) != 0;
   if (AProgress && terminal) {

@@ -63,6 +63,7 @@ bool IsNamedStream(const TWalkItem& AItem);
 
 // Hashes AName (bytes, opened as given, "-" for standard input) with APasses, AConcurrentPasses of
 // them at once; a progress line on standard error when AProgress and it is a terminal. AKinds: the
-// kinds of file accepted; a stream among them is read once, for all passes.
+// kinds of file accepted; a stream among them is read once, for all passes. ASharedThreads: the
+// processors shared with the files hashed beside it, if any (see TReportOptions).
 THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
-                     TFileKinds AKinds = kFilesAndStreams);
+                     TFileKinds AKinds = kFilesAndStreams, TThreadBudget* ASharedThreads = nullptr);

@@ -15,14 +15,15 @@ struct TWritten {
   bool FListed = false;  // a listing was written (the next one is set apart by a blank line)
 };
 
-TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConcurrentPasses, bool AProgress) {
+TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConcurrentPasses, bool AProgress,
+                  TThreadBudget* ASharedThreads) {
   TWritten written;
   if (!AItem.FError.empty()) {
     written.FOutput = {{}, ErrorLine(AItem.FError), false};
     return written;
   }
   const THashedFile file = HashFile(AItem.FName, AOptions.FPasses, AConcurrentPasses, AProgress,
-                                    AItem.FFound ? fkRegular : kFilesAndStreams);
+                                    AItem.FFound ? fkRegular : kFilesAndStreams, ASharedThreads);
   if (!file.Ok()) {
     written.FOutput = {{}, ErrorLine(file.FError), false};
     return written;
@@ -78,10 +79,16 @@ int WriteChecksums(const TCliOptions& AOptions) {
   if (!single) BufferOutput();
 
   TFileWalk walk(options.FFiles, options.FRecursive);
+  // Files hashed side by side lend the processors they leave idle to a large file's BLAKE3.
+  TThreadBudget processors(options.FJobs);
+  TThreadBudget* const shared = jobs > 1 ? &processors : nullptr;
   bool allWritten = true;
   bool listedBefore = false;
   RunOrdered<TWalkItem, TWritten>([&walk] { return walk.Next(); },
-                                  [&](TWalkItem& AItem) { return WriteOne(AItem, options, passesAtOnce, jobs == 1); },
+                                  [&](TWalkItem& AItem) {
+                                    const TThreadBudget::THold held(processors);
+                                    return WriteOne(AItem, options, passesAtOnce, jobs == 1, shared);
+                                  },
                                   [&](TWritten& AWritten) {
                                     if (AWritten.FListed && listedBefore)
                                       Output("\n");  // a listing has nothing on standard error

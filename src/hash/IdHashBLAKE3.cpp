@@ -35,7 +35,7 @@ constexpr std::int64_t kBatchPerThread = std::int64_t{4} << 20;
 class TWorkers {
 public:
   explicit TWorkers(int AExtra) {
-    for (int i = 0; i < AExtra; ++i) FThreads.emplace_back([this] { Serve(); });
+    for (int i = 0; i < AExtra; ++i) FThreads.emplace_back([this, i] { Serve(static_cast<std::size_t>(i)); });
   }
   ~TWorkers() {
     {
@@ -48,15 +48,16 @@ public:
   TWorkers(const TWorkers&) = delete;
   TWorkers& operator=(const TWorkers&) = delete;
 
-  // Runs ATask(i) for every i below ACount, on the workers and the calling thread, and returns when
-  // all are done. An exception of any task is raised here, once.
-  void ForEach(std::size_t ACount, const std::function<void(std::size_t)>& ATask) {
+  // Runs ATask(i) for every i below ACount, on AHelpers of the workers and the calling thread, and
+  // returns when all are done. An exception of any task is raised here, once.
+  void ForEach(std::size_t ACount, const std::function<void(std::size_t)>& ATask, std::size_t AHelpers) {
     {
       std::lock_guard lock(FMutex);
       FTask = &ATask;
       FCount = ACount;
       FNext.store(0);
-      FBusy = FThreads.size();
+      FHelpers = std::min(AHelpers, FThreads.size());
+      FBusy = FHelpers;
       FError = nullptr;
       ++FGeneration;
     }
@@ -80,7 +81,7 @@ private:
       }
     }
   }
-  void Serve() {
+  void Serve(std::size_t AIndex) {
     std::uint64_t seen = 0;
     for (;;) {
       {
@@ -88,6 +89,7 @@ private:
         FWake.wait(lock, [&] { return FStop || FGeneration != seen; });
         if (FStop) return;
         seen = FGeneration;
+        if (AIndex >= FHelpers) continue;  // not one of this round's
       }
       Work();
       {
@@ -105,6 +107,7 @@ private:
   const std::function<void(std::size_t)>* FTask = nullptr;
   std::size_t FCount = 0;
   std::atomic<std::size_t> FNext{0};
+  std::size_t FHelpers = 0;
   std::size_t FBusy = 0;
   std::uint64_t FGeneration = 0;
   bool FStop = false;
@@ -181,6 +184,9 @@ class TTree {
 public:
   TTree(TWorkers* AWorkers, int AThreads) : FWorkers(AWorkers), FThreads(AThreads) {}
 
+  // The threads (the caller's among them) that share the chunks fed from now on.
+  void SetThreads(int AThreads) { FThreads = AThreads; }
+
   void Feed(std::span<const std::uint8_t> AData) {
     while (!AData.empty()) {
       if (FCarryLength == kChunkSize) {  // a whole chunk held back, and more follows
@@ -255,8 +261,8 @@ private:
     const auto one = [this](std::size_t i) {
       FValues[i] = Subtree(FPieces[i].FData, FPieces[i].FCounter, FPieces[i].FCount);
     };
-    if (FWorkers != nullptr && FPieces.size() > 1) {
-      FWorkers->ForEach(FPieces.size(), one);
+    if (FWorkers != nullptr && FThreads > 1 && FPieces.size() > 1) {
+      FWorkers->ForEach(FPieces.size(), one, static_cast<std::size_t>(FThreads - 1));
     } else {
       for (std::size_t i = 0; i < FPieces.size(); ++i) one(i);
     }
@@ -290,6 +296,20 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   std::unique_ptr<TWorkers> workers;
   if (threaded) workers = std::make_unique<TWorkers>(FThreadCount - 1);
   TTree tree(workers.get(), threaded ? FThreadCount : 1);
+  // With a budget, the threads beyond the caller's are those it has free when a batch is hashed.
+  const auto feed = [&](std::span<const std::uint8_t> AData) {
+    if (!threaded || FBudget == nullptr) {
+      tree.Feed(AData);
+      return;
+    }
+    struct TBorrowed {
+      TThreadBudget& FBudget;
+      int FCount;
+      ~TBorrowed() { FBudget.Give(FCount); }
+    } const borrowed{*FBudget, FBudget->TakeUpTo(FThreadCount - 1)};
+    tree.SetThreads(1 + borrowed.FCount);
+    tree.Feed(AData);
+  };
 
   const bool lend = AStream.CanLend();
   while (remaining > 0) {
@@ -300,7 +320,7 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
       if (view.empty()) break;
       // Any view with one thread, or a view of a whole batch or more (memory): hashed in place.
       if (!threaded || static_cast<std::int64_t>(view.size()) >= want) {
-        tree.Feed(view);
+        feed(view);
         remaining -= static_cast<std::int64_t>(view.size());
         continue;
       }
@@ -309,7 +329,7 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
       filled = static_cast<std::int64_t>(view.size());
     }
     filled += ReadBlockFromStream(AStream, FBuffer, want - filled, static_cast<std::int32_t>(filled));
-    tree.Feed(std::span<const std::uint8_t>(FBuffer.data(), static_cast<std::size_t>(filled)));
+    feed(std::span<const std::uint8_t>(FBuffer.data(), static_cast<std::size_t>(filled)));
     remaining -= filled;
     if (filled < want) break;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "IdHash.h"
+#include "rtl/ThreadBudget.h"
 
 class TIdHashBLAKE3 : public TIdHashNativeAndIntF {
 public:
@@ -16,6 +17,9 @@ public:
   // default, and anything below 1 counts as 1. The digest does not depend on it.
   void SetThreadCount(int ACount) { FThreadCount = ACount < 1 ? 1 : ACount; }
   int ThreadCount() const { return FThreadCount; }
+  // With a budget (none by default; it must outlive the hashing), the threads beyond the caller's
+  // are borrowed from it batch by batch, as many as it has free up to the thread count.
+  void SetThreadBudget(TThreadBudget* ABudget) { FBudget = ABudget; }
 
 protected:
   std::u16string RenderHex(const TByteBuffer& AHash) const override;
@@ -23,6 +27,7 @@ protected:
 
 private:
   int FThreadCount = 1;
+  TThreadBudget* FBudget = nullptr;
   // Reads of a stream that does not lend its memory land here, many chunks at a time.
   TByteBuffer FBuffer;
 };

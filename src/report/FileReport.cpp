@@ -98,8 +98,11 @@ namespace {
 void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
                 std::span<std::u16string> VHashValues, const TReportOptions& AOptions, TProgressCounter& AProgress) {
   TProgressStream stream(AFile, AProgress, AOptions.FCancel);
-  stream.SetKnownSize(AOpened.FSize);                      // one system call less per pass; a change shows after it
-  const TPassThreads threads(AOptions.FConcurrentPasses);  // one pass at a time: each may use them all
+  stream.SetKnownSize(AOpened.FSize);  // one system call less per pass; a change shows after it
+  // One pass at a time: each may use all the threads there are.
+  const TPassThreads threads(
+      AOptions.FSharedThreads != nullptr ? AOptions.FSharedThreads->Size() : AOptions.FConcurrentPasses,
+      AOptions.FSharedThreads);
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
@@ -180,7 +183,7 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::
   for (const auto& pass : AOptions.FPasses) passes += pass ? 1 : 0;
   TProgressCounter progress(opened.FSize * passes, AOptions.FOnProgress);
   auto* fileStream = dynamic_cast<TFileStream*>(file.get());
-  if (AOptions.FConcurrentPasses > 1 && passes > 1 && fileStream != nullptr) {
+  if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 && fileStream != nullptr) {
     RunAtOnce(*fileStream, opened, AFileName, VHashValues, AOptions, progress);
   } else {
     RunInOrder(*file, opened, AFileName, VHashValues, AOptions, progress);

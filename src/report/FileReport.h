@@ -57,6 +57,10 @@ struct TReportOptions {
   // is the one raised. It is also the budget of threads for one file: a pass that can share its
   // work (BLAKE3) gets what is left over when fewer passes than that run at once.
   int FConcurrentPasses = 1;
+  // Processors shared with other files hashed at the same time (none: FConcurrentPasses is the
+  // file's own). With them, the passes run one after the other, and one that can share its work
+  // borrows those the other files leave free; it must outlive the run.
+  TThreadBudget* FSharedThreads = nullptr;
 };
 
 // Opens AFileName exactly as given, runs the passes in slot order and stores each text in its slot

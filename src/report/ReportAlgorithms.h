@@ -30,6 +30,7 @@
 #include "hash/IdHashSM3.h"
 #include "hash/IdHashXXHash.h"
 #include "rtl/Classes.h"
+#include "rtl/ThreadBudget.h"
 
 // A pass hashes a whole stream and returns the upper-case hex of its value: the position is set to
 // 0 first, so that a pass never depends on where the previous one left it. Errors of the stream
@@ -40,18 +41,29 @@ using THashPassFunction = std::u16string (*)(TStream& AStream);
 // How many threads a pass run on this thread may use for one large input, its own included: BLAKE3
 // shares its tree among them, the other algorithms run on one. 1 unless a TPassThreads says more.
 inline thread_local int GPassThreads = 1;
+// When set, the threads beyond the pass's own are borrowed from it while free (files checked side
+// by side share the processors).
+inline thread_local TThreadBudget* GPassBudget = nullptr;
 
 // Sets the threads of the passes run on this thread while it lives (RunFileReport's, from its
 // budget).
 class TPassThreads {
 public:
-  explicit TPassThreads(int ACount) : FSaved(GPassThreads) { GPassThreads = ACount < 1 ? 1 : ACount; }
-  ~TPassThreads() { GPassThreads = FSaved; }
+  explicit TPassThreads(int ACount, TThreadBudget* ABudget = nullptr)
+      : FSaved(GPassThreads), FSavedBudget(GPassBudget) {
+    GPassThreads = ACount < 1 ? 1 : ACount;
+    GPassBudget = ABudget;
+  }
+  ~TPassThreads() {
+    GPassThreads = FSaved;
+    GPassBudget = FSavedBudget;
+  }
   TPassThreads(const TPassThreads&) = delete;
   TPassThreads& operator=(const TPassThreads&) = delete;
 
 private:
   int FSaved;
+  TThreadBudget* FSavedBudget;
 };
 
 // The pass of an engine class: one object of THash hashes the whole stream, and is released on every
@@ -60,7 +72,10 @@ private:
 template <class THash>
 std::u16string PassOf(TStream& AStream) {
   const auto hash = std::make_unique<THash>();
-  if constexpr (requires { hash->SetThreadCount(1); }) hash->SetThreadCount(GPassThreads);
+  if constexpr (requires { hash->SetThreadCount(1); }) {
+    hash->SetThreadCount(GPassThreads);
+    hash->SetThreadBudget(GPassBudget);
+  }
   AStream.SetPosition(0);
   return hash->HashStreamAsHex(AStream);
 }

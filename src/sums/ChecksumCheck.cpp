@@ -201,6 +201,7 @@ public:
     TReportOptions options;
     options.FPasses = PassesFor(ASlots, VKnown);
     options.FCancel = FControl.FCancel;
+    options.FSharedThreads = FControl.FThreads;
     if (FControl.FOnBytes) {
       const auto passes = static_cast<std::int64_t>(ASlots.size());
       options.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
@@ -432,6 +433,9 @@ bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOpti
               const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
   TCheckEntrySource source(ALists, AOptions);
   const auto cancelled = [&] { return AControl.FCancel != nullptr && *AControl.FCancel; };
+  TThreadBudget processors(AJobs);
+  TCheckControl control = AControl;
+  control.FThreads = &processors;
   RunOrdered<TCheckItem, TCheckOutcome>(
       [&]() -> std::optional<TCheckItem> {
         if (cancelled()) return std::nullopt;
@@ -439,7 +443,10 @@ bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOpti
       },
       [&](TCheckItem& AItem) {
         TCheckOutcome outcome;
-        if (AItem.FKind != TCheckItem::TKind::ListEnd) outcome.FVerdict = CheckEntry(AItem, AOptions, AControl);
+        if (AItem.FKind != TCheckItem::TKind::ListEnd) {
+          const TThreadBudget::THold held(processors);
+          outcome.FVerdict = CheckEntry(AItem, AOptions, control);
+        }
         outcome.FItem = std::move(AItem);
         return outcome;
       },

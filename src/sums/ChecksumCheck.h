@@ -36,6 +36,7 @@
 
 #include "ChecksumLines.h"
 #include "ChecksumNames.h"
+#include "rtl/ThreadBudget.h"
 
 struct TCheckOptions {
   bool FQuiet = false;          // no "NAME: OK" lines
@@ -65,6 +66,9 @@ using TBytesProgress = std::function<void(std::int64_t ABytes)>;
 struct TCheckControl {
   const std::atomic<bool>* FCancel = nullptr;  // once set: no further entry is begun, the current ones end
   TBytesProgress FOnBytes;
+  // The processors shared by the entries checked at once: a large file's BLAKE3 borrows those the
+  // others leave idle. RunCheck sets its own; none: one thread a file.
+  TThreadBudget* FThreads = nullptr;
 };
 
 // The end of one checksum file, as read: what it held besides entries.

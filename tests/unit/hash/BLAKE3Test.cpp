@@ -3,8 +3,11 @@
 // repeated use and read errors are checked with every block digest in DigestTest.cpp.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "hash/IdHashBLAKE3.h"
 #include "rtl/Classes.h"
@@ -133,6 +136,37 @@ TEST(BLAKE3, AReadErrorInTheMiddleOfAThreadedTreeIsRaisedOnce) {
     EXPECT_THROW(hash.HashStream(stream), EReadError) << "lend " << lend;
   }
   EXPECT_EQ(Hex(hash, data), ToHex(oracle::BLAKE3(data)));
+}
+
+// Files hashed side by side lend their idle processors: the helpers change from batch to batch as
+// the others take and give them back, the digest stays, and every one lent comes back, after an
+// error too.
+TEST(BLAKE3, ThreadsBorrowedFromABudgetBatchByBatchKeepTheDigestAndAreAllGivenBack) {
+  const TBytes data = RandomBytes(40 * kKiB * kKiB + 777, 11);
+  const std::string want = ToHex(oracle::BLAKE3(data));
+  TThreadBudget budget(4);
+  std::atomic<bool> stop = false;
+  std::thread other([&] {  // another file's work, holding 0 to 3 processors at a time
+    for (int round = 0; !stop; ++round) {
+      const int taken = budget.TakeUpTo(round % 4);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      budget.Give(taken);
+    }
+  });
+  TIdHashBLAKE3 hash;
+  hash.SetThreadCount(4);
+  hash.SetThreadBudget(&budget);
+  for (const bool lend : {false, true}) {
+    TChoppyStream stream(data, 7, 3 * 1000 * 1000, lend);
+    EXPECT_EQ(Narrow(hash.HashStreamAsHex(stream)), want) << "lend " << lend;
+    TChoppyStream failing(data, 7, 3 * 1000 * 1000, lend);
+    failing.FailAfter(25 * 1000 * 1000);
+    EXPECT_THROW(hash.HashStream(failing), EReadError) << "lend " << lend;
+  }
+  EXPECT_EQ(Hex(hash, data), want);
+  stop = true;
+  other.join();
+  EXPECT_EQ(budget.TakeUpTo(10), 4);
 }
 
 TEST(BLAKE3, ThreadCountBelowOneCountsAsOne) {
