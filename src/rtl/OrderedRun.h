@@ -54,18 +54,24 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
   bool mainWaiting = false;
   bool finished = false;
 
+  // The items not yet taken by a worker (under the lock). Those the calling thread worked on itself
+  // may have been handed on before any worker came to them: the count starts after them.
+  const auto waitingItems = [&] {
+    taken = std::max(taken, first);
+    return first + slots.size() - taken;
+  };
   const auto worker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      while (!finished && taken == first + slots.size()) {
+      while (!finished && waitingItems() == 0) {
         ++idle;
         workReady.wait(lock);
         --idle;
       }
-      if (taken == first + slots.size()) return;
+      const std::size_t waiting = waitingItems();
+      if (waiting == 0) return;
       // A run of items at a time when many wait (small files), one at a time when few do (large
       // ones, which should spread over the threads).
-      const std::size_t waiting = first + slots.size() - taken;
       const std::size_t count = std::clamp<std::size_t>(waiting / (2 * static_cast<std::size_t>(AJobs)), 1, 16);
       const std::size_t sequence = taken;
       taken += count;

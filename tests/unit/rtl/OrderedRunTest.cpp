@@ -12,35 +12,39 @@
 
 namespace {
 
-// Every fifth item stands for standard input: each reading of it must follow the one before.
+// Every fifth item, or every item, stands for standard input: each reading of it must follow the
+// one before, on the calling thread.
 TEST(RunOrdered, ResultsKeepTheItemsOrderAndTheCallersItemsRunThereOneAfterTheOther) {
-  for (const int jobs : {1, 2, 8}) {
-    SCOPED_TRACE(jobs);
-    const auto caller = std::this_thread::get_id();
-    int next = 0;
-    std::mutex mutex;
-    std::vector<int> callerRuns;
-    std::vector<int> emitted;
-    RunOrdered<int, int>(
-        [&]() -> std::optional<int> {
-          if (next == 400) return std::nullopt;
-          return next++;
-        },
-        [&](int& AItem) {
-          if (AItem % 5 == 0) {
-            EXPECT_EQ(std::this_thread::get_id(), caller);
-            const std::lock_guard guard(mutex);
-            callerRuns.push_back(AItem);
-          } else if (AItem % 7 == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));  // finishes after later ones
-          }
-          return AItem * 2;
-        },
-        [&](int& AResult) { emitted.push_back(AResult / 2); }, jobs, [](const int& AItem) { return AItem % 5 == 0; });
-    ASSERT_EQ(emitted.size(), 400U);
-    for (int i = 0; i < 400; ++i) EXPECT_EQ(emitted[i], i);
-    ASSERT_EQ(callerRuns.size(), 80U);
-    for (std::size_t i = 0; i < callerRuns.size(); ++i) EXPECT_EQ(callerRuns[i], static_cast<int>(i) * 5);
+  for (const int every : {5, 1}) {
+    for (const int jobs : {1, 2, 8}) {
+      SCOPED_TRACE(testing::Message() << "every " << every << " jobs " << jobs);
+      const auto caller = std::this_thread::get_id();
+      int next = 0;
+      std::mutex mutex;
+      std::vector<int> callerRuns;
+      std::vector<int> emitted;
+      RunOrdered<int, int>(
+          [&]() -> std::optional<int> {
+            if (next == 400) return std::nullopt;
+            return next++;
+          },
+          [&](int& AItem) {
+            if (AItem % every == 0) {
+              EXPECT_EQ(std::this_thread::get_id(), caller);
+              const std::lock_guard guard(mutex);
+              callerRuns.push_back(AItem);
+            } else if (AItem % 7 == 0) {
+              std::this_thread::sleep_for(std::chrono::microseconds(200));  // finishes after later ones
+            }
+            return AItem * 2;
+          },
+          [&](int& AResult) { emitted.push_back(AResult / 2); }, jobs,
+          [every](const int& AItem) { return AItem % every == 0; });
+      ASSERT_EQ(emitted.size(), 400U);
+      for (int i = 0; i < 400; ++i) EXPECT_EQ(emitted[i], i);
+      ASSERT_EQ(callerRuns.size(), static_cast<std::size_t>(400 / every));
+      for (std::size_t i = 0; i < callerRuns.size(); ++i) EXPECT_EQ(callerRuns[i], static_cast<int>(i) * every);
+    }
   }
 }
 
