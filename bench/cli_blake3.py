@@ -3,7 +3,8 @@
 run: both with every processor (b3sum maps the file and shares it among its threads; we read it
 and share each batch of chunks among -j threads), then both on one thread. Each row gives the
 medians of the wall time, the mean processor time (user + system) and our wall time over theirs
-(below 1: we are faster).
+(below 1: we are faster). Then the whole default report of that file with BLAKE3 and XXH128 added,
+beside the same report without them.
 
     cli_blake3.py QUORVELHASH_CLI [RUNS]
 """
@@ -55,6 +56,17 @@ def main(cli, runs=5):
             (ours_wall, ours_cpu), (peer_wall, peer_cpu) = hyperfine([("ours", mine), ("peer", peer)], runs)
             print("| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %s |"
                   % (work, ours_wall, ours_cpu, peer_wall, peer_cpu, ours_wall / peer_wall, target), flush=True)
+        # The whole default report with BLAKE3 and XXH128 added: MD2, the slowest, bounds the time as
+        # long as the other passes fit beside it on the other processors.
+        six = "crc16,crc32,md2,md4,md5,sha1"
+        (with_wall, with_cpu), (without_wall, without_cpu) = hyperfine(
+            [("with", "%s -a %s,blake3,xxh128 %s" % (cli, six, big)), ("without", "%s %s" % (cli, big))],
+            max(3, runs // 2))
+        print()
+        print("| work | with | cpu | without | cpu | with / without | target |")
+        print("|---|---|---|---|---|---|---|")
+        print("| the default report of 1 GiB, with `-a blake3,xxh128` added | %.3f s | %.3f s | %.3f s | %.3f s "
+              "| %.3f | ≤ 1.02 |" % (with_wall, with_cpu, without_wall, without_cpu, with_wall / without_wall))
 
 
 if __name__ == "__main__":

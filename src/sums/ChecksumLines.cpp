@@ -647,7 +647,8 @@ bool TChecksumParser::AddListingLine(std::string_view ALine) {
   }
   if (const auto slot = SlotForLabel(ALine)) {
     const std::string_view hex = ALine.substr(ReportAlgorithms()[*slot].FLabel.size());
-    if (!AllHex(hex) || hex.size() != ReportAlgorithms()[*slot].FHexLength) {
+    // A length-parameter row's line (BLAKE2b written with -l) gives its length by its digits.
+    if (!AllHex(hex) || !HasDigestLength(ReportAlgorithms()[*slot], hex.size())) {
       FBlockBroken = true;
     } else {
       FBlock->FDigests.push_back(TSumDigest{{*slot}, UpperHex(hex)});
@@ -743,7 +744,7 @@ std::optional<TSumEntry> BareDigest(std::string_view ALine, std::string_view ALi
   entry.FLine = 1;
   if (const auto slot = SlotForLabel(ALine)) {
     const auto hex = NormalizedDigest(ALine.substr(ReportAlgorithms()[*slot].FLabel.size()));
-    if (!hex || hex->size() != ReportAlgorithms()[*slot].FHexLength) return std::nullopt;
+    if (!hex || !HasDigestLength(ReportAlgorithms()[*slot], hex->size())) return std::nullopt;
     entry.FDigests.push_back(TSumDigest{{*slot}, *hex});
     return entry;
   }

@@ -201,8 +201,9 @@ TEST(ChecksumParser, ReadsListingBlocks) {
       "File size: 0 bytes",
       "MD5: d41d8cd98f00b204e9800998ecf8427e",
       "SHA-256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
-      "RIPEMD-160: 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc",  // not ours: counted
-      "File name: sub/next",                                   // a block ends at the next one
+      "BLAKE2b: 0e5751c026e543b2e8ab2eb06099daa1d1e5df47778f7787faab45cdf12fe3a8",  // written with -l 256
+      "RIPEMD-160: 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc",                       // not ours: counted
+      "File name: sub/next",                                                        // a block ends at the next one
       "CRC32: 00000000",
       "9738  gnu after a block",
   };
@@ -226,11 +227,12 @@ TEST(ChecksumParser, ReadsListingBlocks) {
     EXPECT_EQ(entries[1].FDigests,
               (std::vector<TSumDigest>{
                   {Slots({"md5"}), "D41D8CD98F00B204E9800998ECF8427E"},
-                  {Slots({"sha256"}), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"}}));
+                  {Slots({"sha256"}), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
+                  {Slots({"blake2b"}), "0E5751C026E543B2E8AB2EB06099DAA1D1E5DF47778F7787FAAB45CDF12FE3A8"}}));
     EXPECT_EQ(entries[2].FName, "sub/next");
     EXPECT_FALSE(entries[2].FSize.has_value());
     EXPECT_EQ(entries[3].FFormat, TSumFormat::Gnu);
-    EXPECT_EQ(entries[3].FLine, 17U);
+    EXPECT_EQ(entries[3].FLine, 18U);
     EXPECT_EQ(parser.MalformedCount(), 0U);
     EXPECT_EQ(parser.UnknownAlgorithms().count("RIPEMD-160"), 1U);
   }
@@ -242,6 +244,7 @@ TEST(ChecksumParser, ABrokenListingBlockIsOneMalformedEntry) {
       {"File name: x", "File size: three bytes", "CRC16: 9738"},  // a size that is no number
       {"File name: x", "File size: -3 bytes", "CRC16: 9738"},
       {"File name: x", "CRC16: 973"},  // a value of the wrong length
+      {"File name: x", "BLAKE2b: 0E5"},
       {"File name: x", "CRC16: 9738", "File size: 3 bytes"},
       {"File name: ", "CRC16: 9738"},
   };
