@@ -189,8 +189,10 @@ std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (APasses[slot]) slots.push_back(slot);
   }
-  if (slots.size() == 1) {
-    // One pass reads the stream itself, through its own buffer.
+  if (slots.size() == 1 && AConcurrentPasses <= 1) {
+    // One pass on one thread reads the stream itself, through its own buffer. With more threads
+    // the pass takes the blocks below, which this thread reads meanwhile: the copy out of a pipe
+    // runs beside the hashing instead of between its blocks.
     VValues[slots[0]] = APasses[slots[0]](AStream);
     VSize = AStream.Position();
   } else {
