@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "EngineBench.h"
 #include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashBLAKE2Paths.h"
 #include "hash/IdHashSM3.h"
@@ -55,24 +56,6 @@ void Libb2(benchmark::State& AState, std::int64_t ASize) {
   SetBytesProcessed(AState, ASize);
 }
 
-void Ours(benchmark::State& AState, const std::function<std::unique_ptr<TIdHash>()>& ACreate, std::int64_t ASize) {
-  const TByteBuffer& data = BenchData(ASize);
-  const auto hash = ACreate();
-  for (auto _ : AState) benchmark::DoNotOptimize(hash->HashBytes(data));
-  SetBytesProcessed(AState, ASize);
-}
-
-template <class TFunction>
-void OnPath(benchmark::State& AState, TDispatcher<TFunction>& APaths, const std::string& AName,
-            const std::function<std::unique_ptr<TIdHash>()>& ACreate, std::int64_t ASize) {
-  if (!APaths.Select(AName)) {
-    AState.SkipWithError("not supported here");
-    return;
-  }
-  Ours(AState, ACreate, ASize);
-  APaths.SelectBest();
-}
-
 const std::function<std::unique_ptr<TIdHash>()> kBLAKE2b = [] { return std::make_unique<TIdHashBLAKE2b>(); };
 const std::function<std::unique_ptr<TIdHash>()> kSM3 = [] { return std::make_unique<TIdHashSM3>(); };
 
@@ -84,8 +67,9 @@ void RegisterPaths(const char* AAlgorithm, TDispatcher<TFunction>& APaths,
     const std::string name(impl.FName);
     for (const std::int64_t size : kSizes) {
       const std::string label = std::string("Path/") + AAlgorithm + "/" + name + SizeSuffix(size);
-      benchmark::RegisterBenchmark(
-          label.c_str(), [&APaths, name, ACreate, size](auto& AState) { OnPath(AState, APaths, name, ACreate, size); });
+      benchmark::RegisterBenchmark(label.c_str(), [&APaths, name, ACreate, size](auto& AState) {
+        BenchOnPath(AState, APaths, name, ACreate, size);
+      });
     }
   }
 }
@@ -93,14 +77,14 @@ void RegisterPaths(const char* AAlgorithm, TDispatcher<TFunction>& APaths,
 void RegisterAll() {
   for (const std::int64_t size : kSizes) {
     const std::string suffix = SizeSuffix(size);
-    benchmark::RegisterBenchmark(("BLAKE2b/Ours" + suffix).c_str(), [size](auto& s) { Ours(s, kBLAKE2b, size); });
+    benchmark::RegisterBenchmark(("BLAKE2b/Ours" + suffix).c_str(), [size](auto& s) { BenchOurs(s, kBLAKE2b, size); });
     benchmark::RegisterBenchmark(("BLAKE2b/OpenSSL" + suffix).c_str(),
                                  [size](auto& s) { OpenSsl(s, "BLAKE2B-512", size); });
     benchmark::RegisterBenchmark(("BLAKE2b/libb2" + suffix).c_str(), [size](auto& s) { Libb2(s, size); });
   }
   for (const std::int64_t size : kSizes) {
     const std::string suffix = SizeSuffix(size);
-    benchmark::RegisterBenchmark(("SM3/Ours" + suffix).c_str(), [size](auto& s) { Ours(s, kSM3, size); });
+    benchmark::RegisterBenchmark(("SM3/Ours" + suffix).c_str(), [size](auto& s) { BenchOurs(s, kSM3, size); });
     benchmark::RegisterBenchmark(("SM3/OpenSSL" + suffix).c_str(), [size](auto& s) { OpenSsl(s, "SM3", size); });
   }
   RegisterPaths("BLAKE2b", BLAKE2bPaths(), kBLAKE2b);

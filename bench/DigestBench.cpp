@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "EngineBench.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHA.h"
@@ -76,25 +77,6 @@ void PlainRfc1319MD2(benchmark::State& AState, std::int64_t ASize) {
 
 // --- Ours ---
 
-void Ours(benchmark::State& AState, const std::function<std::unique_ptr<TIdHash>()>& ACreate, std::int64_t ASize) {
-  const TByteBuffer& data = BenchData(ASize);
-  const auto hash = ACreate();
-  for (auto _ : AState) benchmark::DoNotOptimize(hash->HashBytes(data));
-  SetBytesProcessed(AState, ASize);
-}
-
-// The engine on one named implementation of its block step, chosen for this benchmark alone.
-template <class TFunction>
-void OnPath(benchmark::State& AState, TDispatcher<TFunction>& APaths, const std::string& AName,
-            const std::function<std::unique_ptr<TIdHash>()>& ACreate, std::int64_t ASize) {
-  if (!APaths.Select(AName)) {
-    AState.SkipWithError("not supported here");
-    return;
-  }
-  Ours(AState, ACreate, ASize);
-  APaths.SelectBest();
-}
-
 struct TAlgorithm {
   const char* FName;
   const char* FPeer;         // the peer's name in the report
@@ -123,7 +105,7 @@ void RegisterPaths(const TAlgorithm& AAlgorithm, TDispatcher<TFunction>& APaths)
       if (std::string(AAlgorithm.FName) == "MD2" && size != (std::int64_t{256} << 10)) continue;
       const std::string label = std::string("Path/") + AAlgorithm.FName + "/" + name + SizeSuffix(size);
       benchmark::RegisterBenchmark(label.c_str(), [&APaths, name, create = AAlgorithm.FCreate, size](auto& AState) {
-        OnPath(AState, APaths, name, create, size);
+        BenchOnPath(AState, APaths, name, create, size);
       });
     }
   }
@@ -134,8 +116,9 @@ void RegisterAll() {
     const std::string algo = algorithm.FName;
     for (const std::int64_t size : kSizes) {
       const std::string suffix = SizeSuffix(size);
-      benchmark::RegisterBenchmark((algo + "/Ours" + suffix).c_str(),
-                                   [create = algorithm.FCreate, size](auto& AState) { Ours(AState, create, size); });
+      benchmark::RegisterBenchmark((algo + "/Ours" + suffix).c_str(), [create = algorithm.FCreate, size](auto& AState) {
+        BenchOurs(AState, create, size);
+      });
       if (algorithm.FOpenSslName != nullptr) {
         benchmark::RegisterBenchmark(
             (algo + "/OpenSSL" + suffix).c_str(),
@@ -149,7 +132,7 @@ void RegisterAll() {
       // The fixed cost of one call: 64 bytes, against OpenSSL's one-shot EVP_Digest.
       const std::string suffix = SizeSuffix(kSmall);
       benchmark::RegisterBenchmark((algo + "/Ours" + suffix).c_str(),
-                                   [create = algorithm.FCreate](auto& AState) { Ours(AState, create, kSmall); });
+                                   [create = algorithm.FCreate](auto& AState) { BenchOurs(AState, create, kSmall); });
       benchmark::RegisterBenchmark(
           (algo + "/OpenSSL_EVP_Digest" + suffix).c_str(),
           [name = algorithm.FOpenSslName](auto& AState) { OpenSslOneShot(AState, name, kSmall); });

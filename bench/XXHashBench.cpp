@@ -15,19 +15,13 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "EngineBench.h"
 #include "hash/IdHashXXHash.h"
 #include "hash/IdHashXXHashPaths.h"
 
 namespace {
 
 constexpr std::int64_t kSizes[] = {std::int64_t{256} << 10, std::int64_t{64} << 20};
-
-void Ours(benchmark::State& AState, const std::function<std::unique_ptr<TIdHash>()>& ACreate, std::int64_t ASize) {
-  const auto& data = BenchData(ASize);
-  const auto hash = ACreate();
-  for (auto _ : AState) benchmark::DoNotOptimize(hash->HashBytes(data));
-  SetBytesProcessed(AState, ASize);
-}
 
 // libxxhash's one-shot call, its fastest form for a buffer in memory.
 template <class TCall>
@@ -71,8 +65,9 @@ void RegisterAll() {
     const std::string algo = algorithm.FName;
     for (const std::int64_t size : kSizes) {
       const std::string suffix = SizeSuffix(size);
-      benchmark::RegisterBenchmark((algo + "/Ours" + suffix).c_str(),
-                                   [create = algorithm.FCreate, size](auto& AState) { Ours(AState, create, size); });
+      benchmark::RegisterBenchmark((algo + "/Ours" + suffix).c_str(), [create = algorithm.FCreate, size](auto& AState) {
+        BenchOurs(AState, create, size);
+      });
       benchmark::RegisterBenchmark((algo + "/libxxhash" + suffix).c_str(),
                                    [peer = algorithm.FPeer, size](auto& AState) { peer(AState, size); });
     }
@@ -83,13 +78,8 @@ void RegisterAll() {
     const std::string name(impl.FName);
     for (const std::int64_t size : kSizes) {
       benchmark::RegisterBenchmark(("Path/XXH3/" + name + SizeSuffix(size)).c_str(), [name, size](auto& AState) {
-        if (!XXH3Paths().Select(name)) {
-          AState.SkipWithError("not supported here");
-          return;
-        }
-        Ours(
-            AState, [] { return std::make_unique<TIdHashXXH3>(); }, size);
-        XXH3Paths().SelectBest();
+        BenchOnPath(
+            AState, XXH3Paths(), name, [] { return std::make_unique<TIdHashXXH3>(); }, size);
       });
     }
   }
