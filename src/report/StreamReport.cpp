@@ -11,6 +11,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "rtl/FileStream.h"
 
@@ -67,10 +68,17 @@ public:
   }
 
   // The block of ASequence for a pass, once it was read and the pass may work; empty at the end.
-  // Raises the read error when the source failed there.
+  // Raises the read error when the source failed there. A free turn goes to the pass furthest
+  // behind: the slowest pass sets the pace of them all, and a fast one that ran ahead can wait.
   std::span<const std::uint8_t> Acquire(std::size_t ASequence) {
     std::unique_lock lock(FMutex);
-    FChanged.wait(lock, [&] { return (ASequence < FRead && FWorking < FAtOnce) || (ASequence >= FRead && FEnded); });
+    FWaiting.push_back(ASequence);
+    const auto before = [ASequence](std::size_t AOther) { return AOther < ASequence; };
+    FChanged.wait(lock, [&] {
+      return (ASequence < FRead && FWorking < FAtOnce && !std::ranges::any_of(FWaiting, before)) ||
+             (ASequence >= FRead && FEnded);
+    });
+    FWaiting.erase(std::ranges::find(FWaiting, ASequence));
     if (ASequence >= FRead) {
       if (FError) std::rethrow_exception(FError);
       return {};
@@ -116,7 +124,8 @@ private:
   std::size_t FRead = 0;  // blocks read so far; block n lies in FRing[n % kBlockCount]
   std::size_t FPasses;    // passes still taking blocks
   std::size_t FAtOnce;
-  std::size_t FWorking = 0;  // passes working on a block now
+  std::size_t FWorking = 0;           // passes working on a block now
+  std::vector<std::size_t> FWaiting;  // the blocks that passes wait for, one entry a pass
   bool FEnded = false;
   std::exception_ptr FError;
   std::int64_t FTotal = 0;
