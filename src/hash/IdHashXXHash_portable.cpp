@@ -18,9 +18,11 @@ inline std::uint64_t Round64(std::uint64_t AAcc, std::uint64_t ALane) {
 }
 
 // Left to itself the compiler packs the four lanes into one vector register, where a 32-bit
-// multiplication is a long chain of shifts and adds (a fifth of the speed): the lanes stay in
-// general registers, each an independent chain of scalar multiplications.
-inline void KeepInScalarRegisters(std::uint32_t& A, std::uint32_t& B, std::uint32_t& C, std::uint32_t& D) {
+// multiplication is a long chain of shifts and adds (a fifth of the speed), and a 64-bit one, where
+// the processor has AVX-512's (-march=native), slower than four scalar ones (XXH64 lost a sixth):
+// the lanes stay in general registers, each an independent chain of scalar multiplications.
+template <class TWord>
+inline void KeepInScalarRegisters(TWord& A, TWord& B, TWord& C, TWord& D) {
 #if defined(__GNUC__)
   __asm__("" : "+r"(A), "+r"(B), "+r"(C), "+r"(D));
 #else
@@ -49,6 +51,7 @@ void XXH64Stripes(std::array<std::uint64_t, 4>& VAcc, const std::uint8_t* AStrip
     b = Round64(b, xxh::Read64(AStripes + 8));
     c = Round64(c, xxh::Read64(AStripes + 16));
     d = Round64(d, xxh::Read64(AStripes + 24));
+    KeepInScalarRegisters(a, b, c, d);
   }
   VAcc = {a, b, c, d};
 }
