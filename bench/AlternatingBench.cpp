@@ -4,50 +4,43 @@
 // timings taken seconds apart, and this host changes the processor's speed from minute to minute.
 // Printed per algorithm and size: the median ratio of the slices (ours over OpenSSL, by
 // throughput) with its 10th and 90th percentiles, and both medians in MB/s; the input is also
-// offset within its 4 KiB page, since a launch can place it anywhere.
+// offset within its 4 KiB page, since a launch can place it anywhere. The algorithms are the rows
+// of the report's table that OpenSSL also has, named as -a names them (all of them by default).
 //
 //     quorvel_bench_alternating [ALGORITHM ...] [--slices N]
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
-#include "hash/IdHashBLAKE2.h"
-#include "hash/IdHashMessageDigest.h"
-#include "hash/IdHashSHA.h"
-#include "hash/IdHashSHA3.h"
-#include "hash/IdHashSM3.h"
+#include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "support/Oracles.h"
 
 namespace {
 
-struct TAlgorithm {
-  const char* FName;
-  const char* FOpenSslName;
-  std::function<std::unique_ptr<TIdHash>()> FCreate;
-};
-
-const TAlgorithm kAlgorithms[] = {
-    {"MD5", "MD5", [] { return std::make_unique<TIdHashMessageDigest5>(); }},
-    {"SHA1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }},
-    {"SHA256", "SHA256", [] { return std::make_unique<TIdHashSHA256>(); }},
-    {"SHA512", "SHA512", [] { return std::make_unique<TIdHashSHA512>(); }},
-    {"SHA3-256", "SHA3-256", [] { return std::make_unique<TIdHashSHA3_256>(); }},
-    {"SHA3-512", "SHA3-512", [] { return std::make_unique<TIdHashSHA3_512>(); }},
-    {"BLAKE2b", "BLAKE2B-512", [] { return std::make_unique<TIdHashBLAKE2b>(); }},
-    {"SM3", "SM3", [] { return std::make_unique<TIdHashSM3>(); }},
-};
+// OpenSSL's name for the algorithm of ARow: its tag or one of the tags it accepts ("SHA512",
+// "BLAKE2b-512"), where OpenSSL has one of them.
+std::optional<std::string> OpenSslName(const TReportAlgorithm& ARow) {
+  std::vector<std::string> candidates{std::string(ARow.FTag)};
+  ForEachWord(ARow.FAccepts, [&candidates](std::string_view AWord) { candidates.emplace_back(AWord); });
+  for (const std::string& name : candidates) {
+    try {
+      oracle::OpenSSLDigest(name.c_str());
+      return name;
+    } catch (const std::runtime_error&) {
+      // Not this name; OpenSSL may know another.
+    }
+  }
+  return std::nullopt;
+}
 
 constexpr std::int64_t kSizes[] = {std::int64_t{256} << 10, std::int64_t{64} << 20};
 // Each slice hashes at least this much with each: long enough for the clock, short enough that
@@ -62,18 +55,12 @@ double Percentile(std::vector<double> AValues, double AFraction) {
   return AValues[static_cast<std::size_t>(AFraction * static_cast<double>(AValues.size() - 1) + 0.5)];
 }
 
-void Compare(const TAlgorithm& AAlgorithm, std::int64_t ASize, int ASlices) {
+void Compare(const TReportAlgorithm& ARow, const std::string& AOpenSslName, std::int64_t ASize, int ASlices) {
   const auto size = static_cast<std::size_t>(ASize);
   const auto& source = BenchData(ASize);
   std::vector<std::uint8_t> storage(size + 8192);
   const auto misalignment = reinterpret_cast<std::uintptr_t>(storage.data()) % 4096;
   std::uint8_t* const page = storage.data() + (4096 - misalignment);
-
-  const auto ours = AAlgorithm.FCreate();
-  const EVP_MD* md = oracle::OpenSSLDigest(AAlgorithm.FOpenSslName);
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
-  unsigned int length = 0;
   const std::int64_t repeats = std::max<std::int64_t>(1, kSliceBytes / ASize);
 
   std::vector<double> ratios;
@@ -84,25 +71,21 @@ void Compare(const TAlgorithm& AAlgorithm, std::int64_t ASize, int ASlices) {
     std::uint8_t* const input = page + kOffsets[static_cast<std::size_t>(slice) % std::size(kOffsets)];
     std::copy(source.begin(), source.end(), input);
     const std::span<const std::uint8_t> data(input, size);
+    // Both sides hash the whole message into hex, each through its own public interface.
     const double start = Seconds();
     for (std::int64_t i = 0; i < repeats; ++i) {
       TPointerStream stream(data);
-      (void)ours->HashStream(stream);
+      (void)ARow.FPass(stream);
     }
     const double middle = Seconds();
-    for (std::int64_t i = 0; i < repeats; ++i) {
-      EVP_DigestInit_ex2(ctx, md, nullptr);
-      EVP_DigestUpdate(ctx, data.data(), data.size());
-      EVP_DigestFinal_ex(ctx, out.data(), &length);
-    }
+    for (std::int64_t i = 0; i < repeats; ++i) (void)oracle::Digest(AOpenSslName.c_str(), data);
     const double end = Seconds();
     const double megabytes = static_cast<double>(ASize * repeats) / 1e6;
     oursRates.push_back(megabytes / (middle - start));
     peerRates.push_back(megabytes / (end - middle));
     ratios.push_back((end - middle) / (middle - start));
   }
-  EVP_MD_CTX_free(ctx);
-  std::printf("| %s | %s | %.3f× | %.3f–%.3f× | %.0f MB/s | %.0f MB/s (%.0f–%.0f) |\n", AAlgorithm.FName,
+  std::printf("| %s | %s | %.3f× | %.3f–%.3f× | %.0f MB/s | %.0f MB/s (%.0f–%.0f) |\n", std::string(ARow.FName).c_str(),
               SizeName(ASize).c_str(), Percentile(ratios, 0.5), Percentile(ratios, 0.1), Percentile(ratios, 0.9),
               Percentile(oursRates, 0.5), Percentile(peerRates, 0.5), Percentile(peerRates, 0.1),
               Percentile(peerRates, 0.9));
@@ -122,18 +105,24 @@ int main(int AArgc, char** AArgv) {
       names.push_back(argument);
     }
   }
-  if (names.empty()) names = {"SHA512"};
-  std::printf("%d slices of at least 8 MiB each; ours over OpenSSL by throughput\n", slices);
-  std::printf("| algorithm | size | median | 10th–90th percentile | ours | OpenSSL (10th–90th) |\n");
-  std::printf("|---|---|---|---|---|---|\n");
   for (const std::string& name : names) {
-    const auto* algorithm =
-        std::ranges::find_if(kAlgorithms, [&name](const TAlgorithm& AEntry) { return name == AEntry.FName; });
-    if (algorithm == std::end(kAlgorithms)) {
+    if (std::ranges::none_of(ReportAlgorithms(),
+                             [&name](const TReportAlgorithm& ARow) { return ARow.FName == name; })) {
       std::fprintf(stderr, "quorvel_bench_alternating: unknown algorithm %s\n", name.c_str());
       return 2;
     }
-    for (const std::int64_t size : kSizes) Compare(*algorithm, size, slices);
+  }
+  std::printf("%d slices of at least 8 MiB each; ours over OpenSSL by throughput\n", slices);
+  std::printf("| algorithm | size | median | 10th–90th percentile | ours | OpenSSL (10th–90th) |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const TReportAlgorithm& row : ReportAlgorithms()) {
+    if (!names.empty() && std::ranges::find(names, row.FName) == names.end()) continue;
+    const auto openSsl = OpenSslName(row);
+    if (!openSsl) {
+      if (!names.empty()) std::printf("| %s | OpenSSL does not have it | | | | |\n", std::string(row.FName).c_str());
+      continue;
+    }
+    for (const std::int64_t size : kSizes) Compare(row, *openSsl, size, slices);
   }
   return 0;
 }
