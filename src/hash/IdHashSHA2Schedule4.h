@@ -49,6 +49,12 @@ struct alignas(32) TSchedule4 {
   std::uint64_t FWK[80][kLanes];
   std::uint64_t FW[80][kLanes];
 };
+// The two schedules in use sit one TSchedule4 apart, and its size matters: the rounds' loads from
+// one run beside the stores into the other. On the AMD EPYC, of 32 sizes from 5,120 to 9,088 bytes,
+// six ran at 0.95-0.97x OpenSSL, 5,120 among them, and the rest at 0.81-0.85x, with the same
+// instruction mix, on the stack or off it. A field added here is a speed change: measure it with
+// quorvel_bench_alternating.
+static_assert(sizeof(TSchedule4) == 5120);
 
 // Word t of the four blocks, in place of word t - 16, and its sum with K(t) stored.
 template <unsigned T>
