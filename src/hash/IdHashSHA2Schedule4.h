@@ -4,9 +4,8 @@
 // keep every register for the working variables. The schedule of the next four blocks is formed
 // during the rounds of these four, a word every fifth round: the vector units work beside the
 // scalar ones instead of before them (a third faster than forming each schedule first, on an AMD
-// EPYC). Included by the AVX2 file, compiled with its flags. (A copy with AVX-512 VL's rotations
-// and three-way xors was 10 % faster on one processor and 30 % slower on an AMD EPYC, where this
-// one ran 30 % faster than the portable code: dropped.)
+// EPYC). Included by the AVX2 and AVX-512 files, compiled with their flags; the AVX-512 file keeps
+// the words the schedule is formed from in registers instead of storing them (IdHashSHA2_avx512.cpp).
 //
 // Everything here sits in an unnamed namespace on purpose: each instruction-set file gets its own
 // copy, compiled with its own flags. A shared inline copy would let the linker keep the one built
@@ -56,9 +55,10 @@ struct alignas(32) TSchedule4 {
 // quorvel_bench_alternating.
 static_assert(sizeof(TSchedule4) == 5120);
 
-// Word t of the four blocks, in place of word t - 16, and its sum with K(t) stored.
-template <unsigned T>
-[[gnu::always_inline]] inline void Step(__m256i (&w)[16], TSchedule4& VOut) {
+// Word t of the four blocks, in place of word t - 16, and its sum with K(t) stored. TOut is any
+// schedule with FWK[80][kLanes].
+template <unsigned T, class TOut>
+[[gnu::always_inline]] inline void Step(__m256i (&w)[16], TOut& VOut) {
   if constexpr (T >= 16) {
     w[T & 15] = _mm256_add_epi64(_mm256_add_epi64(w[T & 15], Sigma1(w[(T - 2) & 15])),
                                  _mm256_add_epi64(w[(T - 7) & 15], Sigma0(w[(T - 15) & 15])));
@@ -67,8 +67,8 @@ template <unsigned T>
   _mm256_store_si256(reinterpret_cast<__m256i*>(VOut.FWK[T]), _mm256_add_epi64(w[T & 15], k));
 }
 
-template <unsigned... T>
-[[gnu::always_inline]] inline void AllSteps(__m256i (&w)[16], TSchedule4& VOut,
+template <class TOut, unsigned... T>
+[[gnu::always_inline]] inline void AllSteps(__m256i (&w)[16], TOut& VOut,
                                             std::integer_sequence<unsigned, T...> /*rounds*/) {
   (Step<T>(w, VOut), ...);
 }
@@ -97,7 +97,8 @@ template <unsigned... T>
 }
 
 // The schedule of the four blocks at ABlocks.
-inline void Schedule4(const std::uint8_t* ABlocks, TSchedule4& VOut) {
+template <class TOut>
+inline void Schedule4(const std::uint8_t* ABlocks, TOut& VOut) {
   __m256i w[16];
   LoadWords(ABlocks, w);
   AllSteps(w, VOut, std::make_integer_sequence<unsigned, 80>{});

@@ -17,8 +17,10 @@ constexpr std::array<TImplementation<TSHA256Blocks>, 2> kSHA256 = {{
     {"portable", sha_portable::SHA256Blocks, AlwaysSupported},
 }};
 bool HasAvx2(const TCpuFeatures& AFeatures) { return AFeatures.FAvx2 && AFeatures.FBmi1 && AFeatures.FBmi2; }
+bool HasAvx512(const TCpuFeatures& AFeatures) { return AFeatures.FAvx512 && HasAvx2(AFeatures); }
 
-constexpr std::array<TImplementation<TSHA512Blocks>, 2> kSHA512 = {{
+constexpr std::array<TImplementation<TSHA512Blocks>, 3> kSHA512 = {{
+    {"avx512", sha_avx512::SHA512Blocks, HasAvx512},
     {"avx2", sha_avx2::SHA512Blocks, HasAvx2},
     {"portable", sha_portable::SHA512Blocks, AlwaysSupported},
 }};

@@ -36,4 +36,10 @@ void SHA256Blocks(T8x4LongWordRecord& VState, const std::uint8_t* ABlocks, std::
 namespace sha_avx2 {
 void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount);
 }  // namespace sha_avx2
+
+// The same with the schedule's words kept in AVX-512's registers (IdHashSHA2_avx512.cpp, built on
+// x86 only).
+namespace sha_avx512 {
+void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount);
+}  // namespace sha_avx512
 #endif

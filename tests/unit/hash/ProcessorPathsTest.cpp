@@ -33,6 +33,7 @@ const std::vector<std::string> kVpclmulSse42 = {"pclmulqdq", "ssse3",    "sse4_1
                                                 "avx512f",   "avx512vl", "avx512bw", "vpclmulqdq"};
 const std::vector<std::string> kShaNi = {"sha_ni", "sse4_1", "ssse3"};
 const std::vector<std::string> kAvx2 = {"avx", "avx2", "bmi1", "bmi2"};
+const std::vector<std::string> kAvx512Bmi2 = {"avx", "avx2", "bmi1", "bmi2", "avx512f", "avx512vl", "avx512bw"};
 const std::vector<std::string> kBmi2 = {"bmi1", "bmi2"};
 const std::vector<std::string> kAvx512 = {"avx", "avx512f", "avx512vl", "avx512bw"};
 const std::vector<std::string> kBlake3Sse41 = {"ssse3", "sse4_1"};
@@ -49,7 +50,7 @@ const TStep kSteps[] = {
     {"md5", {{"portable", {}}}},
     {"sha1", {{"shani", kShaNi}, {"portable", {}}}},
     {"sha256", {{"shani", kShaNi}, {"portable", {}}}},
-    {"sha512", {{"avx2", kAvx2}, {"portable", {}}}},
+    {"sha512", {{"avx512", kAvx512Bmi2}, {"avx2", kAvx2}, {"portable", {}}}},
     {"sha3", {{"avx512", kAvx512}, {"bmi2", kBmi2}, {"portable", {}}}},
     {"xxh32", {{"portable", {}}}},
     {"xxh64", {{"portable", {}}}},

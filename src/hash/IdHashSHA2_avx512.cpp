@@ -1,0 +1,86 @@
+// SHA-512 on AVX-512 VL and BMI2. As on AVX2, the message schedule is formed four blocks at a time
+// (one block per 64-bit lane) during the rounds of the four blocks before, and the rounds run in
+// plain 64-bit code with rorx. AVX-512's 32 vector registers let the 16 words the next words are
+// formed from stay in registers, so that only W(t) + K(t) is stored; under these flags the
+// compiler forms the schedule's rotations and three-way xors with vprorq and vpternlogq. A word
+// of the schedule takes about 14 vector instructions instead of 25: 1 to 6 % faster than the AVX2
+// step on an AMD EPYC, where the vector work and the rounds share the front end.
+// Compiled with -mavx2 -mbmi -mbmi2 -mavx512f -mavx512vl; run only where the processor has them.
+#include "IdHashSHA2Schedule4.h"
+
+namespace sha_avx512 {
+namespace {
+
+using sha2_schedule4::kBlock;
+using sha2_schedule4::kLanes;
+
+// W(t) + K(t) of four blocks, round by round: FWK[t][lane]. The rounds read one of two while the
+// other is formed. Unlike the AVX2 step's schedule, its size did not move the speed on the AMD
+// EPYC: from 2,304 to 6,656 bytes, 0.97-0.99x OpenSSL.
+struct alignas(32) TScheduleWK4 {
+  std::uint64_t FWK[80][kLanes];
+};
+
+// A lane of a stored schedule that forms, every fifth round, one word of the next four blocks'
+// schedule: 16 words a block, from the window of the 16 words before them. Word 16 + 16 * lane + u
+// takes the place of word u - 16 in the window's slot u: the first of the lane's words is a
+// multiple of 16, so every slot is known when this is compiled and the window stays in registers.
+struct TWindowSchedule {
+  const std::uint64_t* FLane;
+  __m256i (&FWindow)[16];
+  std::uint64_t (*FNextWK)[kLanes];  // the next schedule from the lane's first word on
+  const std::uint64_t* FK;           // K from the lane's first word on
+
+  template <unsigned T>
+  [[gnu::always_inline]] std::uint64_t At() const {
+    if constexpr (T % 5 == 0) {
+      constexpr unsigned u = T / 5;
+      __m256i(&w)[16] = FWindow;
+      w[u] = _mm256_add_epi64(_mm256_add_epi64(w[u], sha2_schedule4::Sigma1(w[(u - 2) & 15])),
+                              _mm256_add_epi64(w[(u - 7) & 15], sha2_schedule4::Sigma0(w[(u - 15) & 15])));
+      const __m256i k = _mm256_set1_epi64x(static_cast<long long>(FK[u]));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(FNextWK[u]), _mm256_add_epi64(w[u], k));
+    }
+    return FLane[T * kLanes];
+  }
+};
+
+}  // namespace
+
+void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+  using sha2_rounds::TSHA512Traits;
+  TScheduleWK4 schedules[2];
+  const std::uint8_t* end = ABlocks + kBlock * ACount;
+  const std::size_t groups = ACount / kLanes;
+  if (groups > 0) sha2_schedule4::Schedule4(ABlocks, schedules[0]);
+  for (std::size_t group = 0; group < groups; ++group) {
+    const std::uint8_t* p = ABlocks + kBlock * kLanes * group;
+    for (std::size_t line = 0; line < kLanes * kBlock; line += 64) FetchAhead(p + line, end);
+    const TScheduleWK4& current = schedules[group & 1];
+    if (group + 1 < groups) {
+      // The next four blocks' words 0 to 15, stored with K and kept in the window; the rest of their
+      // schedule is formed during these four blocks' rounds.
+      TScheduleWK4& next = schedules[(group + 1) & 1];
+      __m256i window[16];
+      sha2_schedule4::LoadWords(p + kLanes * kBlock, window);
+      for (std::size_t t = 0; t < 16; ++t) {
+        const __m256i k = _mm256_set1_epi64x(static_cast<long long>(kSHA512K[t]));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(next.FWK[t]), _mm256_add_epi64(window[t], k));
+      }
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        const std::size_t first = 16 + 16 * lane;
+        TWindowSchedule windowed{&current.FWK[0][lane], window, &next.FWK[first], kSHA512K.data() + first};
+        sha2_rounds::CompressBlock<TSHA512Traits>(VState, windowed);
+      }
+    } else {
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        sha2_schedule4::TStoredSchedule stored{&current.FWK[0][lane]};
+        sha2_rounds::CompressBlock<TSHA512Traits>(VState, stored);
+      }
+    }
+  }
+  const std::size_t block = kLanes * groups;
+  sha2_rounds::PlainBlocks<TSHA512Traits>(VState, ABlocks + kBlock * block, ACount - block);
+}
+
+}  // namespace sha_avx512
