@@ -14,11 +14,20 @@ namespace {
 using sha2_schedule4::kBlock;
 using sha2_schedule4::kLanes;
 
-// W(t) + K(t) of four blocks, round by round: FWK[t][lane]. The rounds read one of two while the
-// other is formed. Unlike the AVX2 step's schedule, its size did not move the speed on the AMD
-// EPYC: from 2,304 to 6,656 bytes, 0.97-0.99x OpenSSL.
+// W(t) + K(t) of four blocks, round by round: FWK[t][lane].
 struct alignas(32) TScheduleWK4 {
   std::uint64_t FWK[80][kLanes];
+};
+
+// The chaining state and the two schedules (the rounds read one while the other is formed), in a
+// block aligned to a page of 4 KiB. Where these fall within a page, against one another and against
+// the frame's spill slots, set the speed on the AMD EPYC: with the state in the caller's object and
+// the schedules where the frame put them, the same instructions ran at 0.98x OpenSSL in the release
+// build and at 0.87x with -fstack-protector-strong, which moves the frame by 32 bytes. In this
+// block they ran at 0.98-1.0x at every offset of the schedules tried (0 to 3,840 bytes).
+struct alignas(4096) TWork {
+  T8x8UInt64Record FState;
+  TScheduleWK4 FSchedules[2];
 };
 
 // A lane of a stored schedule that forms, every fifth round, one word of the next four blocks'
@@ -45,19 +54,21 @@ struct TWindowSchedule {
   }
 };
 
-}  // namespace
-
-void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+// Whole groups of four blocks, AGroups of them (one at least). Out of line: a message of one to
+// three blocks does not pay for the page-aligned frame.
+[[gnu::noinline]] void FourBlockGroups(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t AGroups) {
   using sha2_rounds::TSHA512Traits;
-  TScheduleWK4 schedules[2];
-  const std::uint8_t* end = ABlocks + kBlock * ACount;
-  const std::size_t groups = ACount / kLanes;
-  if (groups > 0) sha2_schedule4::Schedule4(ABlocks, schedules[0]);
-  for (std::size_t group = 0; group < groups; ++group) {
+  TWork work;
+  work.FState = VState;
+  T8x8UInt64Record& state = work.FState;
+  TScheduleWK4(&schedules)[2] = work.FSchedules;
+  const std::uint8_t* end = ABlocks + kBlock * kLanes * AGroups;
+  sha2_schedule4::Schedule4(ABlocks, schedules[0]);
+  for (std::size_t group = 0; group < AGroups; ++group) {
     const std::uint8_t* p = ABlocks + kBlock * kLanes * group;
     for (std::size_t line = 0; line < kLanes * kBlock; line += 64) FetchAhead(p + line, end);
     const TScheduleWK4& current = schedules[group & 1];
-    if (group + 1 < groups) {
+    if (group + 1 < AGroups) {
       // The next four blocks' words 0 to 15, stored with K and kept in the window; the rest of their
       // schedule is formed during these four blocks' rounds.
       TScheduleWK4& next = schedules[(group + 1) & 1];
@@ -70,17 +81,25 @@ void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::si
       for (std::size_t lane = 0; lane < kLanes; ++lane) {
         const std::size_t first = 16 + 16 * lane;
         TWindowSchedule windowed{&current.FWK[0][lane], window, &next.FWK[first], kSHA512K.data() + first};
-        sha2_rounds::CompressBlock<TSHA512Traits>(VState, windowed);
+        sha2_rounds::CompressBlock<TSHA512Traits>(state, windowed);
       }
     } else {
       for (std::size_t lane = 0; lane < kLanes; ++lane) {
         sha2_schedule4::TStoredSchedule stored{&current.FWK[0][lane]};
-        sha2_rounds::CompressBlock<TSHA512Traits>(VState, stored);
+        sha2_rounds::CompressBlock<TSHA512Traits>(state, stored);
       }
     }
   }
+  VState = state;
+}
+
+}  // namespace
+
+void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
+  const std::size_t groups = ACount / kLanes;
+  if (groups > 0) FourBlockGroups(VState, ABlocks, groups);
   const std::size_t block = kLanes * groups;
-  sha2_rounds::PlainBlocks<TSHA512Traits>(VState, ABlocks + kBlock * block, ACount - block);
+  sha2_rounds::PlainBlocks<sha2_rounds::TSHA512Traits>(VState, ABlocks + kBlock * block, ACount - block);
 }
 
 }  // namespace sha_avx512
