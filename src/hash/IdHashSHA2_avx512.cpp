@@ -98,8 +98,11 @@ struct TWindowSchedule {
 void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
   const std::size_t groups = ACount / kLanes;
   if (groups > 0) FourBlockGroups(VState, ABlocks, groups);
+  // The last one to three blocks go to the AVX2 file's step, which takes them one at a time: here,
+  // with 32 vector registers, g++ keeps the round constants in them and moves each back to a general
+  // register in its round, an instruction more a round for nothing.
   const std::size_t block = kLanes * groups;
-  sha2_rounds::PlainBlocks<sha2_rounds::TSHA512Traits>(VState, ABlocks + kBlock * block, ACount - block);
+  if (block < ACount) sha_avx2::SHA512Blocks(VState, ABlocks + kBlock * block, ACount - block);
 }
 
 }  // namespace sha_avx512
