@@ -20,11 +20,11 @@ struct alignas(32) TScheduleWK4 {
 };
 
 // The chaining state and the two schedules (the rounds read one while the other is formed), in a
-// block aligned to a page of 4 KiB. Where these fall within a page, against one another and against
-// the frame's spill slots, set the speed on the AMD EPYC: with the state in the caller's object and
-// the schedules where the frame put them, the same instructions ran at 0.98x OpenSSL in the release
-// build and at 0.87x with -fstack-protector-strong, which moves the frame by 32 bytes. In this
-// block they ran at 0.98-1.0x at every offset of the schedules tried (0 to 3,840 bytes).
+// block aligned to a page of 4 KiB. Where these fall within a page set the speed on the AMD EPYC,
+// in a way the instructions do not show: with the state in the caller's object and the schedules
+// where the frame put them, the same instructions ran at 0.98x OpenSSL in the release build and at
+// 0.87x with -fstack-protector-strong, which moves the frame by 32 bytes. In this block they ran
+// at 0.98-1.0x at every offset of the schedules tried (0 to 3,840 bytes).
 struct alignas(4096) TWork {
   T8x8UInt64Record FState;
   TScheduleWK4 FSchedules[2];
