@@ -17,7 +17,9 @@ struct TBlockFeed {
 
 // Asks for the input 2 KiB beyond AAt, when it lies before AEnd: on long inputs in memory the
 // processor's own prefetching falls behind the block steps (a third of their speed lost at 64 MiB).
-inline void FetchAhead(const std::uint8_t* AAt, const std::uint8_t* AEnd) {
+// Always inlined: g++ takes a function whose only work is a prefetch for one without effect, and
+// deletes the calls it left out of line (the four-block SHA-512 steps lost every prefetch so).
+[[gnu::always_inline]] inline void FetchAhead(const std::uint8_t* AAt, const std::uint8_t* AEnd) {
   constexpr std::ptrdiff_t kDistance = 2048;
 #if defined(__GNUC__)
   if (AEnd - AAt > kDistance) __builtin_prefetch(AAt + kDistance);

@@ -153,12 +153,13 @@ struct TInterleavedSchedule {
 inline void SHA512Blocks(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t ACount) {
   using sha2_rounds::TSHA512Traits;
   TSchedule4 schedules[2];
-  const std::uint8_t* end = ABlocks + kBlock * ACount;
   const std::size_t groups = ACount / kLanes;
   if (groups > 0) Schedule4(ABlocks, schedules[0]);
   for (std::size_t group = 0; group < groups; ++group) {
+    // No prefetch here, unlike the AVX-512 step: with one, this step ran at 0.83x of its speed
+    // without, at 256 KiB as at 64 MiB (its layout, above), and the processor's own prefetching
+    // keeps up with it (0.99x OpenSSL at 64 MiB).
     const std::uint8_t* p = ABlocks + kBlock * kLanes * group;
-    for (std::size_t line = 0; line < kLanes * kBlock; line += 64) FetchAhead(p + line, end);
     const TSchedule4& current = schedules[group & 1];
     if (group + 1 < groups) {
       // The next four blocks' schedule is formed during these four blocks' rounds.
