@@ -55,8 +55,13 @@ struct TWindowSchedule {
 };
 
 // Whole groups of four blocks, AGroups of them (one at least). Out of line: a message of one to
-// three blocks does not pay for the page-aligned frame.
-[[gnu::noinline]] void FourBlockGroups(T8x8UInt64Record& VState, const std::uint8_t* ABlocks, std::size_t AGroups) {
+// three blocks does not pay for the page-aligned frame. Aligned to 64 bytes, so that where the
+// loop's instructions fall within the processor's 64-byte fetch windows depends on this code
+// alone: on the AMD EPYC the same object code ran at 0.99x OpenSSL or at 0.87x as the linker
+// placed it (at 0.99x in all three builds once aligned), which made the speed change with code
+// elsewhere in the program.
+[[gnu::noinline, gnu::aligned(64)]] void FourBlockGroups(T8x8UInt64Record& VState, const std::uint8_t* ABlocks,
+                                                         std::size_t AGroups) {
   using sha2_rounds::TSHA512Traits;
   TWork work;
   work.FState = VState;
