@@ -55,16 +55,26 @@ struct alignas(32) TSchedule4 {
 // quorvel_bench_alternating.
 static_assert(sizeof(TSchedule4) == 5120);
 
+// Word t (t >= 16, T any number equal to t modulo 16) of the four blocks, formed from the window
+// of the 16 words before it, in place of word t - 16.
+template <unsigned T>
+[[gnu::always_inline]] inline void NextWord(__m256i (&w)[16]) {
+  w[T & 15] = _mm256_add_epi64(_mm256_add_epi64(w[T & 15], Sigma1(w[(T - 2) & 15])),
+                               _mm256_add_epi64(w[(T - 7) & 15], Sigma0(w[(T - 15) & 15])));
+}
+
+// A word of the four blocks with AK added to it, stored at AOut (one entry of FWK).
+[[gnu::always_inline]] inline void StoreWithK(__m256i AWord, std::uint64_t AK, std::uint64_t* AOut) {
+  const __m256i k = _mm256_set1_epi64x(static_cast<long long>(AK));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(AOut), _mm256_add_epi64(AWord, k));
+}
+
 // Word t of the four blocks, in place of word t - 16, and its sum with K(t) stored. TOut is any
 // schedule with FWK[80][kLanes].
 template <unsigned T, class TOut>
 [[gnu::always_inline]] inline void Step(__m256i (&w)[16], TOut& VOut) {
-  if constexpr (T >= 16) {
-    w[T & 15] = _mm256_add_epi64(_mm256_add_epi64(w[T & 15], Sigma1(w[(T - 2) & 15])),
-                                 _mm256_add_epi64(w[(T - 7) & 15], Sigma0(w[(T - 15) & 15])));
-  }
-  const __m256i k = _mm256_set1_epi64x(static_cast<long long>(kSHA512K[T]));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(VOut.FWK[T]), _mm256_add_epi64(w[T & 15], k));
+  if constexpr (T >= 16) NextWord<T>(w);
+  StoreWithK(w[T & 15], kSHA512K[T], VOut.FWK[T]);
 }
 
 template <class TOut, unsigned... T>
@@ -109,9 +119,8 @@ inline void StoreFirstWords(const std::uint8_t* ABlocks, TSchedule4& VOut) {
   __m256i w[16];
   LoadWords(ABlocks, w);
   for (std::size_t t = 0; t < 16; ++t) {
-    const __m256i k = _mm256_set1_epi64x(static_cast<long long>(kSHA512K[t]));
     _mm256_store_si256(reinterpret_cast<__m256i*>(VOut.FW[t]), w[t]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(VOut.FWK[t]), _mm256_add_epi64(w[t], k));
+    StoreWithK(w[t], kSHA512K[t], VOut.FWK[t]);
   }
 }
 
@@ -120,9 +129,8 @@ inline void StoreFirstWords(const std::uint8_t* ABlocks, TSchedule4& VOut) {
   const auto word = [&V](std::size_t i) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(V.FW[i])); };
   const __m256i w = _mm256_add_epi64(_mm256_add_epi64(word(t - 16), Sigma1(word(t - 2))),
                                      _mm256_add_epi64(word(t - 7), Sigma0(word(t - 15))));
-  const __m256i k = _mm256_set1_epi64x(static_cast<long long>(kSHA512K[t]));
   _mm256_store_si256(reinterpret_cast<__m256i*>(V.FW[t]), w);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(V.FWK[t]), _mm256_add_epi64(w, k));
+  StoreWithK(w, kSHA512K[t], V.FWK[t]);
 }
 
 // One lane of a stored schedule, as the rounds ask for it.

@@ -44,11 +44,8 @@ struct TWindowSchedule {
   [[gnu::always_inline]] std::uint64_t At() const {
     if constexpr (T % 5 == 0) {
       constexpr unsigned u = T / 5;
-      __m256i(&w)[16] = FWindow;
-      w[u] = _mm256_add_epi64(_mm256_add_epi64(w[u], sha2_schedule4::Sigma1(w[(u - 2) & 15])),
-                              _mm256_add_epi64(w[(u - 7) & 15], sha2_schedule4::Sigma0(w[(u - 15) & 15])));
-      const __m256i k = _mm256_set1_epi64x(static_cast<long long>(FK[u]));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(FNextWK[u]), _mm256_add_epi64(w[u], k));
+      sha2_schedule4::NextWord<u + 16>(FWindow);
+      sha2_schedule4::StoreWithK(FWindow[u], FK[u], FNextWK[u]);
     }
     return FLane[T * kLanes];
   }
@@ -79,10 +76,7 @@ struct TWindowSchedule {
       TScheduleWK4& next = schedules[(group + 1) & 1];
       __m256i window[16];
       sha2_schedule4::LoadWords(p + kLanes * kBlock, window);
-      for (std::size_t t = 0; t < 16; ++t) {
-        const __m256i k = _mm256_set1_epi64x(static_cast<long long>(kSHA512K[t]));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(next.FWK[t]), _mm256_add_epi64(window[t], k));
-      }
+      for (std::size_t t = 0; t < 16; ++t) sha2_schedule4::StoreWithK(window[t], kSHA512K[t], next.FWK[t]);
       for (std::size_t lane = 0; lane < kLanes; ++lane) {
         const std::size_t first = 16 + 16 * lane;
         TWindowSchedule windowed{&current.FWK[0][lane], window, &next.FWK[first], kSHA512K.data() + first};
