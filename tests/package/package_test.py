@@ -51,7 +51,7 @@ def algorithms_of_page(source_text):
     lines = source_text.split("comma-separated subset of\n", 1)[-1].splitlines()
     names = []
     for line in lines:
-        if line == "and":
+        if line == "and" or line.startswith('.\\"'):  # a comment: the marks of a generated list
             continue
         word = re.fullmatch(r"\.BR? ([a-z0-9\\-]+)(?: [,.])?", line)
         if not word:
