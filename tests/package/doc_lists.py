@@ -8,8 +8,9 @@ A generated region lies between two marker lines, in Markdown
 and in roff
     .\\" generated: NAME (scripts/doc-lists writes it)  ...  .\\" end: NAME
 A checked region ("checked: NAME") is written by hand and compared with the table: the rows of
-"What it computes" name every algorithm in the table's order, and the tags given as examples of
-algorithms not computed are read by no row.
+"What it computes" name every algorithm in the table's order, the example listings show the
+labels of the table's listing rows, and the tags given as examples of algorithms not computed are
+read by no row.
 
 Without --write the script changes nothing and fails (exit status 1) with a diff when a region
 is stale or a checked region disagrees; with --write it rewrites the stale regions.
@@ -141,7 +142,18 @@ def check_not_computed(rows, region):
     return complaints if examples else ["it gives no example (`TAG (x) = …`)"]
 
 
+def check_listing(rows, region):
+    labels = [m.group(1).replace("\\-", "-") for line in region
+              if (m := re.match(r"([A-Za-z0-9\\-]+): ", line)) and m.group(1) not in ("File name", "File size")]
+    wanted = [row.display for row in rows if row.in_listing]
+    if labels == wanted:
+        return []
+    return ["the listing shows %s; the table's listing has %s" % (" ".join(labels), " ".join(wanted))]
+
+
 CHECKED = {
+    ("README.md", "listing"): check_listing,
+    ("resources/man/quorvelhash.1", "listing"): check_listing,
     ("README.md", "what-it-computes"): check_what_it_computes,
     ("README.md", "not-computed"): check_not_computed,
 }
