@@ -49,12 +49,11 @@ def rows_of(program):
 
 
 def by_length(rows):
-    """The digest lengths that untagged digests have, each with its rows in try order; the lengths
-    in the order of the table's first row of each."""
+    """The digest lengths, shortest first, each with its rows in try order."""
     lengths = {}
     for row in rows:
         lengths.setdefault(row.hex_length, []).append(row)
-    return [(length, sorted(group, key=lambda r: r.try_order)) for length, group in lengths.items()]
+    return [(length, sorted(lengths[length], key=lambda r: r.try_order)) for length in sorted(lengths)]
 
 
 def words(items, last="and"):
@@ -63,6 +62,13 @@ def words(items, last="and"):
 
 def roff_escape(text):
     return text.replace("\\", "\\e").replace("-", "\\-")
+
+
+def roff_text(text):
+    """Text wrapped into lines of roff: a line that would start with a dot or a quote (".b3,")
+    starts with \\& so that it is not taken for a request."""
+    return ["\\&" + line if line.startswith((".", "'")) else line
+            for line in (roff_escape(line) for line in textwrap.wrap(text, 96, break_on_hyphens=False))]
 
 
 # The generated regions: (document, name) -> the lines between the markers.
@@ -82,7 +88,7 @@ def md_algorithms(rows, cli):
 
 def md_untagged(rows, cli):
     lines = ["", "| hex digits | tried in this order (the checksum-file extensions that settle it) |", "|---|---|"]
-    for length, group in sorted(by_length(rows), key=lambda item: item[0]):
+    for length, group in by_length(rows):
         tried = ", ".join("%s (%s)" % (r.display, ", ".join("`.%s`" % e for e in r.extensions)) for r in group)
         lines.append("| %d | %s |" % (length, tried))
     return lines + [""]
@@ -103,15 +109,15 @@ def roff_a_names(rows, cli):
 
 def roff_bsd_tags(rows, cli):
     text = "with the tags " + words([row.tag for row in rows]) + ";"
-    return [roff_escape(line) for line in textwrap.wrap(text, 96, break_on_hyphens=False)]
+    return roff_text(text)
 
 
 def roff_untagged(rows, cli):
     lines = [".RS", ".PD 0"]  # one line each, without the blank line between paragraphs
-    for length, group in sorted(by_length(rows), key=lambda item: item[0]):
+    for length, group in by_length(rows):
         lines += [".TP", ".B %d" % length]
         tried = ", ".join("%s (%s)" % (r.display, ", ".join(".%s" % e for e in r.extensions)) for r in group)
-        lines += [roff_escape(line) for line in textwrap.wrap(tried, 96, break_on_hyphens=False)]
+        lines += roff_text(tried)
     return lines + [".PD", ".RE"]
 
 
