@@ -47,7 +47,8 @@ std::string Hex32(std::uint32_t AValue) {
 }
 
 // clang-format off
-const TOracle kOracles[] = {
+// constexpr: built before any start-up code that reads CheckedAlgorithms() (parameterised tests do).
+constexpr TOracle kOracles[] = {
     {"crc16",    "crc16",   Create<TIdHashCRC16>,          [](TData A) { return Hex16(oracle::Crc16Arc(A)); }},
     {"crc32",    "crc32",   Create<TIdHashCRC32>,          [](TData A) { return Hex32(oracle::Crc32(A)); }},
     {"md2",      "md2",     Create<TIdHashMessageDigest2>, [](TData A) { return ToHex(oracle::MD2(A)); }},
