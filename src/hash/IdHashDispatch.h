@@ -4,6 +4,7 @@
 // that run each implementation.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <span>
 #include <string_view>
@@ -76,10 +77,9 @@ public:
     return names;
   }
   bool Supports(std::string_view AName) const override {
-    for (const auto& impl : FImplementations) {
-      if (impl.FName == AName) return impl.FSupported(DetectedCpuFeatures());
-    }
-    return false;
+    return std::ranges::any_of(FImplementations, [AName](const TImplementation<TFunction>& AImpl) {
+      return AImpl.FName == AName && AImpl.FSupported(DetectedCpuFeatures());
+    });
   }
   std::string_view Name() const override {
     for (const auto& impl : FImplementations) {
@@ -88,13 +88,12 @@ public:
     return {};
   }
   bool Select(std::string_view AName) override {
-    for (const auto& impl : FImplementations) {
-      if (impl.FName == AName && impl.FSupported(DetectedCpuFeatures())) {
-        FCurrent.store(impl.FFunction, std::memory_order_relaxed);
-        return true;
-      }
-    }
-    return false;
+    const auto impl = std::ranges::find_if(FImplementations, [AName](const TImplementation<TFunction>& AImpl) {
+      return AImpl.FName == AName && AImpl.FSupported(DetectedCpuFeatures());
+    });
+    if (impl == FImplementations.end()) return false;
+    FCurrent.store(impl->FFunction, std::memory_order_relaxed);
+    return true;
   }
   void SelectBest() override { FCurrent.store(Best(), std::memory_order_relaxed); }
 
