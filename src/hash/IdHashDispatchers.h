@@ -2,10 +2,14 @@
 // implementation of each step.
 //
 // Adding a dispatcher: make it in the family's Paths.cpp (a function-local
-// `static TDispatcher<TStep> paths("name", kImplementations);`) and add its line to the list in
-// IdHashDispatchers.cpp. A dispatcher the engine makes but the list leaves out fails
-// quorvel_hash_tests (Dispatchers.EveryDispatcherTheEngineMakesIsListed), and one without a row of
-// processor requirements in ProcessorPathsTest.cpp fails there too.
+// `static TDispatcher<TStep> paths("name", kImplementations);`, the name in lower case and unique)
+// and add its line to the list in IdHashDispatchers.cpp; give it a row of processor requirements in
+// tests/unit/hash/ProcessorPathsTest.cpp. The differential fuzz target then chooses among its paths,
+// the benchmarks print its choice, and its tests run each of its paths through SupportedPaths("name")
+// (tests/support/Paths.h). quorvel_hash_tests fails for a dispatcher that the passes of the
+// registered algorithms make and the list leaves out (Dispatchers.EveryDispatcherTheEngineMakesIsListed:
+// one reached only through another entry point needs a call there), and for a listed one without a
+// row of requirements (EveryStep/ProcessorPaths).
 #pragma once
 
 #include <span>
