@@ -19,9 +19,7 @@
 #include "BenchSupport.h"
 #include "EngineBench.h"
 #include "hash/IdHashBLAKE2.h"
-#include "hash/IdHashBLAKE2Paths.h"
 #include "hash/IdHashSM3.h"
-#include "hash/IdHashSM3Paths.h"
 #include "support/Oracles.h"
 
 namespace {
@@ -59,21 +57,6 @@ void Libb2(benchmark::State& AState, std::int64_t ASize) {
 const std::function<std::unique_ptr<TIdHash>()> kBLAKE2b = [] { return std::make_unique<TIdHashBLAKE2b>(); };
 const std::function<std::unique_ptr<TIdHash>()> kSM3 = [] { return std::make_unique<TIdHashSM3>(); };
 
-template <class TFunction>
-void RegisterPaths(const char* AAlgorithm, TDispatcher<TFunction>& APaths,
-                   const std::function<std::unique_ptr<TIdHash>()>& ACreate) {
-  for (const auto& impl : APaths.Implementations()) {
-    if (!impl.FSupported(DetectedCpuFeatures())) continue;
-    const std::string name(impl.FName);
-    for (const std::int64_t size : kSizes) {
-      const std::string label = std::string("Path/") + AAlgorithm + "/" + name + SizeSuffix(size);
-      benchmark::RegisterBenchmark(label.c_str(), [&APaths, name, ACreate, size](auto& AState) {
-        BenchOnPath(AState, APaths, name, ACreate, size);
-      });
-    }
-  }
-}
-
 void RegisterAll() {
   for (const std::int64_t size : kSizes) {
     const std::string suffix = SizeSuffix(size);
@@ -87,8 +70,8 @@ void RegisterAll() {
     benchmark::RegisterBenchmark(("SM3/Ours" + suffix).c_str(), [size](auto& s) { BenchOurs(s, kSM3, size); });
     benchmark::RegisterBenchmark(("SM3/OpenSSL" + suffix).c_str(), [size](auto& s) { OpenSsl(s, "SM3", size); });
   }
-  RegisterPaths("BLAKE2b", BLAKE2bPaths(), kBLAKE2b);
-  RegisterPaths("SM3", SM3Paths(), kSM3);
+  RegisterPathBenchmarks("blake2b", "BLAKE2b", kBLAKE2b, kSizes);
+  RegisterPathBenchmarks("sm3", "SM3", kSM3, kSizes);
 }
 
 std::vector<TComparison> Comparisons() {
@@ -109,7 +92,6 @@ std::vector<TComparison> Comparisons() {
 
 int main(int argc, char** argv) {
   RegisterAll();
-  std::printf("selected paths: blake2b %s, sm3 %s\n", std::string(BLAKE2bPaths().Name()).c_str(),
-              std::string(SM3Paths().Name()).c_str());
+  PrintSelectedPaths();
   return RunWithRatios(argc, argv, Comparisons());
 }

@@ -7,12 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "EngineBench.h"
 #include "hash/IdHashBLAKE3.h"
-#include "hash/IdHashBLAKE3Paths.h"
 #include "support/Oracles.h"
 
 namespace {
@@ -33,15 +34,6 @@ void PlainTree(benchmark::State& AState, std::int64_t ASize) {
   SetBytesProcessed(AState, ASize);
 }
 
-void OnPath(benchmark::State& AState, const std::string& AName, std::int64_t ASize) {
-  if (!BLAKE3Paths().Select(AName)) {
-    AState.SkipWithError("not supported here");
-    return;
-  }
-  Ours(AState, ASize, 1);
-  BLAKE3Paths().SelectBest();
-}
-
 void RegisterAll() {
   for (const std::int64_t size : kSizes) {
     const std::string suffix = SizeSuffix(size);
@@ -57,14 +49,8 @@ void RegisterAll() {
   benchmark::RegisterBenchmark(("BLAKE3/Ours1ThreadWallClock" + SizeSuffix(large)).c_str(), [large](auto& AState) {
     Ours(AState, large, 1);
   })->UseRealTime();
-  for (const auto& impl : BLAKE3Paths().Implementations()) {
-    if (!impl.FSupported(DetectedCpuFeatures())) continue;
-    const std::string name(impl.FName);
-    for (const std::int64_t size : kSizes) {
-      benchmark::RegisterBenchmark(("Path/BLAKE3/" + name + SizeSuffix(size)).c_str(),
-                                   [name, size](auto& AState) { OnPath(AState, name, size); });
-    }
-  }
+  RegisterPathBenchmarks(
+      "blake3", "BLAKE3", [] { return std::make_unique<TIdHashBLAKE3>(); }, kSizes);
 }
 
 std::vector<TComparison> Comparisons() {
@@ -83,6 +69,6 @@ std::vector<TComparison> Comparisons() {
 
 int main(int argc, char** argv) {
   RegisterAll();
-  std::printf("selected path: blake3 %s\n", std::string(BLAKE3Paths().Name()).c_str());
+  PrintSelectedPaths();
   return RunWithRatios(argc, argv, Comparisons());
 }

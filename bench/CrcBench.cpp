@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "EngineBench.h"
 #include "hash/IdHashCRC.h"
 #include "hash/IdHashCRCPaths.h"
 
@@ -105,18 +106,17 @@ void Sizes(benchmark::internal::Benchmark* ABench) { ABench->Arg(1 << 10)->Arg(2
 
 // Each implementation of each update that this processor has, through the public interface:
 // Ours_CRC32_<name>, Ours_CRC16_<name>.
-template <class THash, class TFunction>
-void RegisterPaths(const char* AName, TDispatcher<TFunction>& APaths) {
-  for (const auto& impl : APaths.Implementations()) {
-    if (!impl.FSupported(DetectedCpuFeatures())) continue;
-    const std::string name(impl.FName);
-    benchmark::RegisterBenchmark((std::string(AName) + "_" + name).c_str(), [&APaths, name](benchmark::State& AState) {
-      APaths.Select(name);
-      const auto& data = Buffer(AState);
-      THash crc;
-      for (auto _ : AState) benchmark::DoNotOptimize(crc.HashValue(data));
-      SetBytes(AState);
-      APaths.SelectBest();
+template <class THash>
+void RegisterPaths(const char* AName, const char* AStep) {
+  TDispatcherBase& paths = DispatcherOf(AStep);
+  for (const std::string& name : SupportedPathNames(paths)) {
+    benchmark::RegisterBenchmark((std::string(AName) + "_" + name).c_str(), [&paths, name](benchmark::State& AState) {
+      OnPath(AState, paths, name, [&AState] {
+        const auto& data = Buffer(AState);
+        THash crc;
+        for (auto _ : AState) benchmark::DoNotOptimize(crc.HashValue(data));
+        SetBytes(AState);
+      });
     })->Apply(Sizes);
   }
 }
@@ -134,9 +134,9 @@ BENCHMARK(Ours_CRC16)->Apply(Sizes);
 BENCHMARK(PlainTable_CRC16)->Apply(Sizes);
 
 int main(int argc, char** argv) {
-  RegisterPaths<TIdHashCRC32>("Ours_CRC32", CRC32Paths());
-  RegisterPaths<TIdHashCRC32C>("Ours_CRC32C", CRC32CPaths());
-  RegisterPaths<TIdHashCRC16>("Ours_CRC16", CRC16Paths());
+  RegisterPaths<TIdHashCRC32>("Ours_CRC32", "crc32");
+  RegisterPaths<TIdHashCRC32C>("Ours_CRC32C", "crc32c");
+  RegisterPaths<TIdHashCRC16>("Ours_CRC16", "crc16");
   std::vector<TComparison> comparisons;
   for (const std::int64_t size : {std::int64_t{1} << 10, std::int64_t{256} << 10, std::int64_t{64} << 20}) {
     const std::string arg = SizeSuffix(size);
@@ -147,5 +147,6 @@ int main(int argc, char** argv) {
     comparisons.push_back({AtSize("CRC-32C update alone / ISA-L", size), "Update_CRC32C" + arg, "IsaL_CRC32C" + arg});
     comparisons.push_back({AtSize("CRC-16 / byte table", size), "Ours_CRC16" + arg, "PlainTable_CRC16" + arg});
   }
+  PrintSelectedPaths();
   return RunWithRatios(argc, argv, std::move(comparisons));
 }

@@ -16,18 +16,15 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "EngineBench.h"
-#include "hash/IdHashMessageDigest.h"
-#include "hash/IdHashMessageDigestPaths.h"
-#include "hash/IdHashSHA.h"
-#include "hash/IdHashSHA3.h"
-#include "hash/IdHashSHA3Paths.h"
-#include "hash/IdHashSHAPaths.h"
+#include "support/AlgorithmOracles.h"
 #include "support/Oracles.h"
 
 namespace {
@@ -78,37 +75,45 @@ void PlainRfc1319MD2(benchmark::State& AState, std::int64_t ASize) {
 // --- Ours ---
 
 struct TAlgorithm {
-  const char* FName;
-  const char* FPeer;         // the peer's name in the report
-  const char* FOpenSslName;  // nullptr where OpenSSL has none
-  std::function<std::unique_ptr<TIdHash>()> FCreate;
+  const char* FName;            // the benchmarks' label
+  std::string_view FAlgorithm;  // its -a name: the engine and its step come from CheckedAlgorithms()
+  const char* FPeer;            // the peer's name in the report
+  const char* FOpenSslName;     // nullptr where OpenSSL has none
+  THashFactory FCreate = nullptr;
+  std::string_view FStep = {};
 };
 
-const TAlgorithm kAlgorithms[] = {
-    {"MD2", "PlainRFC1319", nullptr, [] { return std::make_unique<TIdHashMessageDigest2>(); }},
-    {"MD4", "OpenSSL", "MD4", [] { return std::make_unique<TIdHashMessageDigest4>(); }},
-    {"MD5", "OpenSSL", "MD5", [] { return std::make_unique<TIdHashMessageDigest5>(); }},
-    {"SHA1", "OpenSSL", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }},
-    {"SHA256", "OpenSSL", "SHA256", [] { return std::make_unique<TIdHashSHA256>(); }},
-    {"SHA512", "OpenSSL", "SHA512", [] { return std::make_unique<TIdHashSHA512>(); }},
-    {"SHA3_256", "OpenSSL", "SHA3-256", [] { return std::make_unique<TIdHashSHA3_256>(); }},
-    {"SHA3_512", "OpenSSL", "SHA3-512", [] { return std::make_unique<TIdHashSHA3_512>(); }},
-};
-
-template <class TFunction>
-void RegisterPaths(const TAlgorithm& AAlgorithm, TDispatcher<TFunction>& APaths) {
-  for (const auto& impl : APaths.Implementations()) {
-    if (!impl.FSupported(DetectedCpuFeatures())) continue;
-    const std::string name(impl.FName);
-    for (const std::int64_t size : kSizes) {
-      // MD2 runs at some 20 MB/s: 256 KiB shows its step as well as 64 MiB would.
-      if (std::string(AAlgorithm.FName) == "MD2" && size != (std::int64_t{256} << 10)) continue;
-      const std::string label = std::string("Path/") + AAlgorithm.FName + "/" + name + SizeSuffix(size);
-      benchmark::RegisterBenchmark(label.c_str(), [&APaths, name, create = AAlgorithm.FCreate, size](auto& AState) {
-        BenchOnPath(AState, APaths, name, create, size);
-      });
+std::vector<TAlgorithm> Algorithms() {
+  std::vector<TAlgorithm> algorithms = {
+      {"MD2", "md2", "PlainRFC1319", nullptr},
+      {"MD4", "md4", "OpenSSL", "MD4"},
+      {"MD5", "md5", "OpenSSL", "MD5"},
+      {"SHA1", "sha1", "OpenSSL", "SHA1"},
+      {"SHA256", "sha256", "OpenSSL", "SHA256"},
+      {"SHA512", "sha512", "OpenSSL", "SHA512"},
+      {"SHA3_256", "sha3-256", "OpenSSL", "SHA3-256"},
+      {"SHA3_512", "sha3-512", "OpenSSL", "SHA3-512"},
+  };
+  for (auto& algorithm : algorithms) {
+    for (const auto& checked : CheckedAlgorithms()) {
+      if (checked.Name() != algorithm.FAlgorithm) continue;
+      algorithm.FCreate = checked.FCreate;
+      algorithm.FStep = checked.FStep;
     }
+    if (!algorithm.FCreate) throw std::invalid_argument("not registered: " + std::string(algorithm.FAlgorithm));
   }
+  return algorithms;
+}
+
+const std::vector<TAlgorithm> kAlgorithms = Algorithms();
+
+// Every implementation of each block step on its own.
+void RegisterPaths(const TAlgorithm& AAlgorithm) {
+  // MD2 runs at some 20 MB/s: 256 KiB shows its step as well as 64 MiB would.
+  constexpr std::int64_t kMD2Size[] = {std::int64_t{256} << 10};
+  const bool md2 = std::string(AAlgorithm.FName) == "MD2";
+  RegisterPathBenchmarks(AAlgorithm.FStep, AAlgorithm.FName, AAlgorithm.FCreate,
+                         md2 ? std::span<const std::int64_t>(kMD2Size) : std::span<const std::int64_t>(kSizes));
 }
 
 void RegisterAll() {
@@ -138,14 +143,7 @@ void RegisterAll() {
           [name = algorithm.FOpenSslName](auto& AState) { OpenSslOneShot(AState, name, kSmall); });
     }
   }
-  RegisterPaths(kAlgorithms[0], MD2Paths());
-  RegisterPaths(kAlgorithms[1], MD4Paths());
-  RegisterPaths(kAlgorithms[2], MD5Paths());
-  RegisterPaths(kAlgorithms[3], SHA1Paths());
-  RegisterPaths(kAlgorithms[4], SHA256Paths());
-  RegisterPaths(kAlgorithms[5], SHA512Paths());
-  RegisterPaths(kAlgorithms[6], SHA3Paths());
-  RegisterPaths(kAlgorithms[7], SHA3Paths());
+  for (const auto& algorithm : kAlgorithms) RegisterPaths(algorithm);
 }
 
 std::vector<TComparison> Comparisons() {
@@ -167,10 +165,6 @@ std::vector<TComparison> Comparisons() {
 
 int main(int argc, char** argv) {
   RegisterAll();
-  std::printf("selected paths: md2 %s, md4 %s, md5 %s, sha1 %s, sha256 %s, sha512 %s, sha3 %s\n",
-              std::string(MD2Paths().Name()).c_str(), std::string(MD4Paths().Name()).c_str(),
-              std::string(MD5Paths().Name()).c_str(), std::string(SHA1Paths().Name()).c_str(),
-              std::string(SHA256Paths().Name()).c_str(), std::string(SHA512Paths().Name()).c_str(),
-              std::string(SHA3Paths().Name()).c_str());
+  PrintSelectedPaths();
   return RunWithRatios(argc, argv, Comparisons());
 }

@@ -17,7 +17,6 @@
 #include "BenchSupport.h"
 #include "EngineBench.h"
 #include "hash/IdHashXXHash.h"
-#include "hash/IdHashXXHashPaths.h"
 
 namespace {
 
@@ -73,16 +72,8 @@ void RegisterAll() {
     }
   }
   // Every implementation of XXH3's stripes, through XXH3 itself.
-  for (const auto& impl : XXH3Paths().Implementations()) {
-    if (!impl.FSupported(DetectedCpuFeatures())) continue;
-    const std::string name(impl.FName);
-    for (const std::int64_t size : kSizes) {
-      benchmark::RegisterBenchmark(("Path/XXH3/" + name + SizeSuffix(size)).c_str(), [name, size](auto& AState) {
-        BenchOnPath(
-            AState, XXH3Paths(), name, [] { return std::make_unique<TIdHashXXH3>(); }, size);
-      });
-    }
-  }
+  RegisterPathBenchmarks(
+      "xxh3", "XXH3", [] { return std::make_unique<TIdHashXXH3>(); }, kSizes);
 }
 
 std::vector<TComparison> Comparisons() {
@@ -101,7 +92,6 @@ std::vector<TComparison> Comparisons() {
 
 int main(int argc, char** argv) {
   RegisterAll();
-  std::printf("selected paths: xxh3 %s, xxh64 %s, xxh32 %s\n", std::string(XXH3Paths().Name()).c_str(),
-              std::string(XXH64Paths().Name()).c_str(), std::string(XXH32Paths().Name()).c_str());
+  PrintSelectedPaths();
   return RunWithRatios(argc, argv, Comparisons());
 }

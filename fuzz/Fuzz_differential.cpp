@@ -3,30 +3,19 @@
 // the report is computed through the engine and compared with an independent result. Any difference
 // aborts.
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "hash/IdHashBLAKE2.h"
-#include "hash/IdHashBLAKE3.h"
-#include "hash/IdHashCRC.h"
-#include "hash/IdHashMessageDigest.h"
-#include "hash/IdHashSHA.h"
-#include "hash/IdHashSHA3.h"
-#include "hash/IdHashSM3.h"
-#include "hash/IdHashXXHash.h"
-#include "report/ReportAlgorithms.h"
+#include "hash/IdHashDispatchers.h"
 #include "rtl/Classes.h"
-#include "support/Oracles.h"
+#include "support/AlgorithmOracles.h"
 #include "support/Paths.h"
 #include "support/Vectors.h"
-#include "support/XXHashOracle.h"
 
 namespace {
 
@@ -68,87 +57,20 @@ private:
   std::size_t FCall = 0;
 };
 
-std::string Hex16(std::uint16_t AValue) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", AValue);
-  return text;
-}
-
-std::string Hex32(std::uint32_t AValue) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", AValue);
-  return text;
-}
-
 void Check(bool AOk, const char* AWhat, const std::string& AGot, const std::string& AWant) {
   if (AOk) return;
   std::fprintf(stderr, "%s differs: engine %s, reference %s\n", AWhat, AGot.c_str(), AWant.c_str());
   std::abort();
 }
 
-struct TDifferential {
-  std::string_view FAlgorithm;  // its -a name
-  std::function<std::unique_ptr<TIdHash>()> FCreate;
-  std::function<std::string(const TBytes&)> FReference;
-};
-
-const TDifferential kAlgorithms[] = {
-    {"crc16", [] { return std::make_unique<TIdHashCRC16>(); },
-     [](const TBytes& A) { return Hex16(oracle::Crc16Arc(A)); }},
-    {"crc32", [] { return std::make_unique<TIdHashCRC32>(); }, [](const TBytes& A) { return Hex32(oracle::Crc32(A)); }},
-    {"crc32c", [] { return std::make_unique<TIdHashCRC32C>(); },
-     [](const TBytes& A) { return Hex32(oracle::Crc32C(A)); }},
-    {"md2", [] { return std::make_unique<TIdHashMessageDigest2>(); },
-     [](const TBytes& A) { return ToHex(oracle::MD2(A)); }},
-    {"md4", [] { return std::make_unique<TIdHashMessageDigest4>(); },
-     [](const TBytes& A) { return oracle::Digest("MD4", A); }},
-    {"md5", [] { return std::make_unique<TIdHashMessageDigest5>(); },
-     [](const TBytes& A) { return oracle::Digest("MD5", A); }},
-    {"sha1", [] { return std::make_unique<TIdHashSHA1>(); }, [](const TBytes& A) { return oracle::Digest("SHA1", A); }},
-    {"sha224", [] { return std::make_unique<TIdHashSHA224>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA224", A); }},
-    {"sha256", [] { return std::make_unique<TIdHashSHA256>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA256", A); }},
-    {"sha384", [] { return std::make_unique<TIdHashSHA384>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA384", A); }},
-    {"sha512", [] { return std::make_unique<TIdHashSHA512>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA512", A); }},
-    {"sha3-224", [] { return std::make_unique<TIdHashSHA3_224>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA3-224", A); }},
-    {"sha3-256", [] { return std::make_unique<TIdHashSHA3_256>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA3-256", A); }},
-    {"sha3-384", [] { return std::make_unique<TIdHashSHA3_384>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA3-384", A); }},
-    {"sha3-512", [] { return std::make_unique<TIdHashSHA3_512>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA3-512", A); }},
-    {"blake3", [] { return std::make_unique<TIdHashBLAKE3>(); },
-     [](const TBytes& A) { return ToHex(oracle::BLAKE3(A)); }},
-    {"blake2b", [] { return std::make_unique<TIdHashBLAKE2b>(); },
-     [](const TBytes& A) { return oracle::Digest("BLAKE2B-512", A); }},
-    {"sm3", [] { return std::make_unique<TIdHashSM3>(); }, [](const TBytes& A) { return oracle::Digest("SM3", A); }},
-    {"xxh3", [] { return std::make_unique<TIdHashXXH3>(); }, [](const TBytes& A) { return oracle::XXHash("XXH3", A); }},
-    {"xxh128", [] { return std::make_unique<TIdHashXXH128>(); },
-     [](const TBytes& A) { return oracle::XXHash("XXH128", A); }},
-    {"xxh64", [] { return std::make_unique<TIdHashXXH64>(); },
-     [](const TBytes& A) { return oracle::XXHash("XXH64", A); }},
-    {"xxh32", [] { return std::make_unique<TIdHashXXH32>(); },
-     [](const TBytes& A) { return oracle::XXHash("XXH32", A); }},
-};
-
-// A row added to the algorithm table needs its entry above: checked before the first input.
+// A row added to the algorithm table needs its row in CheckedAlgorithms(): checked before the first
+// input.
 bool CoversEveryAlgorithm() {
-  for (const auto& row : kReportAlgorithms) {
-    if (std::none_of(std::begin(kAlgorithms), std::end(kAlgorithms),
-                     [&row](const TDifferential& A) { return A.FAlgorithm == row.FName; })) {
-      std::fprintf(stderr, "no differential check for %s\n", std::string(row.FName).c_str());
-      std::abort();
-    }
-  }
+  const std::vector<std::string> gaps = OracleTableGaps();
+  for (const auto& gap : gaps) std::fprintf(stderr, "no differential check: %s\n", gap.c_str());
+  if (!gaps.empty()) std::abort();
   return true;
 }
-
-const std::array<std::string, 16> kSteps = {"crc16",  "crc32", "crc32c", "md2",   "md4",    "md5",  "sha1",    "sha256",
-                                            "sha512", "sha3",  "xxh32",  "xxh64", "blake3", "xxh3", "blake2b", "sm3"};
 
 }  // namespace
 
@@ -161,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   for (auto& n : schedule) n = input.ConsumeIntegralInRange<std::int64_t>(1, 300);
   auto startPos = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
   auto size = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
-  std::array<std::uint8_t, kSteps.size()> pathChoice{};
+  const auto dispatchers = AllDispatchers();
+  std::vector<std::uint8_t> pathChoice(dispatchers.size());
   for (auto& c : pathChoice) c = input.ConsumeIntegral<std::uint8_t>();
   // Now and then a start or a size from the whole 64-bit range: far past the end, or negative
   // values other than -1, which mean "not given" as -1 does.
@@ -186,10 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   const TBytes range = count > 0 ? TBytes(data.begin() + from, data.begin() + from + count) : TBytes{};
 
   std::vector<std::vector<TPath>> paths;
-  paths.reserve(kSteps.size());  // the scoped paths refer into it
+  paths.reserve(dispatchers.size());  // the scoped paths refer into it
   std::vector<std::unique_ptr<TScopedPath>> chosen;
-  for (std::size_t i = 0; i < kSteps.size(); ++i) {
-    paths.push_back(SupportedPaths(kSteps[i]));
+  for (std::size_t i = 0; i < dispatchers.size(); ++i) {
+    paths.push_back(SupportedPaths(std::string(dispatchers[i]->Step())));
     chosen.push_back(std::make_unique<TScopedPath>(paths[i][pathChoice[i] % paths[i].size()]));
   }
 
@@ -200,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     Check(stream.Position() == end, "final position", std::to_string(stream.Position()), std::to_string(end));
     return hex;
   };
-  for (const auto& algorithm : kAlgorithms) {
+  for (const auto& algorithm : CheckedAlgorithms()) {
     const std::string got = run(*algorithm.FCreate());
-    const std::string want = algorithm.FReference(range);
-    Check(got == want, std::string(algorithm.FAlgorithm).c_str(), got, want);
+    const std::string want = algorithm.FExpected(range);
+    Check(got == want, std::string(algorithm.Name()).c_str(), got, want);
   }
   return 0;
 }

@@ -18,6 +18,6 @@ constexpr std::array<TImplementation<TBLAKE2bBlocks>, 1> kBLAKE2b = {{
 }  // namespace
 
 TDispatcher<TBLAKE2bBlocks>& BLAKE2bPaths() {
-  static TDispatcher<TBLAKE2bBlocks> paths(kBLAKE2b);
+  static TDispatcher<TBLAKE2bBlocks> paths("blake2b", kBLAKE2b);
   return paths;
 }

@@ -25,6 +25,6 @@ constexpr std::array<TImplementation<TBLAKE3Many>, 1> kBLAKE3 = {{
 }  // namespace
 
 TDispatcher<TBLAKE3Many>& BLAKE3Paths() {
-  static TDispatcher<TBLAKE3Many> paths(kBLAKE3);
+  static TDispatcher<TBLAKE3Many> paths("blake3", kBLAKE3);
   return paths;
 }

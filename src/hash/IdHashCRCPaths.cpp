@@ -44,16 +44,16 @@ constexpr std::array<TImplementation<TCRC32Update>, 1> kCRC32C = {{
 }  // namespace
 
 TDispatcher<TCRC16Update>& CRC16Paths() {
-  static TDispatcher<TCRC16Update> paths(kCRC16);
+  static TDispatcher<TCRC16Update> paths("crc16", kCRC16);
   return paths;
 }
 
 TDispatcher<TCRC32Update>& CRC32Paths() {
-  static TDispatcher<TCRC32Update> paths(kCRC32);
+  static TDispatcher<TCRC32Update> paths("crc32", kCRC32);
   return paths;
 }
 
 TDispatcher<TCRC32Update>& CRC32CPaths() {
-  static TDispatcher<TCRC32Update> paths(kCRC32C);
+  static TDispatcher<TCRC32Update> paths("crc32c", kCRC32C);
   return paths;
 }

@@ -18,16 +18,16 @@ constexpr std::array<TImplementation<TMD4Blocks>, 1> kMD5 = {{
 }  // namespace
 
 TDispatcher<TMD2Blocks>& MD2Paths() {
-  static TDispatcher<TMD2Blocks> paths(kMD2);
+  static TDispatcher<TMD2Blocks> paths("md2", kMD2);
   return paths;
 }
 
 TDispatcher<TMD4Blocks>& MD4Paths() {
-  static TDispatcher<TMD4Blocks> paths(kMD4);
+  static TDispatcher<TMD4Blocks> paths("md4", kMD4);
   return paths;
 }
 
 TDispatcher<TMD4Blocks>& MD5Paths() {
-  static TDispatcher<TMD4Blocks> paths(kMD5);
+  static TDispatcher<TMD4Blocks> paths("md5", kMD5);
   return paths;
 }

@@ -23,6 +23,6 @@ constexpr std::array<TImplementation<TKeccakBlocks>, 1> kSHA3 = {{
 }  // namespace
 
 TDispatcher<TKeccakBlocks>& SHA3Paths() {
-  static TDispatcher<TKeccakBlocks> paths(kSHA3);
+  static TDispatcher<TKeccakBlocks> paths("sha3", kSHA3);
   return paths;
 }

@@ -39,16 +39,16 @@ constexpr std::array<TImplementation<TSHA512Blocks>, 1> kSHA512 = {{
 }  // namespace
 
 TDispatcher<TSHA1Blocks>& SHA1Paths() {
-  static TDispatcher<TSHA1Blocks> paths(kSHA1);
+  static TDispatcher<TSHA1Blocks> paths("sha1", kSHA1);
   return paths;
 }
 
 TDispatcher<TSHA256Blocks>& SHA256Paths() {
-  static TDispatcher<TSHA256Blocks> paths(kSHA256);
+  static TDispatcher<TSHA256Blocks> paths("sha256", kSHA256);
   return paths;
 }
 
 TDispatcher<TSHA512Blocks>& SHA512Paths() {
-  static TDispatcher<TSHA512Blocks> paths(kSHA512);
+  static TDispatcher<TSHA512Blocks> paths("sha512", kSHA512);
   return paths;
 }

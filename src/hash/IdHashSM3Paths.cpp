@@ -14,6 +14,6 @@ constexpr std::array<TImplementation<TSM3Blocks>, 1> kSM3 = {{
 }  // namespace
 
 TDispatcher<TSM3Blocks>& SM3Paths() {
-  static TDispatcher<TSM3Blocks> paths(kSM3);
+  static TDispatcher<TSM3Blocks> paths("sm3", kSM3);
   return paths;
 }

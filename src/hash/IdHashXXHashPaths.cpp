@@ -30,16 +30,16 @@ constexpr std::array<TImplementation<TXXH3Stripes>, 1> kXXH3 = {{
 }  // namespace
 
 TDispatcher<TXXH32Stripes>& XXH32Paths() {
-  static TDispatcher<TXXH32Stripes> paths(kXXH32);
+  static TDispatcher<TXXH32Stripes> paths("xxh32", kXXH32);
   return paths;
 }
 
 TDispatcher<TXXH64Stripes>& XXH64Paths() {
-  static TDispatcher<TXXH64Stripes> paths(kXXH64);
+  static TDispatcher<TXXH64Stripes> paths("xxh64", kXXH64);
   return paths;
 }
 
 TDispatcher<TXXH3Stripes>& XXH3Paths() {
-  static TDispatcher<TXXH3Stripes> paths(kXXH3);
+  static TDispatcher<TXXH3Stripes> paths("xxh3", kXXH3);
   return paths;
 }

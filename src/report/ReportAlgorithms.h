@@ -2,8 +2,8 @@
 // algorithm. Everything else that knows about algorithms (the report and its listing, the passes
 // the command line runs with -a, its help and checksum lines, the reading of checksum files and
 // of pasted digests, the window's Compare with Clipboard) takes what it needs from the table and
-// has no list of its own. The lists that pair an algorithm with an independent result (the fault
-// injection test, the differential fuzz target) are checked against it by -a name.
+// has no list of its own. The one list that pairs an algorithm with its engine and an independent
+// result (tests/support/AlgorithmOracles.cpp) is checked against it by -a name.
 //
 // Adding an algorithm: its engine class in src/hash, then one row below (and the line of the -a
 // list in resources/man/quorvelhash-cli.1, which a test compares with the table). A row's index is

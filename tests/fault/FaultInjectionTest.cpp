@@ -4,24 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "hash/IdHashBLAKE2.h"
-#include "hash/IdHashBLAKE3.h"
-#include "hash/IdHashCRC.h"
-#include "hash/IdHashMessageDigest.h"
-#include "hash/IdHashSHA.h"
-#include "hash/IdHashSHA3.h"
-#include "hash/IdHashSM3.h"
-#include "hash/IdHashXXHash.h"
 #include "report/FileReport.h"
 #include "rtl/FileStream.h"
-#include "support/Oracles.h"
+#include "support/AlgorithmOracles.h"
 #include "support/Paths.h"
 #include "support/TestFiles.h"
 #include "support/Vectors.h"
-#include "support/XXHashOracle.h"
 
 namespace {
 
@@ -40,81 +31,26 @@ private:
 
 constexpr std::int64_t kFaultAt = 300000;  // QUORVEL_FAULT_AFTER in the test's environment
 
-struct THash {
-  std::string_view FAlgorithm;  // its -a name
-  const char* FStep;
-  std::function<std::unique_ptr<TIdHash>()> FCreate;
-  std::function<std::string(const TBytes&)> FExpected;  // an independent result
-};
-
-std::string Crc16Hex(std::uint16_t AValue) { return ToHex(TBytes{std::uint8_t(AValue >> 8), std::uint8_t(AValue)}); }
-
-const THash kHashes[] = {
-    {"crc16", "crc16", [] { return std::make_unique<TIdHashCRC16>(); },
-     [](const TBytes& A) { return Crc16Hex(oracle::Crc16Arc(A)); }},
-    {"crc32", "crc32", [] { return std::make_unique<TIdHashCRC32>(); },
-     [](const TBytes& A) { return Narrow(HexOfLongWord(oracle::Crc32(A))); }},
-    {"md2", "md2", [] { return std::make_unique<TIdHashMessageDigest2>(); },
-     [](const TBytes& A) { return ToHex(oracle::MD2(A)); }},
-    {"md4", "md4", [] { return std::make_unique<TIdHashMessageDigest4>(); },
-     [](const TBytes& A) { return oracle::Digest("MD4", A); }},
-    {"md5", "md5", [] { return std::make_unique<TIdHashMessageDigest5>(); },
-     [](const TBytes& A) { return oracle::Digest("MD5", A); }},
-    {"sha1", "sha1", [] { return std::make_unique<TIdHashSHA1>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA1", A); }},
-    {"sha224", "sha256", [] { return std::make_unique<TIdHashSHA224>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA224", A); }},
-    {"sha256", "sha256", [] { return std::make_unique<TIdHashSHA256>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA256", A); }},
-    {"sha384", "sha512", [] { return std::make_unique<TIdHashSHA384>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA384", A); }},
-    {"sha512", "sha512", [] { return std::make_unique<TIdHashSHA512>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA512", A); }},
-    {"sha3-224", "sha3", [] { return std::make_unique<TIdHashSHA3_224>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA3-224", A); }},
-    {"sha3-256", "sha3", [] { return std::make_unique<TIdHashSHA3_256>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA3-256", A); }},
-    {"sha3-384", "sha3", [] { return std::make_unique<TIdHashSHA3_384>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA3-384", A); }},
-    {"sha3-512", "sha3", [] { return std::make_unique<TIdHashSHA3_512>(); },
-     [](const TBytes& A) { return oracle::Digest("SHA3-512", A); }},
-    {"crc32c", "crc32c", [] { return std::make_unique<TIdHashCRC32C>(); },
-     [](const TBytes& A) { return Narrow(HexOfLongWord(oracle::Crc32C(A))); }},
-    {"blake3", "blake3", [] { return std::make_unique<TIdHashBLAKE3>(); },
-     [](const TBytes& A) { return ToHex(oracle::BLAKE3(A)); }},
-    {"blake2b", "blake2b", [] { return std::make_unique<TIdHashBLAKE2b>(); },
-     [](const TBytes& A) { return oracle::Digest("BLAKE2B-512", A); }},
-    {"sm3", "sm3", [] { return std::make_unique<TIdHashSM3>(); },
-     [](const TBytes& A) { return oracle::Digest("SM3", A); }},
-    {"xxh3", "xxh3", [] { return std::make_unique<TIdHashXXH3>(); },
-     [](const TBytes& A) { return oracle::XXHash("XXH3", A); }},
-    {"xxh128", "xxh3", [] { return std::make_unique<TIdHashXXH128>(); },
-     [](const TBytes& A) { return oracle::XXHash("XXH128", A); }},
-    {"xxh64", "xxh64", [] { return std::make_unique<TIdHashXXH64>(); },
-     [](const TBytes& A) { return oracle::XXHash("XXH64", A); }},
-    {"xxh32", "xxh32", [] { return std::make_unique<TIdHashXXH32>(); },
-     [](const TBytes& A) { return oracle::XXHash("XXH32", A); }},
-};
-
 }  // namespace
 
-// A row added to the algorithm table needs its entry above.
+// A row added to the algorithm table needs its row in CheckedAlgorithms().
 TEST(FaultInjection, CoversEveryAlgorithmOfTheReport) {
+  EXPECT_EQ(OracleTableGaps(), std::vector<std::string>{});
   for (const auto& row : kReportAlgorithms) {
-    EXPECT_TRUE(std::any_of(std::begin(kHashes), std::end(kHashes), [&row](const THash& AHash) {
-      return AHash.FAlgorithm == row.FName;
-    })) << row.FName;
+    EXPECT_TRUE(std::any_of(CheckedAlgorithms().begin(), CheckedAlgorithms().end(),
+                            [&row](const TCheckedAlgorithm& AHash) { return AHash.Name() == row.FName; }))
+        << row.FName;
   }
 }
 
 TEST(FaultInjection, EveryAlgorithmOnEveryPathReportsTheReadErrorWhetherReadingOrLending) {
   TTempDir dir;
   const std::string path = dir.Write("faulty.bin", RandomBytes(1 << 20, 1));
-  for (const auto& hash : kHashes) {
-    for (const auto& engine : SupportedPaths(hash.FStep)) {
+  for (const auto& hash : CheckedAlgorithms()) {
+    for (const auto& engine : SupportedPaths(std::string(hash.FStep))) {
       const TScopedPath scoped(engine);
       for (const bool lend : {true, false}) {
-        SCOPED_TRACE(std::string(hash.FAlgorithm) + " on " + engine.FName + (lend ? ", lending" : ", reading"));
+        SCOPED_TRACE(std::string(hash.Name()) + " on " + engine.FName + (lend ? ", lending" : ", reading"));
         TFileStream file(UTF8ToString(path));
         TNonLendingStream reader(file);
         TStream& stream = lend ? static_cast<TStream&>(file) : reader;
@@ -136,10 +72,10 @@ TEST(FaultInjection, TheBytesUpToTheFaultHashAndOneMoreFailsWhetherReadingOrLend
   const TBytes data = RandomBytes(1 << 20, 1);
   const std::string path = dir.Write("faulty.bin", data);
   const TBytes head(data.begin(), data.begin() + kFaultAt);
-  for (const auto& hash : kHashes) {
+  for (const auto& hash : CheckedAlgorithms()) {
     const std::string want = hash.FExpected(head);
     for (const bool lend : {true, false}) {
-      SCOPED_TRACE(std::string(hash.FAlgorithm) + (lend ? ", lending" : ", reading"));
+      SCOPED_TRACE(std::string(hash.Name()) + (lend ? ", lending" : ", reading"));
       TFileStream file(UTF8ToString(path));
       TNonLendingStream reader(file);
       TStream& stream = lend ? static_cast<TStream&>(file) : reader;

@@ -1,21 +1,22 @@
-// The implementations of each engine step that this processor supports, so that every test can
-// run on every path.
+// The implementations of each engine step (AllDispatchers) as the tests run them: every path the
+// processor supports, one at a time.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "hash/IdHashDispatch.h"
+
 struct TPath {
-  std::string FStep;  // "crc16", "crc32", "md2", "sha256", "sha3", "xxh3", "blake3", "sm3", ...: see Paths.cpp
+  std::string FStep;  // the dispatcher's step: "crc16", "sha256", "xxh3" (AllDispatchers)
   std::string FName;  // "portable", or the instruction set of a fast path
-  std::function<bool()> FSelect;
-  std::function<void()> FReset;
+  TDispatcherBase* FDispatcher = nullptr;
   bool FSupported = false;  // the processor has what it needs (whatever QUORVEL_HASH_PORTABLE says)
   bool FInUse = false;      // the one the engine runs now
 };
 
-// Every implementation of the step, best first.
+// Every implementation of the step, best first; throws std::invalid_argument for a step that no
+// dispatcher of AllDispatchers has.
 std::vector<TPath> AllPaths(const std::string& AStep);
 // Those of them that the processor supports: the ones the tests run.
 std::vector<TPath> SupportedPaths(const std::string& AStep);
@@ -24,7 +25,7 @@ std::vector<TPath> SupportedPaths(const std::string& AStep);
 class TScopedPath {
 public:
   explicit TScopedPath(const TPath& APath);
-  ~TScopedPath() { FPath.FReset(); }
+  ~TScopedPath() { FPath.FDispatcher->SelectBest(); }
   TScopedPath(const TScopedPath&) = delete;
   TScopedPath& operator=(const TScopedPath&) = delete;
 

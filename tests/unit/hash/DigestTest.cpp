@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
-#include "hash/IdHashBLAKE2.h"
-#include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
-#include "hash/IdHashSHA3.h"
 #include "hash/IdHashSHAPaths.h"
-#include "hash/IdHashSM3.h"
 #include "rtl/Classes.h"
+#include "support/AlgorithmOracles.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
 #include "support/TestStreams.h"
@@ -18,59 +17,36 @@
 
 namespace {
 
-struct TAlgorithm {
-  const char* FName;
-  const char* FStep;    // the engine step whose paths it runs on
-  const char* FOracle;  // OpenSSL's name, or nullptr where OpenSSL has none
-  std::function<std::unique_ptr<TIdHash>()> FCreate;
+// The algorithms with vector files of their own; the SHA-2 family's vectors are read in SHA2Test.cpp.
+struct TVectorFiles {
+  std::string_view FName;  // the -a name
   const char* FVecFile;
   int FDigestColumn;  // column in digests.txt
-  std::size_t FHexLength;
 };
 
-// The algorithms with vector files of their own; the SHA-2 family's vectors are read in SHA2Test.cpp.
-const TAlgorithm kAlgorithms[] = {
-    {"MD2", "md2", nullptr, [] { return std::make_unique<TIdHashMessageDigest2>(); }, "md2.vec", 1, 32},
-    {"MD4", "md4", "MD4", [] { return std::make_unique<TIdHashMessageDigest4>(); }, "md4.vec", 2, 32},
-    {"MD5", "md5", "MD5", [] { return std::make_unique<TIdHashMessageDigest5>(); }, "md5.vec", 3, 32},
-    {"SHA1", "sha1", "SHA1", [] { return std::make_unique<TIdHashSHA1>(); }, "sha1.vec", 4, 40},
-};
+const TVectorFiles kVectorFiles[] = {
+    {"md2", "md2.vec", 1}, {"md4", "md4.vec", 2}, {"md5", "md5.vec", 3}, {"sha1", "sha1.vec", 4}};
 
-// Every block digest for what each must keep whatever its block size: the first four, SHA-2, SHA-3
-// (whose blocks, the rates, are 144, 136, 104 and 72 bytes: 0..300 crosses each edge twice), BLAKE3,
-// BLAKE2b (whose last block, even a whole one, is held back for the final compression) and SM3.
-const TAlgorithm kAllDigests[] = {
-    kAlgorithms[0],
-    kAlgorithms[1],
-    kAlgorithms[2],
-    kAlgorithms[3],
-    {"SHA224", "sha256", "SHA224", [] { return std::make_unique<TIdHashSHA224>(); }, nullptr, 0, 56},
-    {"SHA256", "sha256", "SHA256", [] { return std::make_unique<TIdHashSHA256>(); }, nullptr, 0, 64},
-    {"SHA384", "sha512", "SHA384", [] { return std::make_unique<TIdHashSHA384>(); }, nullptr, 0, 96},
-    {"SHA512", "sha512", "SHA512", [] { return std::make_unique<TIdHashSHA512>(); }, nullptr, 0, 128},
-    {"SHA3_224", "sha3", "SHA3-224", [] { return std::make_unique<TIdHashSHA3_224>(); }, nullptr, 0, 56},
-    {"SHA3_256", "sha3", "SHA3-256", [] { return std::make_unique<TIdHashSHA3_256>(); }, nullptr, 0, 64},
-    {"SHA3_384", "sha3", "SHA3-384", [] { return std::make_unique<TIdHashSHA3_384>(); }, nullptr, 0, 96},
-    {"SHA3_512", "sha3", "SHA3-512", [] { return std::make_unique<TIdHashSHA3_512>(); }, nullptr, 0, 128},
-    {"BLAKE3", "blake3", nullptr, [] { return std::make_unique<TIdHashBLAKE3>(); }, nullptr, 0, 64},
-    {"BLAKE2b", "blake2b", "BLAKE2B-512", [] { return std::make_unique<TIdHashBLAKE2b>(); }, nullptr, 0, 128},
-    {"SM3", "sm3", "SM3", [] { return std::make_unique<TIdHashSM3>(); }, nullptr, 0, 64},
-};
-
-void PrintTo(const TAlgorithm& AAlgorithm, std::ostream* AOut) { *AOut << AAlgorithm.FName; }
-
-class Digest : public ::testing::TestWithParam<TAlgorithm> {
-protected:
-  std::string Hex(const TBytes& AData) const { return Narrow(GetParam().FCreate()->HashBytesAsHex(AData)); }
-  // The expected digest, never the engine's own: OpenSSL's where it has the algorithm, else the
-  // plain MD2 written from RFC 1319 or the plain BLAKE3 tree.
-  std::string Expected(const TBytes& AData) const {
-    if (GetParam().FOracle != nullptr) return oracle::Digest(GetParam().FOracle, AData);
-    return std::string(GetParam().FName) == "BLAKE3" ? ToHex(oracle::BLAKE3(AData)) : ToHex(oracle::MD2(AData));
+const TCheckedAlgorithm& Checked(std::string_view AName) {
+  for (const auto& algorithm : CheckedAlgorithms()) {
+    if (algorithm.Name() == AName) return algorithm;
   }
+  throw std::invalid_argument("not in CheckedAlgorithms(): " + std::string(AName));
+}
+
+void PrintTo(const TVectorFiles& AFiles, std::ostream* AOut) { *AOut << AFiles.FName; }
+
+// What each hash must keep whatever its block size, for every registered algorithm: SHA-3's blocks,
+// the rates, are 144, 136, 104 and 72 bytes (0..300 crosses each edge twice); BLAKE2b's last block,
+// even a whole one, is held back for the final compression; the CRCs and xxHash have strides and
+// folds of their own.
+class Digest : public ::testing::TestWithParam<TCheckedAlgorithm> {
+protected:
+  // The expected digest, never the engine's own (CheckedAlgorithms).
+  std::string Expected(const TBytes& AData) const { return GetParam().FExpected(AData); }
 };
 
-class DigestVectors : public Digest {};
+class DigestVectors : public ::testing::TestWithParam<TVectorFiles> {};
 
 void Fill(TMemoryStream& VStream, const TBytes& AData) {
   VStream.Write(AData.data(), static_cast<std::int64_t>(AData.size()));
@@ -79,32 +55,54 @@ void Fill(TMemoryStream& VStream, const TBytes& AData) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(All, Digest, ::testing::ValuesIn(kAllDigests),
-                         [](const auto& AInfo) { return std::string(AInfo.param.FName); });
-INSTANTIATE_TEST_SUITE_P(All, DigestVectors, ::testing::ValuesIn(kAlgorithms),
-                         [](const auto& AInfo) { return std::string(AInfo.param.FName); });
+INSTANTIATE_TEST_SUITE_P(All, Digest, ::testing::ValuesIn(CheckedAlgorithms()),
+                         [](const auto& AInfo) { return AInfo.param.TestName(); });
+INSTANTIATE_TEST_SUITE_P(All, DigestVectors, ::testing::ValuesIn(kVectorFiles),
+                         [](const auto& AInfo) { return Checked(AInfo.param.FName).TestName(); });
+
+// A registered algorithm without an engine and an independent result would be checked by none of
+// the tests, fuzz targets and fault injection that iterate CheckedAlgorithms().
+TEST(CheckedAlgorithms, CoverTheRegistrationExactly) {
+  EXPECT_EQ(OracleTableGaps(), std::vector<std::string>{});
+  EXPECT_EQ(CheckedAlgorithms().size(), kReportAlgorithms.size());
+}
+
+// The engine a row of the table makes is the one the registration runs: the same digests, of the
+// registered length.
+TEST(CheckedAlgorithms, EachEngineIsTheOneItsRowRegisters) {
+  const TBytes data = RandomBytes(3000, 17);
+  for (const auto& algorithm : CheckedAlgorithms()) {
+    TMemoryStream stream;
+    stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
+    const std::string registered = Narrow(algorithm.FRow->FPass(stream));
+    EXPECT_EQ(Narrow(algorithm.FCreate()->HashBytesAsHex(data)), registered) << algorithm.Name();
+    EXPECT_EQ(registered.size(), algorithm.FRow->FHexLength) << algorithm.Name();
+    EXPECT_EQ(algorithm.FExpected(data), registered) << algorithm.Name();
+  }
+}
 
 TEST_P(DigestVectors, KnownAnswersOnEveryPath) {
+  const TCheckedAlgorithm& algorithm = Checked(GetParam().FName);
   std::vector<TVector> vectors = LoadVecFile(GetParam().FVecFile);
   for (auto& v : LoadDigestTable(GetParam().FDigestColumn)) vectors.push_back(std::move(v));
-  for (auto& v : LoadRfcSuites(GetParam().FName)) vectors.push_back(std::move(v));
-  if (std::string(GetParam().FName) == "SHA1") {
+  for (auto& v : LoadRfcSuites(std::string(algorithm.FRow->FTag))) vectors.push_back(std::move(v));
+  if (GetParam().FName == "sha1") {
     for (auto& v : LoadRspFile("SHA1ShortMsg.rsp")) vectors.push_back(std::move(v));
     for (auto& v : LoadRspFile("SHA1LongMsg.rsp")) vectors.push_back(std::move(v));
   }
   ASSERT_GT(vectors.size(), 300u);
-  for (const auto& path : SupportedPaths(GetParam().FStep)) {
+  for (const auto& path : SupportedPaths(std::string(algorithm.FStep))) {
     const TScopedPath scoped(path);
     for (const auto& v : vectors) {
-      const std::string hex = Hex(v.FInput);
+      const std::string hex = Narrow(algorithm.FCreate()->HashBytesAsHex(v.FInput));
       EXPECT_EQ(hex, v.FExpected) << v.FSource << " " << path.FName;
-      EXPECT_EQ(hex.size(), GetParam().FHexLength);
+      EXPECT_EQ(hex.size(), algorithm.FRow->FHexLength);
     }
   }
 }
 
-// Every path against OpenSSL; MD2 and BLAKE3, which OpenSSL lacks, against the plain MD2 of RFC 1319
-// and the plain BLAKE3 tree.
+// Every path against the independent result: OpenSSL, zlib, ISA-L, libxxhash; MD2, BLAKE3 and
+// CRC-16, which none of them has, against plain ones written from their standards.
 TEST_P(Digest, AgreesWithAnIndependentResultAcrossBlockEdgesOnEveryPathWhateverTheReadSizes) {
   const auto hash = GetParam().FCreate();
   std::vector<TBytes> inputs;
@@ -114,7 +112,7 @@ TEST_P(Digest, AgreesWithAnIndependentResultAcrossBlockEdgesOnEveryPathWhateverT
   }
   std::vector<std::string> wants;
   for (const auto& data : inputs) wants.push_back(Expected(data));
-  for (const auto& path : SupportedPaths(GetParam().FStep)) {
+  for (const auto& path : SupportedPaths(std::string(GetParam().FStep))) {
     const TScopedPath scoped(path);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const TBytes& data = inputs[i];

@@ -3,6 +3,7 @@
 // a feature missing would otherwise turn a fast path off in the engine and its tests into skips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "hash/IdHashDispatchers.h"
+#include "report/ReportAlgorithms.h"
+#include "rtl/Classes.h"
 #include "support/Paths.h"
+#include "support/Vectors.h"
 
 namespace {
 
@@ -40,7 +45,7 @@ const std::vector<std::string> kBlake3Sse41 = {"ssse3", "sse4_1"};
 const std::vector<std::string> kBlake3Avx2 = {"ssse3", "sse4_1", "avx", "avx2"};
 const std::vector<std::string> kBlake3Avx512 = {"ssse3", "sse4_1", "avx", "avx2", "avx512f", "avx512vl", "avx512bw"};
 
-// One row per step; a step that gains a path gains its requirement here.
+// One row per dispatcher of AllDispatchers(); a step that gains a path gains its requirement here.
 const TStep kSteps[] = {
     {"crc16", {{"vpclmul", kVpclmul}, {"pclmul", kPclmul}, {"portable", {}}}},
     {"crc32", {{"vpclmul", kVpclmul}, {"pclmul", kPclmul}, {"portable", {}}}},
@@ -60,7 +65,18 @@ const TStep kSteps[] = {
     {"sm3", {{"portable", {}}}},
 };
 
-void PrintTo(const TStep& AStep, std::ostream* AOut) { *AOut << AStep.FStep; }
+const TStep* RequirementsOf(std::string_view AStep) {
+  for (const auto& step : kSteps) {
+    if (step.FStep == AStep) return &step;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> EveryDispatcher() {
+  std::vector<std::string> steps;
+  for (const TDispatcherBase* dispatcher : AllDispatchers()) steps.emplace_back(dispatcher->Step());
+  return steps;
+}
 
 // The flags of the first processor (x86: "flags"; others list "Features", which names none of
 // the flags above, so that only the portable paths are expected there).
@@ -88,21 +104,23 @@ std::vector<std::string> Names(const std::vector<TPath>& APaths) {
   return names;
 }
 
-class ProcessorPaths : public ::testing::TestWithParam<TStep> {};
+class ProcessorPaths : public ::testing::TestWithParam<std::string> {};
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, ProcessorPaths, ::testing::ValuesIn(kSteps),
-                         [](const auto& AInfo) { return AInfo.param.FStep; });
+INSTANTIATE_TEST_SUITE_P(EveryStep, ProcessorPaths, ::testing::ValuesIn(EveryDispatcher()),
+                         [](const auto& AInfo) { return AInfo.param; });
 
 // Under QUORVEL_HASH_PORTABLE the engine runs the portable path of every step, and the tests still
 // run every path the processor has.
 TEST_P(ProcessorPaths, TheEngineRunsTheBestPathTheProcessorHasAndTheTestsRunEveryOne) {
   const std::set<std::string> flags = CpuInfoFlags();
   ASSERT_FALSE(flags.empty()) << "no flags in /proc/cpuinfo";
+  const TStep* step = RequirementsOf(GetParam());
+  ASSERT_NE(step, nullptr) << GetParam() << ": a dispatcher without a row of requirements in kSteps";
   std::vector<std::string> expected;
   std::set<std::string> known;
-  for (const auto& requirement : GetParam().FPaths) {
+  for (const auto& requirement : step->FPaths) {
     known.insert(requirement.FPath);
     bool has = true;
     for (const auto& flag : requirement.FFlags) has = has && flags.count(flag) != 0;
@@ -110,16 +128,41 @@ TEST_P(ProcessorPaths, TheEngineRunsTheBestPathTheProcessorHasAndTheTestsRunEver
   }
   ASSERT_EQ(expected.back(), "portable");
 
-  const std::vector<TPath> all = AllPaths(GetParam().FStep);
+  const std::vector<TPath> all = AllPaths(GetParam());
   for (const auto& path : all) {
     EXPECT_TRUE(known.count(path.FName) != 0) << path.FName << ": a path without a row of requirements here";
   }
   // The paths that the vector and differential tests iterate.
-  EXPECT_EQ(Names(SupportedPaths(GetParam().FStep)), expected);
+  EXPECT_EQ(Names(SupportedPaths(GetParam())), expected);
   std::vector<std::string> inUse;
   for (const auto& path : all) {
     if (path.FInUse) inUse.push_back(path.FName);
   }
   const std::string want = PortableForced() ? "portable" : expected.front();
   EXPECT_EQ(inUse, std::vector<std::string>{want}) << (PortableForced() ? "QUORVEL_HASH_PORTABLE is set" : "");
+}
+
+// A row of requirements for a step that no dispatcher has is a path that no test runs.
+TEST(Dispatchers, EveryRowOfRequirementsIsADispatcher) {
+  for (const auto& step : kSteps) EXPECT_NE(FindDispatcher(step.FStep), nullptr) << step.FStep;
+}
+
+// A dispatcher that AllDispatchers() leaves out is one whose fast paths no test runs: every
+// registered algorithm hashes here, which makes every dispatcher its engine uses, and each one made
+// must be in the list.
+TEST(Dispatchers, EveryDispatcherTheEngineMakesIsListed) {
+  const TBytes data = RandomBytes(1 << 20, 3);
+  for (const auto& row : kReportAlgorithms) {
+    TMemoryStream stream;
+    stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
+    row.FPass(stream);
+  }
+  const auto listed = AllDispatchers();
+  std::set<std::string_view> steps;
+  for (const TDispatcherBase* made : ConstructedDispatchers()) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), made), listed.end())
+        << made->Step() << ": made by the engine, missing from AllDispatchers() (IdHashDispatchers.cpp)";
+    EXPECT_TRUE(steps.insert(made->Step()).second) << made->Step() << ": two dispatchers of that name";
+  }
+  EXPECT_EQ(steps.size(), listed.size());
 }
