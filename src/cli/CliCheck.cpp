@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "CliOutput.h"
+#include "report/AlgorithmLookup.h"
 #include "sums/ChecksumCheck.h"
 #include "sums/DigestMatch.h"
 #include "sums/FileWalk.h"
+#include "sums/NameEscape.h"
 
 namespace {
 

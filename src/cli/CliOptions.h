@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "report/FileReport.h"
-#include "sums/ChecksumLines.h"
+#include "sums/ChecksumWrite.h"
 
 constexpr std::string_view kProgram = "quorvelhash-cli";
 constexpr int kExitFailed = 1;
@@ -44,6 +44,3 @@ struct EUsage {
 int DefaultJobs();
 // Reads the arguments after the program's name; raises EUsage.
 TCliOptions ParseCommandLine(int argc, char** argv);
-
-// What --help prints; the -a list and the rules for untagged digests come from the algorithm table.
-const std::string& HelpText();

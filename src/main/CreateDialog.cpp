@@ -19,7 +19,7 @@
 #include "JobProgress.h"
 #include "report/ReportAlgorithms.h"
 #include "sums/ChecksumCreate.h"
-#include "sums/ChecksumLines.h"
+#include "report/AlgorithmLookup.h"
 #include "vcl/Forms.h"
 
 namespace {

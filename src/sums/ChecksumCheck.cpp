@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "DigestMatch.h"
+#include "NameEscape.h"
+#include "ShellQuote.h"
 #include "report/FileReport.h"
 #include "report/Messages.h"
 #include "report/StreamReport.h"

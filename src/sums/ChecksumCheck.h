@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ChecksumLines.h"
+#include "ChecksumParser.h"
 #include "ChecksumNames.h"
 #include "rtl/ThreadBudget.h"
 

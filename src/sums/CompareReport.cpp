@@ -6,7 +6,7 @@
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/SysUtils.h"
-#include "sums/ChecksumLines.h"
+#include "sums/PastedChecksum.h"
 #include "sums/DigestMatch.h"
 
 namespace {

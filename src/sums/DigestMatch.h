@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ChecksumLines.h"
+#include "ChecksumEntry.h"
 #include "report/FileReport.h"
 
 // What is known of one file: its values by slot (an empty value is not known yet) and its size

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "sums/ChecksumCheck.h"

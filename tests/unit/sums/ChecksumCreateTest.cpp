@@ -13,7 +13,7 @@
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "sums/ChecksumCreate.h"
-#include "sums/ChecksumLines.h"
+#include "report/AlgorithmLookup.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "report/ReportAlgorithms.h"
-#include "sums/ChecksumLines.h"
+#include "report/AlgorithmLookup.h"
+#include "sums/ChecksumParser.h"
+#include "sums/ChecksumWrite.h"
+#include "sums/DigestText.h"
+#include "sums/NameEscape.h"
+#include "sums/PastedChecksum.h"
 #include "sums/ChecksumNames.h"
 
 namespace {

@@ -1,0 +1,29 @@
+// The algorithms of the table found by what names them: a digest's length, a tag, a command-line
+// name, a family and length, a listing label. The one place that looks a row up by a name.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The slots whose values have AHexLength hex digits, in the order to try them: by their rows'
+// FTryOrder (MD5, then MD4, then MD2), unless the name of the checksum file ends in an extension
+// one of them lists in FExtensions (".md4"), which then alone is taken.
+//
+// A row whose length is a parameter (BLAKE2b) also takes the other lengths it can have: alone when
+// AVariableHexLength is AHexLength (a check run with -l), or when the file's extension names it
+// (".b2"), as b2sum reads the untagged lines it wrote with -l.
+std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {},
+                                              std::size_t AVariableHexLength = 0);
+
+// The slot whose BSD tag, command-line name or one of whose further accepted tags is ATag, in any
+// case and with dashes left out ("SHA-1", "sha1", "SHA1"), or that a family and length name
+// ("SHA2-256", "SHA3-256", "BLAKE2b-512", "BLAKE2b-256" for the row whose length is a parameter);
+// none when no row has it.
+std::optional<std::size_t> SlotForTag(std::string_view ATag);
+// The member of a family of algorithms with ABits bits ("sha2" and "256": SHA-256; "sha3",
+// "blake2b"), as cksum -a FAMILY -l BITS names it; none when no row is that.
+std::optional<std::size_t> SlotForFamily(std::string_view AFamily, std::string_view ABits);
+// A listing line "LABEL: HEX": the slot whose label it carries, or none.
+std::optional<std::size_t> SlotForLabel(std::string_view ALine);
