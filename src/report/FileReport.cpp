@@ -100,13 +100,13 @@ void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string&
   TProgressStream stream(AFile, AProgress, AOptions.FCancel);
   stream.SetKnownSize(AOpened.FSize);  // one system call less per pass; a change shows after it
   // One pass at a time: each may use all the threads there are.
-  const TPassThreads threads(
+  const TPassThreads threads{
       AOptions.FSharedThreads != nullptr ? AOptions.FSharedThreads->Size() : AOptions.FConcurrentPasses,
-      AOptions.FSharedThreads);
+      AOptions.FSharedThreads};
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
-    VHashValues[slot] = AOptions.FPasses[slot](stream);
+    VHashValues[slot] = AOptions.FPasses[slot](stream, threads);
     CheckPass(AFile, stream.DeliveredCount() - before, AOpened, AFileName);
   }
 }
@@ -128,14 +128,14 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
   // The threads beyond one per pass running at once are shared among the passes.
   const int threadsPerPass = AOptions.FConcurrentPasses / static_cast<int>(count);
   const auto worker = [&] {
-    const TPassThreads passThreads(threadsPerPass);
+    const TPassThreads passThreads{threadsPerPass};
     for (std::size_t i = next++; i < slots.size(); i = next++) {
       const std::size_t slot = slots[i];
       try {
         const std::unique_ptr<TFileStream> own = AFile.Duplicate();
         TProgressStream stream(*own, AProgress, AOptions.FCancel);
         stream.SetKnownSize(AOpened.FSize);
-        values[slot] = AOptions.FPasses[slot](stream);
+        values[slot] = AOptions.FPasses[slot](stream, passThreads);
         CheckPass(*own, stream.DeliveredCount(), AOpened, AFileName);
         done[slot] = true;
       } catch (...) {

@@ -32,49 +32,29 @@
 #include "rtl/Classes.h"
 #include "rtl/ThreadBudget.h"
 
-// A pass hashes a whole stream and returns the upper-case hex of its value: the position is set to
-// 0 first, so that a pass never depends on where the previous one left it. Errors of the stream
-// pass through.
-using THashPass = std::function<std::u16string(TStream& AStream)>;
-using THashPassFunction = std::u16string (*)(TStream& AStream);
-
-// How many threads a pass run on this thread may use for one large input, its own included: BLAKE3
-// shares its tree among them, the other algorithms run on one. 1 unless a TPassThreads says more.
-inline thread_local int GPassThreads = 1;
-// When set, the threads beyond the pass's own are borrowed from it while free (files checked side
-// by side share the processors).
-inline thread_local TThreadBudget* GPassBudget = nullptr;
-
-// Sets the threads of the passes run on this thread while it lives (RunFileReport's, from its
-// budget).
-class TPassThreads {
-public:
-  explicit TPassThreads(int ACount, TThreadBudget* ABudget = nullptr)
-      : FSaved(GPassThreads), FSavedBudget(GPassBudget) {
-    GPassThreads = ACount < 1 ? 1 : ACount;
-    GPassBudget = ABudget;
-  }
-  ~TPassThreads() {
-    GPassThreads = FSaved;
-    GPassBudget = FSavedBudget;
-  }
-  TPassThreads(const TPassThreads&) = delete;
-  TPassThreads& operator=(const TPassThreads&) = delete;
-
-private:
-  int FSaved;
-  TThreadBudget* FSavedBudget;
+// The threads a pass may use for one large input, its own included: BLAKE3 shares its tree among
+// them, the other algorithms run on one. FBudget, when set: the threads beyond the pass's own are
+// borrowed from it while free (files checked side by side share the processors).
+struct TPassThreads {
+  int FCount = 1;
+  TThreadBudget* FBudget = nullptr;
 };
+
+// A pass hashes a whole stream with the threads it is given and returns the upper-case hex of its
+// value: the position is set to 0 first, so that a pass never depends on where the previous one
+// left it. Errors of the stream pass through.
+using THashPass = std::function<std::u16string(TStream& AStream, const TPassThreads& AThreads)>;
+using THashPassFunction = std::u16string (*)(TStream& AStream, const TPassThreads& AThreads);
 
 // The pass of an engine class: one object of THash hashes the whole stream, and is released on every
 // way out. The one place a pass is made of a class: a row names PassOf<TIdHashSHA256>. A class that
-// can share its work among threads gets the pass's threads.
+// can share its work among threads gets AThreads.
 template <class THash>
-std::u16string PassOf(TStream& AStream) {
+std::u16string PassOf(TStream& AStream, const TPassThreads& AThreads = {}) {
   const auto hash = std::make_unique<THash>();
   if constexpr (requires { hash->SetThreadCount(1); }) {
-    hash->SetThreadCount(GPassThreads);
-    hash->SetThreadBudget(GPassBudget);
+    hash->SetThreadCount(AThreads.FCount < 1 ? 1 : AThreads.FCount);
+    hash->SetThreadBudget(AThreads.FBudget);
   }
   AStream.SetPosition(0);
   return hash->HashStreamAsHex(AStream);
@@ -127,7 +107,7 @@ struct TReportAlgorithm {
 
 // BLAKE2b with a digest of ABits bits (a multiple of 8, 8 to 512).
 inline THashPass BLAKE2bPassOfBits(std::size_t ABits) {
-  return [ABits](TStream& AStream) {
+  return [ABits](TStream& AStream, const TPassThreads& /*AThreads*/) {
     TIdHashBLAKE2b hash(ABits / 8);
     AStream.SetPosition(0);
     return hash.HashStreamAsHex(AStream);

@@ -202,7 +202,7 @@ std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16
     // One pass on one thread reads the stream itself, through its own buffer. With more threads
     // the pass takes the blocks below, which this thread reads meanwhile: the copy out of a pipe
     // runs beside the hashing instead of between its blocks.
-    VValues[slots[0]] = APasses[slots[0]](AStream);
+    VValues[slots[0]] = APasses[slots[0]](AStream, {});
     VSize = AStream.Position();
   } else {
     TSharedBlocks blocks(AStream, slots.size(), AConcurrentPasses);
@@ -214,7 +214,7 @@ std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16
       auto stream = std::make_unique<TSharedBlockStream>(blocks);
       threads.emplace_back([&APasses, &VValues, &errors, slot, stream = std::move(stream)]() mutable {
         try {
-          VValues[slot] = APasses[slot](*stream);
+          VValues[slot] = APasses[slot](*stream, {});
         } catch (...) {
           errors[slot] = std::current_exception();
         }

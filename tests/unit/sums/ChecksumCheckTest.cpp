@@ -238,7 +238,7 @@ TEST(DigestMatcher, ComputesALengthOtherThanTheRowsOwnAtThatLength) {
           const TReportPasses passes = PassesFor(ASlots, VKnown);
           TMemoryStream abc;
           abc.Write("abc", 3);
-          VKnown.FValues[blake2b] = passes[blake2b](abc);
+          VKnown.FValues[blake2b] = passes[blake2b](abc, {});
         });
     EXPECT_EQ(match.FMatch, right);
     EXPECT_EQ(computed, 1);

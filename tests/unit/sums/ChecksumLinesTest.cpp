@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "report/ReportAlgorithms.h"
 #include "report/AlgorithmLookup.h"
+#include "report/ReportAlgorithms.h"
+#include "sums/ChecksumNames.h"
 #include "sums/ChecksumParser.h"
 #include "sums/ChecksumWrite.h"
 #include "sums/DigestText.h"
 #include "sums/NameEscape.h"
 #include "sums/PastedChecksum.h"
-#include "sums/ChecksumNames.h"
 
 namespace {
 
