@@ -39,10 +39,7 @@ std::size_t ParseAlgorithm(std::string_view AName, std::string_view ALength) {
   const auto unknown = [&] {
     return EUsage{"unknown algorithm '" + std::string(AName) + "' (choose from " + AlgorithmNames() + ")"};
   };
-  std::optional<std::size_t> slot;
-  for (std::size_t i = 0; i < ReportAlgorithms().size(); ++i) {
-    if (ReportAlgorithms()[i].FName == AName) slot = i;
-  }
+  std::optional<std::size_t> slot = SlotForName(AName);
   if (!slot && !ALength.empty()) {
     slot = SlotForFamily(AName, ALength);
     if (!slot && SlotForTag(AName)) slot = SlotForTag(AName);  // checked against the length below

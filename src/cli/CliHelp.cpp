@@ -64,28 +64,6 @@ constexpr std::string_view kHelpText =
 constexpr std::size_t kHelpWidth = 88;
 constexpr std::string_view kOptionIndent = "                         ";
 
-// "MD5", "SHA-1": the listing's label without its colon.
-std::string NameOf(const TReportAlgorithm& ARow) {
-  const std::u16string_view label = ARow.FLabel.substr(0, ARow.FLabel.find(u':'));
-  return {label.begin(), label.end()};
-}
-
-// "A, B or C" and "A, B and C".
-std::string Enumerated(const std::vector<std::string>& AItems, std::string_view ALast) {
-  std::string text;
-  for (std::size_t i = 0; i < AItems.size(); ++i) {
-    if (i > 0 && i + 1 == AItems.size() && ALast != ",") {
-      text += ' ';
-      text += ALast;
-      text += ' ';
-    } else if (i > 0) {
-      text += ", ";
-    }
-    text += AItems[i];
-  }
-  return text;
-}
-
 // AText's words in lines of at most AWidth characters, each begun with AIndent.
 std::string Wrapped(std::string_view AText, std::string_view AIndent, std::size_t AWidth, char ABreak = ' ') {
   std::string text;
@@ -117,7 +95,8 @@ std::string LengthRules() {
   std::vector<std::size_t> lengthsDone;
   std::vector<std::string> singleLengths;
   std::vector<std::string> singleNames;
-  for (const auto& algorithm : ReportAlgorithms()) {
+  for (std::size_t row = 0; row < kAlgorithmCount; ++row) {
+    const TReportAlgorithm& algorithm = ReportAlgorithms()[row];
     const std::size_t length = algorithm.FHexLength;
     if (std::find(lengthsDone.begin(), lengthsDone.end(), length) != lengthsDone.end()) continue;
     lengthsDone.push_back(length);
@@ -125,14 +104,14 @@ std::string LengthRules() {
     if (slots.size() == 1) {
       if (!algorithm.FInListing) {
         singleLengths.push_back(std::to_string(length));
-        singleNames.emplace_back(NameOf(algorithm));
+        singleNames.emplace_back(DisplayNameUtf8(row));
       }
       continue;
     }
     std::vector<std::string> names;
     std::vector<std::string> extensions;
     for (const std::size_t slot : slots) {
-      names.emplace_back(NameOf(kReportAlgorithms[slot]));
+      names.emplace_back(DisplayNameUtf8(slot));
       ForEachWord(kReportAlgorithms[slot].FExtensions,
                   [&extensions](std::string_view AWord) { extensions.emplace_back(AWord).insert(0, 1, '.'); });
     }

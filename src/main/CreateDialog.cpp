@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 
 #include "JobProgress.h"
+#include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
 #include "sums/ChecksumCreate.h"
-#include "report/AlgorithmLookup.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -34,8 +34,7 @@ QString Named(const std::string& AName) { return QFile::decodeName(QByteArray::f
 
 // Algorithm names as people know them: "SHA-256" from "SHA-256: ".
 QString AlgorithmName(std::size_t ASlot) {
-  QString label = QString::fromStdU16String(std::u16string(ReportAlgorithms()[ASlot].FLabel));
-  return label.left(label.indexOf(u':'));
+  return QString::fromStdU16String(std::u16string(DisplayName(ASlot)));
 }
 
 }  // namespace

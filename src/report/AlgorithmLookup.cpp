@@ -6,7 +6,55 @@
 #include <string>
 
 #include "AsciiText.h"
-#include "ReportAlgorithms.h"
+
+std::string DisplayNameUtf8(std::size_t ASlot) {
+  const std::u16string_view name = DisplayName(ASlot);
+  return {name.begin(), name.end()};
+}
+
+namespace {
+
+template <class TChar>
+std::basic_string<TChar> EnumeratedIn(const std::vector<std::basic_string<TChar>>& AItems,
+                                      std::basic_string_view<TChar> ALast) {
+  const TChar comma[] = {TChar(','), TChar(0)};
+  std::basic_string<TChar> text;
+  for (std::size_t i = 0; i < AItems.size(); ++i) {
+    if (i > 0 && i + 1 == AItems.size() && ALast != comma) {
+      text += TChar(' ');
+      text += ALast;
+      text += TChar(' ');
+    } else if (i > 0) {
+      text += TChar(',');
+      text += TChar(' ');
+    }
+    text += AItems[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string Enumerated(const std::vector<std::string>& AItems, std::string_view ALast) {
+  return EnumeratedIn(AItems, ALast);
+}
+
+std::u16string Enumerated(const std::vector<std::u16string>& AItems, std::u16string_view ALast) {
+  return EnumeratedIn(AItems, ALast);
+}
+
+std::optional<std::size_t> SlotForName(std::string_view AName) {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (kReportAlgorithms[slot].FName == AName) return slot;
+  }
+  return std::nullopt;
+}
+
+bool NamedByExtension(const TReportAlgorithm& ARow, std::string_view AExtension) {
+  bool named = false;
+  ForEachWord(ARow.FExtensions, [&](std::string_view AWord) { named = named || SameIgnoringCase(AExtension, AWord); });
+  return named;
+}
 
 std::optional<std::size_t> SlotForLabel(std::string_view ALine) {
   const auto& table = ReportAlgorithms();
@@ -37,12 +85,7 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
   const std::size_t dot = AListName.rfind('.');
   if (dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
     const std::string_view extension = AListName.substr(dot + 1);
-    const auto named = [&](std::size_t ASlot) {
-      bool found = false;
-      ForEachWord(kReportAlgorithms[ASlot].FExtensions,
-                  [&](std::string_view AWord) { found = found || SameIgnoringCase(extension, AWord); });
-      return found;
-    };
+    const auto named = [&](std::size_t ASlot) { return NamedByExtension(kReportAlgorithms[ASlot], extension); };
     for (const std::size_t slot : slots) {
       if (slots.size() > 1 && named(slot)) return {slot};
     }

@@ -1,11 +1,35 @@
 // The algorithms of the table found by what names them: a digest's length, a tag, a command-line
-// name, a family and length, a listing label. The one place that looks a row up by a name.
+// name, a family and length, a listing label, a checksum file's extension; and the names they are
+// shown by. The one place that looks a row up by a name or makes a name of a row.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "ReportAlgorithms.h"
+
+// "MD5", "SHA-1", "SHA3-256": the listing's label without its colon, the algorithm's name in
+// messages and windows.
+constexpr std::u16string_view DisplayName(const TReportAlgorithm& ARow) {
+  return ARow.FLabel.substr(0, ARow.FLabel.find(u':'));
+}
+constexpr std::u16string_view DisplayName(std::size_t ASlot) { return DisplayName(ReportAlgorithms()[ASlot]); }
+// The same in UTF-8 (labels are ASCII).
+std::string DisplayNameUtf8(std::size_t ASlot);
+
+// "A, B or C" with ALast "or", "A, B and C" with "and"; with "," every item follows a comma. For
+// lists of names in messages (UTF-16) and in the help (UTF-8).
+std::string Enumerated(const std::vector<std::string>& AItems, std::string_view ALast);
+std::u16string Enumerated(const std::vector<std::u16string>& AItems, std::u16string_view ALast);
+
+// The slot whose -a name is AName, exactly as the table writes it ("sha256"); none when no row has it.
+std::optional<std::size_t> SlotForName(std::string_view AName);
+// Whether AExtension (without its dot, in any case) is one of the checksum-file extensions that
+// name ARow ("md5", "b2").
+bool NamedByExtension(const TReportAlgorithm& ARow, std::string_view AExtension);
 
 // The slots whose values have AHexLength hex digits, in the order to try them: by their rows'
 // FTryOrder (MD5, then MD4, then MD2), unless the name of the checksum file ends in an extension

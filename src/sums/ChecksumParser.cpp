@@ -190,10 +190,7 @@ TChecksumParser::TChecksumParser(std::string_view AListName, bool AZero) : FList
     const std::string_view extension = std::string_view(FListName).substr(dot + 1);
     const auto& table = ReportAlgorithms();
     for (std::size_t slot = 0; slot < table.size(); ++slot) {
-      bool named = false;
-      ForEachWord(table[slot].FExtensions,
-                  [&](std::string_view AWord) { named = named || SameIgnoringCase(extension, AWord); });
-      if (named) {
+      if (NamedByExtension(table[slot], extension)) {
         FSidecarSlot = slot;
         FSidecarName = FListName.substr(start, dot - start);
       }
