@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -15,8 +14,8 @@
 
 #include "CliOptions.h"
 #include "report/Messages.h"
-#include "report/StreamReport.h"
 #include "rtl/SysUtils.h"
+#include "sums/FileValues.h"
 
 namespace {
 
@@ -47,16 +46,6 @@ private:
   std::chrono::steady_clock::time_point FLast;
   bool FShown = false;
 };
-
-std::int64_t SizeOfListing(const std::vector<std::u16string>& ALines) {
-  // "File size: N bytes"
-  std::int64_t size = 0;
-  if (ALines.size() < 2) return size;
-  const std::string line = StringToUTF8(ALines[1]);
-  const std::size_t start = line.find(": ") + 2;
-  std::from_chars(line.data() + start, line.data() + line.size(), size);
-  return size;
-}
 
 }  // namespace
 
@@ -184,29 +173,21 @@ THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int
   // The name as bytes: the run-time layer's conversion keeps bytes that are not UTF-8 as escapes
   // that turn back into the same bytes, both for opening the file and in the listing.
   const std::u16string name = UTF8ToString(AName);
-  TReportOptions options;
-  options.FPasses = APasses;
-  options.FConcurrentPasses = AConcurrentPasses;
-  options.FSharedThreads = ASharedThreads;
+  THashRequest request;
+  request.FPasses = APasses;
+  request.FKinds = AKinds;
+  request.FConcurrentPasses = AConcurrentPasses;
+  request.FSharedThreads = ASharedThreads;
   std::unique_ptr<TProgressLine> progress;
   static const bool terminal = ::isatty(STDERR_FILENO) != 0;
   if (AProgress && terminal) {
     progress = std::make_unique<TProgressLine>(StringToUTF8(EscapeControlCharacters(name)));
-    options.FOnProgress = [&progress](std::int64_t ADone, std::int64_t ATotal) { progress->Update(ADone, ATotal); };
+    request.FOnProgress = [&progress](std::int64_t ADone, std::int64_t ATotal) { progress->Update(ADone, ATotal); };
   }
   THashedFile file;
   try {
-    std::unique_ptr<TFileStream> stream = AName == "-" && (AKinds & fkStream) != 0
-                                              ? TFileStream::StandardInput()
-                                              : std::make_unique<TFileStream>(name, AKinds);
-    if (stream->IsStream()) {
-      file.FLines = RunStreamReport(*stream, name, APasses, AConcurrentPasses, file.FValues, file.FSize);
-      return file;
-    }
-    // Opened once: the report takes the stream already open.
-    options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
-    file.FLines = RunFileReport(name, file.FValues, options);
-    file.FSize = SizeOfListing(file.FLines);
+    file.FSize = HashFileValues(AName, request, file.FValues).FSize;
+    file.FLines = ListingOf(name, file.FSize, APasses, file.FValues);
   } catch (const Exception& e) {
     file.FError = StringToUTF8(DisplayedMessage(e.Message()));
   } catch (const std::bad_alloc&) {

@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include "DigestMatch.h"
+#include "FileValues.h"
 #include "NameEscape.h"
 #include "ShellQuote.h"
 #include "report/FileReport.h"
 #include "report/Messages.h"
-#include "report/StreamReport.h"
 #include "rtl/FileStream.h"
 #include "rtl/OrderedRun.h"
 #include "rtl/SysUtils.h"
@@ -180,16 +179,6 @@ bool IsMissing(const std::string& APath) {
   return ::stat(APath.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-std::int64_t SizeOfListing(const std::vector<std::u16string>& ALines) {
-  // "File size: N bytes"
-  std::int64_t size = 0;
-  if (ALines.size() < 2) return size;
-  const std::string line = StringToUTF8(ALines[1]);
-  const std::size_t start = line.find(": ") + 2;
-  std::from_chars(line.data() + start, line.data() + line.size(), size);
-  return size;
-}
-
 // The values of one file computed when the matcher asks for them; the bytes read reported once.
 // A stream (standard input, a FIFO) is read once: every algorithm the entry may need at that one
 // reading.
@@ -197,33 +186,22 @@ class TFileComputer {
 public:
   TFileComputer(const std::string& APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
                 const TCheckControl& AControl)
-      : FName(UTF8ToString(APath)), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
+      : FPath(APath), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
 
   void Compute(const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-    TReportOptions options;
-    options.FPasses = PassesFor(ASlots, VKnown);
-    options.FCancel = FControl.FCancel;
-    options.FSharedThreads = FControl.FThreads;
+    THashRequest request;
+    request.FPasses = PassesFor(ASlots, VKnown);
+    request.FKinds = FStreams ? kFilesAndStreams : kWholeFiles;
+    request.FCancel = FControl.FCancel;
+    request.FSharedThreads = FControl.FThreads;
     if (FControl.FOnBytes) {
       const auto passes = static_cast<std::int64_t>(ASlots.size());
-      options.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
+      request.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
     }
-    std::unique_ptr<TFileStream> stream;
-    if (FStreams) {
-      stream = FName == u"-" ? TFileStream::StandardInput() : std::make_unique<TFileStream>(FName, kFilesAndStreams);
-      if (stream->IsStream()) {
-        std::vector<std::size_t> slots;
-        for (const auto& digest : FEntry.FDigests)
-          slots.insert(slots.end(), digest.FSlots.begin(), digest.FSlots.end());
-        std::int64_t size = 0;
-        RunStreamReport(*stream, FName, PassesFor(slots, VKnown), 1, VKnown.FValues, size);
-        VKnown.FSize = size;
-        if (FControl.FOnBytes) Reached(size);
-        return;
-      }
-      options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
-    }
-    VKnown.FSize = SizeOfListing(RunFileReport(FName, VKnown.FValues, options));
+    std::vector<std::size_t> slots;
+    for (const auto& digest : FEntry.FDigests) slots.insert(slots.end(), digest.FSlots.begin(), digest.FSlots.end());
+    request.FStreamPasses = PassesFor(slots, VKnown);
+    VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
     if (FControl.FOnBytes) Reached(*VKnown.FSize);
   }
 
@@ -234,7 +212,7 @@ private:
     FReported = ABytes;
   }
 
-  std::u16string FName;
+  std::string FPath;
   const TSumEntry& FEntry;
   bool FStreams;
   const TCheckControl& FControl;

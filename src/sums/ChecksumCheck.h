@@ -34,8 +34,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ChecksumParser.h"
 #include "ChecksumNames.h"
+#include "ChecksumParser.h"
 #include "rtl/ThreadBudget.h"
 
 struct TCheckOptions {
