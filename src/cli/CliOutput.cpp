@@ -17,37 +17,27 @@
 #include "rtl/SysUtils.h"
 #include "sums/FileValues.h"
 
-namespace {
+namespace {}  // namespace
 
-// A progress line on standard error while a long file is hashed, when standard error is a
-// terminal: it appears after a second and is rewritten a few times a second.
-class TProgressLine {
-public:
-  explicit TProgressLine(std::string AName) : FName(std::move(AName)) {}
-  TProgressLine(const TProgressLine&) = delete;
-  TProgressLine& operator=(const TProgressLine&) = delete;
-  ~TProgressLine() {
-    if (FShown) std::fputs("\r\033[K", stderr);
-  }
+std::unique_ptr<TProgressLine> TProgressLine::OnTerminal(const std::string& AName) {
+  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  if (!terminal) return nullptr;
+  return std::make_unique<TProgressLine>(StringToUTF8(EscapeControlCharacters(UTF8ToString(AName))));
+}
 
-  void Update(std::int64_t ADone, std::int64_t ATotal) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - FStart < std::chrono::seconds(1) || now - FLast < std::chrono::milliseconds(200)) return;
-    FLast = now;
-    FShown = true;
-    const std::int64_t percent = ATotal > 0 ? ADone * 100 / ATotal : 100;
-    std::fprintf(stderr, "\r\033[K%s: %lld%%", FName.c_str(), static_cast<long long>(percent));
-    std::fflush(stderr);
-  }
+TProgressLine::~TProgressLine() {
+  if (FShown) std::fputs("\r\033[K", stderr);
+}
 
-private:
-  std::string FName;
-  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point FLast;
-  bool FShown = false;
-};
-
-}  // namespace
+void TProgressLine::Update(std::int64_t ADone, std::int64_t ATotal) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FStart < std::chrono::seconds(1) || now - FLast < std::chrono::milliseconds(200)) return;
+  FLast = now;
+  FShown = true;
+  const std::int64_t percent = ATotal > 0 ? ADone * 100 / ATotal : 100;
+  std::fprintf(stderr, "\r\033[K%s: %lld%%", FName.c_str(), static_cast<long long>(percent));
+  std::fflush(stderr);
+}
 
 std::string ErrorLine(std::string_view AMessage) { return std::string(kProgram) + ": " + std::string(AMessage) + '\n'; }
 
@@ -159,15 +149,6 @@ bool FinishOutput(std::string_view AWhat) {
 
 void BufferOutput() { Out().FHold = ::isatty(STDOUT_FILENO) == 0; }
 
-bool IsStreamName(const std::string& AName) {
-  struct stat st {};
-  return AName == "-" || (::stat(AName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
-}
-
-bool IsNamedStream(const TWalkItem& AItem) {
-  return !AItem.FFound && AItem.FError.empty() && IsStreamName(AItem.FName);
-}
-
 THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
                      TFileKinds AKinds, TThreadBudget* ASharedThreads) {
   // The name as bytes: the run-time layer's conversion keeps bytes that are not UTF-8 as escapes
@@ -179,9 +160,10 @@ THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int
   request.FConcurrentPasses = AConcurrentPasses;
   request.FSharedThreads = ASharedThreads;
   std::unique_ptr<TProgressLine> progress;
-  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
-  if (AProgress && terminal) {
-    progress = std::make_unique<TProgressLine>(StringToUTF8(EscapeControlCharacters(name)));
+  if (AProgress) {
+    progress = TProgressLine::OnTerminal(AName);
+  }
+  if (progress) {
     request.FOnProgress = [&progress](std::int64_t ADone, std::int64_t ATotal) { progress->Update(ADone, ATotal); };
   }
   THashedFile file;

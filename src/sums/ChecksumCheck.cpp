@@ -232,6 +232,12 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
     return verdict;
   }
   const TSumEntry& entry = AItem.FEntry;
+  if (!AItem.FUnreadable.empty()) {
+    verdict.FStatus = TCheckStatus::Unreadable;
+    verdict.FReason = AItem.FUnreadable;
+    verdict.FErr.push_back(verdict.FReason);
+    return verdict;
+  }
   // "-" is standard input, as coreutils takes it, wherever the checksum file is.
   const bool standardInput = AOptions.FStreams && entry.FName == "-";
   verdict.FPath =
@@ -278,7 +284,8 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
   if (!AOptions.FQuiet && !AOptions.FStatus) {
     verdict.FOut = name + ": OK";
     // Found by trying: say which of the algorithms of that length it was.
-    if (verdict.FFoundByTrying) verdict.FOut += " (" + std::string(ReportAlgorithms()[match.FSlots.front()].FTag) + ")";
+    if (verdict.FFoundByTrying || AOptions.FNameAlgorithm)
+      verdict.FOut += " (" + std::string(ReportAlgorithms()[match.FSlots.front()].FTag) + ")";
   }
   return verdict;
 }
@@ -412,6 +419,12 @@ bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOpti
               const TCheckControl& AControl, TCheckTally& VTally,
               const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
   TCheckEntrySource source(ALists, AOptions);
+  return RunCheck(source, AOptions, AJobs, AControl, VTally, AEmit);
+}
+
+bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, const TCheckControl& AControl,
+              TCheckTally& VTally, const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
+  TEntrySource& source = ASource;
   const auto cancelled = [&] { return AControl.FCancel != nullptr && *AControl.FCancel; };
   TThreadBudget processors(AJobs);
   TCheckControl control = AControl;
@@ -440,7 +453,8 @@ bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOpti
       },
       AJobs,
       [&AOptions](const TCheckItem& AItem) {  // standard input listed twice: read in the listed order
-        return AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-";
+        return AItem.FInOrder ||
+               (AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-");
       });
   return VTally.AllOk() && !cancelled();
 }
