@@ -426,7 +426,8 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
               TCheckTally& VTally, const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
   TEntrySource& source = ASource;
   const auto cancelled = [&] { return AControl.FCancel != nullptr && *AControl.FCancel; };
-  TThreadBudget processors(AJobs);
+  TThreadBudget own(AJobs);
+  TThreadBudget& processors = AControl.FThreads != nullptr ? *AControl.FThreads : own;
   TCheckControl control = AControl;
   control.FThreads = &processors;
   RunOrdered<TCheckItem, TCheckOutcome>(

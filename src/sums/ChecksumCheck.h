@@ -70,7 +70,8 @@ struct TCheckControl {
   const std::atomic<bool>* FCancel = nullptr;  // once set: no further entry is begun, the current ones end
   TBytesProgress FOnBytes;
   // The processors shared by the entries checked at once: a large file's BLAKE3 borrows those the
-  // others leave idle. RunCheck sets its own; none: one thread a file.
+  // others leave idle. RunCheck makes its own of its jobs when none is given; CheckEntry without
+  // one: one thread a file.
   TThreadBudget* FThreads = nullptr;
 };
 
