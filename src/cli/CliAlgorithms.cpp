@@ -18,24 +18,26 @@ std::string AlgorithmNames() {
 }
 
 // -l BITS of the row whose length is a parameter (BLAKE2b): a multiple of 8 up to its own length.
-std::size_t VariableBits(std::string_view ALength) {
+TDigestKind VariableKind(std::string_view ALength) {
   std::size_t bits = 0;
   const auto [end, error] = std::from_chars(ALength.data(), ALength.data() + ALength.size(), bits);
-  const auto* const variable = std::find_if(ReportAlgorithms().begin(), ReportAlgorithms().end(),
-                                            [](const TReportAlgorithm& ARow) { return ARow.FPassOfBits != nullptr; });
-  if (error != std::errc() || end != ALength.data() + ALength.size() || bits % 8 != 0 ||
-      variable == ReportAlgorithms().end() || !HasDigestLength(*variable, bits / 4)) {
+  const auto* const variable = std::find_if(ReportAlgorithms().begin(), ReportAlgorithms().end(), &HasVariableLength);
+  const std::size_t slot = static_cast<std::size_t>(variable - ReportAlgorithms().begin());
+  const auto kind = error == std::errc() && end == ALength.data() + ALength.size() && bits % 8 == 0
+                        ? KindOf(slot, bits / 4)
+                        : std::nullopt;
+  if (!kind) {
     throw EUsage{"invalid --length '" + std::string(ALength) + "' (a multiple of 8 from 8 to " +
                  std::to_string(variable == ReportAlgorithms().end() ? 0 : variable->FHexLength * 4) + ")"};
   }
-  return bits;
+  return *kind;
 }
 
 namespace {
 
 // One name of -a: a row's name, or a name it is read by as a tag ("sha2-256", cksum's "crc32b"); with
 // --length BITS also a family ("sha2", "sha3", "blake2b") with that length, as cksum names them.
-std::size_t ParseAlgorithm(std::string_view AName, std::string_view ALength) {
+TDigestKind ParseAlgorithm(std::string_view AName, std::string_view ALength) {
   const auto unknown = [&] {
     return EUsage{"unknown algorithm '" + std::string(AName) + "' (choose from " + AlgorithmNames() + ")"};
   };
@@ -55,14 +57,11 @@ std::size_t ParseAlgorithm(std::string_view AName, std::string_view ALength) {
     throw unknown();
   }
   if (!slot) slot = SlotForTag(AName);
-  if (ReportAlgorithms()[*slot].FPassOfBits != nullptr && !ALength.empty()) {
-    VariableBits(ALength);  // a usage error when it is no length of the row
-    return *slot;
-  }
+  if (HasVariableLength(ReportAlgorithms()[*slot]) && !ALength.empty()) return VariableKind(ALength);
   if (!ALength.empty() && std::to_string(ReportAlgorithms()[*slot].FHexLength * 4) != ALength) {
     throw EUsage{"--length " + std::string(ALength) + " does not fit " + std::string(ReportAlgorithms()[*slot].FName)};
   }
-  return *slot;
+  return OwnKind(*slot);
 }
 
 }  // namespace
@@ -73,9 +72,8 @@ TReportPasses ParseAlgorithms(std::string_view AList, std::string_view ALength) 
   while (start <= AList.size()) {
     std::size_t end = AList.find(',', start);
     if (end == std::string_view::npos) end = AList.size();
-    const std::size_t slot = ParseAlgorithm(AList.substr(start, end - start), ALength);
-    const TReportAlgorithm& row = ReportAlgorithms()[slot];
-    passes[slot] = row.FPassOfBits != nullptr && !ALength.empty() ? row.FPassOfBits(VariableBits(ALength)) : row.FPass;
+    const TDigestKind kind = ParseAlgorithm(AList.substr(start, end - start), ALength);
+    passes[kind.FSlot] = PassOfKind(kind);
     start = end + 1;
   }
   return passes;

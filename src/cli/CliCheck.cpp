@@ -45,7 +45,7 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
   options.FZero = AOptions.FStyle.FZero;
   options.FWarn = AOptions.FWarn;
   options.FStreams = true;
-  options.FVariableHexLength = AOptions.FLengthBits / 4;
+  options.FLength = AOptions.FLength;
   if (AOptions.FAlgorithmsGiven) {
     for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
       if (AOptions.FPasses[slot]) options.FOnlySlot = slot;
@@ -66,7 +66,7 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
   options.FNameAlgorithm = true;
   TDigestEntrySource source(
       AOptions.FFiles, AOptions.FRecursive,
-      TSumDigest{SlotsForDigestLength(AOptions.FExpect.size(), {}, AOptions.FLengthBits / 4), AOptions.FExpect});
+      TSumDigest{SlotsForDigestLength(AOptions.FExpect.size(), {}, AOptions.FLength), AOptions.FExpect});
   const bool single = !AOptions.FRecursive && AOptions.FFiles.size() == 1;
   if (!single) BufferOutput();
   // One file: its progress on a terminal, over the bytes read of its size.

@@ -52,8 +52,8 @@ std::string ParseExpected(std::string_view AText) {
 }
 
 // A digest of --expect must have an algorithm's length (with -l BITS also BLAKE2b's of that length).
-void CheckExpected(const std::string& AHex, std::size_t ALengthBits) {
-  if (SlotsForDigestLength(AHex.size(), {}, ALengthBits / 4).empty()) {
+void CheckExpected(const std::string& AHex, const std::optional<TDigestKind>& ALength) {
+  if (SlotsForDigestLength(AHex.size(), {}, ALength).empty()) {
     std::string lengths;
     for (const auto& algorithm : ReportAlgorithms()) {
       const std::string length = std::to_string(algorithm.FHexLength);
@@ -93,7 +93,7 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   if (checking && AGiven.FFormat) throw EUsage{"--format has no meaning when checking"};
   // --expect HEX -a blake2b -l BITS: the one -a that means something there, as -l alone does.
   if (!AOptions.FExpect.empty() && AOptions.FAlgorithmsGiven &&
-      (AOptions.FLengthBits == 0 || PassCount(AOptions.FPasses) != 1)) {
+      (!AOptions.FLength || PassCount(AOptions.FPasses) != 1)) {
     throw EUsage{"--algorithms has no meaning when checking"};
   }
   if (AOptions.FCheck && AOptions.FAlgorithmsGiven && PassCount(AOptions.FPasses) != 1) {
@@ -233,13 +233,14 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
     // -l of BLAKE2b: with -a blake2b, or alone with --check or --expect, as b2sum -c -l takes it.
     bool chosen = false;
     for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
-      chosen = chosen || (options.FAlgorithmsGiven && options.FPasses[slot] && ReportAlgorithms()[slot].FPassOfBits);
+      chosen =
+          chosen || (options.FAlgorithmsGiven && options.FPasses[slot] && HasVariableLength(ReportAlgorithms()[slot]));
     }
     const bool checking = options.FCheck || !options.FExpect.empty();
     if (!options.FAlgorithmsGiven && !checking) throw EUsage{"--length needs an algorithm, chosen with -a"};
-    if (chosen || !options.FAlgorithmsGiven) options.FLengthBits = VariableBits(length);
+    if (chosen || !options.FAlgorithmsGiven) options.FLength = VariableKind(length);
   }
-  if (!options.FExpect.empty()) CheckExpected(options.FExpect, options.FLengthBits);
+  if (!options.FExpect.empty()) CheckExpected(options.FExpect, options.FLength);
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
   if (options.FFiles.empty() && !options.FCheck) options.FFiles.emplace_back("-");  // standard input
   // cksum writes BSD lines unless told otherwise, and so in base64.

@@ -1,6 +1,7 @@
 // The command line of quorvelhash-cli, read with getopt_long.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,9 @@ struct TCliOptions {
   bool FRecursive = false;
   bool FCheck = false;
   std::string FExpect;  // upper-case hex, blanks and colons left out; empty: no --expect
-  // -l BITS: the digest length of the algorithm whose length is a parameter (BLAKE2b); 0: its
-  // default. When checking, untagged digests of that length are of that algorithm.
-  std::size_t FLengthBits = 0;
+  // -l BITS of the algorithm whose length is a parameter (BLAKE2b) at that length; none: its
+  // default. When checking, untagged digests of that length are of it.
+  std::optional<TDigestKind> FLength;
   bool FQuiet = false;
   bool FStatus = false;
   bool FStrict = false;

@@ -70,15 +70,15 @@ std::optional<std::size_t> SlotForLabel(std::string_view ALine) {
 }
 
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName,
-                                              std::size_t AVariableHexLength) {
+                                              const std::optional<TDigestKind>& APreferred) {
   const auto& table = ReportAlgorithms();
   std::vector<std::size_t> slots;
   std::vector<std::size_t> variable;  // rows whose length is a parameter and can be AHexLength
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
-    if (table[slot].FPassOfBits != nullptr && HasDigestLength(table[slot], AHexLength)) variable.push_back(slot);
+    if (HasVariableLength(table[slot]) && HasDigestLength(table[slot], AHexLength)) variable.push_back(slot);
   }
-  if (AHexLength != 0 && AVariableHexLength == AHexLength && !variable.empty()) return {variable.front()};
+  if (APreferred && APreferred->FHexLength == AHexLength) return {APreferred->FSlot};
   std::sort(slots.begin(), slots.end(), [](std::size_t A, std::size_t B) {
     return kReportAlgorithms[A].FTryOrder < kReportAlgorithms[B].FTryOrder;
   });

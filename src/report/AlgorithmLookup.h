@@ -36,10 +36,10 @@ bool NamedByExtension(const TReportAlgorithm& ARow, std::string_view AExtension)
 // one of them lists in FExtensions (".md4"), which then alone is taken.
 //
 // A row whose length is a parameter (BLAKE2b) also takes the other lengths it can have: alone when
-// AVariableHexLength is AHexLength (a check run with -l), or when the file's extension names it
-// (".b2"), as b2sum reads the untagged lines it wrote with -l.
+// APreferred has AHexLength (a check run with -l), or when the file's extension names it (".b2"),
+// as b2sum reads the untagged lines it wrote with -l.
 std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::string_view AListName = {},
-                                              std::size_t AVariableHexLength = 0);
+                                              const std::optional<TDigestKind>& APreferred = {});
 
 // The slot whose BSD tag, command-line name or one of whose further accepted tags is ATag, in any
 // case and with dashes left out ("SHA-1", "sha1", "SHA1"), or that a family and length name

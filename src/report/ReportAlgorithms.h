@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -153,17 +154,38 @@ constexpr std::size_t kSlotCount = static_cast<std::size_t>(std::count_if(
 // cppcheck-suppress returnReference
 constexpr const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() { return kReportAlgorithms; }
 
+// Whether ARow's digest length is a parameter (BLAKE2b's -l BITS).
+constexpr bool HasVariableLength(const TReportAlgorithm& ARow) { return ARow.FPassOfBits != nullptr; }
+
 // Whether ARow computes a digest of AHexLength hex digits: its own length, or for a row whose
 // length is a parameter any whole number of bytes up to it.
 constexpr bool HasDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
   if (AHexLength == ARow.FHexLength) return true;
-  return ARow.FPassOfBits != nullptr && AHexLength >= 2 && AHexLength < ARow.FHexLength && AHexLength % 2 == 0;
+  return HasVariableLength(ARow) && AHexLength >= 2 && AHexLength < ARow.FHexLength && AHexLength % 2 == 0;
 }
 
-// The pass of ARow for a digest of AHexLength hex digits (HasDigestLength).
-inline THashPass PassForDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
-  if (AHexLength == ARow.FHexLength || ARow.FPassOfBits == nullptr) return ARow.FPass;
-  return ARow.FPassOfBits(AHexLength * 4);
+// An algorithm and a digest length together, as Botan names "BLAKE2b(256)": what a digest can be
+// the value of. A length other than the row's own is read in one place each: the checksum-line
+// parser (a digest's digits, a "-BITS" tag) and the command line's -a and -l.
+struct TDigestKind {
+  std::size_t FSlot = 0;
+  std::size_t FHexLength = 0;  // hex digits of its values
+  bool operator==(const TDigestKind&) const = default;
+};
+
+// ASlot's algorithm at its own length.
+constexpr TDigestKind OwnKind(std::size_t ASlot) { return {ASlot, kReportAlgorithms[ASlot].FHexLength}; }
+// ASlot's algorithm at AHexLength hex digits; none when it has no such length.
+constexpr std::optional<TDigestKind> KindOf(std::size_t ASlot, std::size_t AHexLength) {
+  if (ASlot >= kAlgorithmCount || !HasDigestLength(kReportAlgorithms[ASlot], AHexLength)) return std::nullopt;
+  return TDigestKind{ASlot, AHexLength};
+}
+
+// The pass that computes AKind's values: the one place a pass is made for a length.
+inline THashPass PassOfKind(const TDigestKind& AKind) {
+  const TReportAlgorithm& row = kReportAlgorithms[AKind.FSlot];
+  if (AKind.FHexLength == row.FHexLength || !HasVariableLength(row)) return row.FPass;
+  return row.FPassOfBits(AKind.FHexLength * 4);
 }
 
 // The slot of the SFV algorithm.

@@ -139,7 +139,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
         std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();
     if (FOptions.FOnlySlot) FParser->OnlyAlgorithm(*FOptions.FOnlySlot);
-    FParser->VariableLength(FOptions.FVariableHexLength);
+    FParser->PreferLength(FOptions.FLength);
     FListedStdin = 0;
     FEndPending = false;
     if (!FReader->Error().empty()) return End();
@@ -188,19 +188,23 @@ public:
                 const TCheckControl& AControl)
       : FPath(APath), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
 
-  void Compute(const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+  void Compute(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
     THashRequest request;
-    request.FPasses = PassesFor(ASlots, VKnown);
+    request.FPasses = PassesFor(AKinds);
     request.FKinds = FStreams ? kFilesAndStreams : kWholeFiles;
     request.FCancel = FControl.FCancel;
     request.FSharedThreads = FControl.FThreads;
     if (FControl.FOnBytes) {
-      const auto passes = static_cast<std::int64_t>(ASlots.size());
+      const auto passes = static_cast<std::int64_t>(AKinds.size());
       request.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
     }
-    std::vector<std::size_t> slots;
-    for (const auto& digest : FEntry.FDigests) slots.insert(slots.end(), digest.FSlots.begin(), digest.FSlots.end());
-    request.FStreamPasses = PassesFor(slots, VKnown);
+    std::vector<TDigestKind> kinds;
+    for (const auto& digest : FEntry.FDigests) {
+      for (const std::size_t slot : digest.FSlots) {
+        if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);
+      }
+    }
+    request.FStreamPasses = PassesFor(kinds);
     VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
     if (FControl.FOnBytes) Reached(*VKnown.FSize);
   }
@@ -250,8 +254,8 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
   TFileComputer computer(verdict.FPath, entry, AOptions, AControl);
   TDigestMatch match;
   try {
-    match = MatchDigests(entry, values, [&computer](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-      computer.Compute(ASlots, VKnown);
+    match = MatchDigests(entry, values, [&computer](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+      computer.Compute(AKinds, VKnown);
     });
   } catch (const EAbort&) {
     verdict.FStatus = TCheckStatus::Cancelled;

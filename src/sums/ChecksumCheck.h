@@ -50,9 +50,9 @@ struct TCheckOptions {
   bool FWarn = false;
   // The command line's -a with -c: only lines of this algorithm; an untagged one is taken as it.
   std::optional<std::size_t> FOnlySlot;
-  // The command line's -l BITS with -c, in hex digits: untagged digests of that length are of the
-  // row whose length is a parameter (BLAKE2b), at that length. 0: none.
-  std::size_t FVariableHexLength = 0;
+  // The command line's -l BITS with -c: untagged digests of that length are of the row whose length
+  // is a parameter (BLAKE2b), at that length.
+  std::optional<TDigestKind> FLength;
   // Listed files are opened as the command line opens what it is given: "-" is standard input,
   // FIFOs and character devices are read once as streams.
   bool FStreams = false;

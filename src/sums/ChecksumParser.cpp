@@ -14,9 +14,9 @@ namespace {
 
 // A digest of an untagged line: its slots by length, or none when no algorithm has that length.
 std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName,
-                                         std::size_t AVariableHexLength) {
+                                         const std::optional<TDigestKind>& ALength) {
   if (!AllHex(AHex)) return std::nullopt;
-  auto slots = SlotsForDigestLength(AHex.size(), AListName, AVariableHexLength);
+  auto slots = SlotsForDigestLength(AHex.size(), AListName, ALength);
   if (slots.empty()) return std::nullopt;
   return TSumDigest{std::move(slots), UpperHex(AHex)};
 }
@@ -37,8 +37,9 @@ constexpr std::size_t kShortestUnmarkedDigest = 32;
 // settles which of the two it holds, as coreutils reads it: after a line of md5 -r's, " " and "*"
 // are the start of the name, and after a marked line one blank alone is no line. A line of md5 -r's
 // form that is no valid one may still be another format's (SFV's "NAME HEX").
-std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName, std::size_t AVariableHexLength,
-                                    bool AZero, std::optional<bool>& VReversed) {
+std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName,
+                                    const std::optional<TDigestKind>& ALength, bool AZero,
+                                    std::optional<bool>& VReversed) {
   const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
   std::size_t hexEnd = 0;
@@ -50,7 +51,7 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
   if (reversed && hexEnd < kShortestUnmarkedDigest) return std::nullopt;
   if (!reversed && !marked) return std::nullopt;
   TLineReading reading;
-  auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName, AVariableHexLength);
+  auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName, ALength);
   std::optional<std::string> name = std::string(ALine.substr(hexEnd + (reversed ? 1 : 2)));
   if (escaped) name = UnescapedName(*name);
   if (!digest || !name || name->empty()) {
@@ -70,13 +71,13 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
 std::size_t TagHexLength(std::string_view ATag, std::size_t ASlot) {
   const TReportAlgorithm& row = ReportAlgorithms()[ASlot];
   const std::size_t dash = ATag.rfind('-');
-  if (row.FPassOfBits == nullptr || dash == std::string_view::npos) return row.FHexLength;
+  if (!HasVariableLength(row) || dash == std::string_view::npos) return row.FHexLength;
   std::size_t bits = 0;
   const char* const first = ATag.data() + dash + 1;
   const char* const last = ATag.data() + ATag.size();
   const auto [end, error] = std::from_chars(first, last, bits);
-  if (error != std::errc() || end != last || bits % 8 != 0 || !HasDigestLength(row, bits / 4)) return row.FHexLength;
-  return bits / 4;
+  if (error != std::errc() || end != last || bits % 8 != 0) return row.FHexLength;
+  return KindOf(ASlot, bits / 4).value_or(OwnKind(ASlot)).FHexLength;
 }
 
 // "TAG (NAME) = DIGEST" as cksum --tag writes, with any blanks before the parenthesis or none and
@@ -145,7 +146,7 @@ constexpr std::string_view kFileName = "File name: ";
 constexpr std::string_view kFileSize = "File size: ";
 constexpr std::string_view kBytes = " bytes";
 
-TLineReading ReadLine(std::string_view ALine, std::string_view AListName, std::size_t AVariableHexLength,
+TLineReading ReadLine(std::string_view ALine, std::string_view AListName, const std::optional<TDigestKind>& ALength,
                       bool ASfvFirst, bool AZero, std::optional<bool>& VReversed) {
   TLineReading reading;
   if (ALine.find('\0') != std::string_view::npos) return reading;  // no name holds a NUL: a binary file
@@ -164,7 +165,7 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, std::s
   if (ASfvFirst) {
     if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   }
-  if (auto gnu = ReadGnu(trimmed, AListName, AVariableHexLength, AZero, VReversed)) return std::move(*gnu);
+  if (auto gnu = ReadGnu(trimmed, AListName, ALength, AZero, VReversed)) return std::move(*gnu);
   if (auto bsd = ReadBsd(trimmed, AZero)) return std::move(*bsd);
   if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   return reading;
@@ -334,7 +335,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     reading.FKind = TKind::Entry;
     reading.FEntry = std::move(*sidecar);
   } else {
-    reading = ReadLine(ALine, FListName, FVariableHexLength, FSfvFirst, FZero, FReversed);
+    reading = ReadLine(ALine, FListName, FLength, FSfvFirst, FZero, FReversed);
   }
   reading.FEntry.FLine = FLineNumber;
   if (FOnlySlot && (reading.FKind == TKind::Entry || reading.FKind == TKind::Unknown)) {
@@ -345,12 +346,9 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     bool ours = reading.FKind == TKind::Entry && reading.FEntry.FDigests.size() == 1;
     if (ours && untagged) {
       // A row whose length is a parameter takes every length it can have, or the one of -l.
-      const TReportAlgorithm& row = ReportAlgorithms()[only];
       TSumDigest& digest = reading.FEntry.FDigests[0];
       const std::size_t size = digest.FHex.size();
-      ours = row.FPassOfBits == nullptr ? size == row.FHexLength
-             : FVariableHexLength != 0  ? size == FVariableHexLength
-                                        : HasDigestLength(row, size);
+      ours = FLength && FLength->FSlot == only ? size == FLength->FHexLength : KindOf(only, size).has_value();
       if (ours) digest.FSlots = {only};
     } else if (ours) {
       ours = reading.FEntry.FDigests[0].FSlots == std::vector<std::size_t>{only};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChecksumEntry.h"
+#include "report/ReportAlgorithms.h"
 
 // Reads a checksum file line by line, in order, and gives the entries it holds. Each line's format
 // is recognised on its own; a listing block ends at a blank line, at the next "File name:" or at any
@@ -38,9 +39,9 @@ public:
   // From now on only lines of ASlot's algorithm are entries (cksum -a ALG -c): an untagged digest of
   // its length is taken as it, every other line is improperly formatted.
   void OnlyAlgorithm(std::size_t ASlot) { FOnlySlot = ASlot; }
-  // From now on an untagged digest of AHexLength hex digits is of the row whose length is a
-  // parameter, at that length (-c -l BITS); 0: as its length says.
-  void VariableLength(std::size_t AHexLength) { FVariableHexLength = AHexLength; }
+  // From now on an untagged digest of AKind's length is of AKind, the row whose length is a
+  // parameter at that length (-c -l BITS); none: as its length says.
+  void PreferLength(const std::optional<TDigestKind>& AKind) { FLength = AKind; }
   // The number of the last line added (the first is 1).
   std::size_t LineNumber() const { return FLineNumber; }
 
@@ -81,7 +82,7 @@ private:
   bool FZero = false;
   std::optional<bool> FReversed;  // the untagged lines are md5 -r's "HEX NAME" (settled by the first)
   std::optional<std::size_t> FOnlySlot;
-  std::size_t FVariableHexLength = 0;
+  std::optional<TDigestKind> FLength;
   std::size_t FLineNumber = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
   bool FBlockBroken = false;

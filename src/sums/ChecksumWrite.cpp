@@ -16,7 +16,7 @@ std::string GnuLine(std::string_view AHex, std::string_view AName, const TLineSt
 std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle) {
   const TReportAlgorithm& row = ReportAlgorithms()[ASlot];
   std::string tag(row.FTag);
-  if (row.FPassOfBits != nullptr && AHex.size() != row.FHexLength) tag += '-' + std::to_string(AHex.size() * 4);
+  if (HasVariableLength(row) && AHex.size() != row.FHexLength) tag += '-' + std::to_string(AHex.size() * 4);
   const std::string digest = AStyle.FBase64 ? Base64OfHex(AHex) : LowerHex(AHex);
   if (AStyle.FZero) return tag + " (" + std::string(AName) + ") = " + digest + '\0';
   if (NeedsEscape(AName)) return '\\' + tag + " (" + EscapedName(AName) + ") = " + digest + '\n';

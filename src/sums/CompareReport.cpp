@@ -57,9 +57,9 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
   std::copy(AReport->FValues.begin(), AReport->FValues.end(), values.FValues.begin());
   TComputeValues compute;
   if (AComputeSlot) {
-    compute = [&AComputeSlot](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-      const TReportPasses passes = PassesFor(ASlots, VKnown);
-      for (const std::size_t slot : ASlots) VKnown.FValues[slot] = AComputeSlot(slot, passes[slot]);
+    compute = [&AComputeSlot](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+      const TReportPasses passes = PassesFor(AKinds);
+      for (const TDigestKind& kind : AKinds) VKnown.FValues[kind.FSlot] = AComputeSlot(kind.FSlot, passes[kind.FSlot]);
     };
   }
   const TDigestMatch match = MatchDigests(*entry, values, compute);

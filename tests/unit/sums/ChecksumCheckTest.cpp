@@ -253,9 +253,9 @@ TEST(DigestMatcher, ADigestNeverEqualsAValueOfAnotherLength) {
       known.FValues[slot] = value;
       EXPECT_FALSE(MatchDigests(entry, known).FMatch) << digest;
       TFileValues computed;
-      const auto compute = [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-        const TReportPasses passes = PassesFor(ASlots, VKnown);
-        for (const std::size_t s : ASlots) VKnown.FValues[s] = passes[s](abc, {});
+      const auto compute = [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+        const TReportPasses passes = PassesFor(AKinds);
+        for (const TDigestKind& kind : AKinds) VKnown.FValues[kind.FSlot] = passes[kind.FSlot](abc, {});
       };
       EXPECT_FALSE(MatchDigests(entry, computed, compute).FMatch) << digest;
     }
@@ -303,9 +303,11 @@ TEST(DigestMatcher, ComputesOnlyWhatItLacks) {
     entry.FDigests = c.FDigests;
     entry.FSize = c.FSize;
     const TDigestMatch match =
-        MatchDigests(entry, known, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-          computed.push_back(ASlots);
-          for (const std::size_t slot : ASlots) VKnown.FValues[slot] = u16(sha256);
+        MatchDigests(entry, known, [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+          std::vector<std::size_t> slots;
+          for (const TDigestKind& kind : AKinds) slots.push_back(kind.FSlot);
+          computed.push_back(slots);
+          for (const std::size_t slot : slots) VKnown.FValues[slot] = u16(sha256);
           VKnown.FSize = 3;
         });
     EXPECT_EQ(match.FMatch, c.FMatch) << c.FDigests.back().FHex;
@@ -328,9 +330,9 @@ TEST(DigestMatcher, ComputesALengthOtherThanTheRowsOwnAtThatLength) {
     entry.FDigests = {TSumDigest{{blake2b}, right ? abc256 : std::string(64, '0')}};
     int computed = 0;
     const TDigestMatch match =
-        MatchDigests(entry, known, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+        MatchDigests(entry, known, [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
           ++computed;
-          const TReportPasses passes = PassesFor(ASlots, VKnown);
+          const TReportPasses passes = PassesFor(AKinds);
           TMemoryStream abc;
           abc.Write("abc", 3);
           VKnown.FValues[blake2b] = passes[blake2b](abc, {});

@@ -314,7 +314,8 @@ TEST(ChecksumParser, AnUntaggedDigestIsBLAKE2bsAtItsLengthInAB2FileOrWithALength
       {6, "", 0, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SlotsForDigestLength(c.FHexLength, c.FList, c.FVariable), c.FSlots) << c.FHexLength << " " << c.FList;
+    const auto length = c.FVariable == 0 ? std::optional<TDigestKind>() : KindOf(Slot("blake2b"), c.FVariable);
+    EXPECT_EQ(SlotsForDigestLength(c.FHexLength, c.FList, length), c.FSlots) << c.FHexLength << " " << c.FList;
   }
 }
 
