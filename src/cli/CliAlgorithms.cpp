@@ -21,14 +21,13 @@ std::string AlgorithmNames() {
 TDigestKind VariableKind(std::string_view ALength) {
   std::size_t bits = 0;
   const auto [end, error] = std::from_chars(ALength.data(), ALength.data() + ALength.size(), bits);
-  const auto* const variable = std::find_if(ReportAlgorithms().begin(), ReportAlgorithms().end(), &HasVariableLength);
-  const std::size_t slot = static_cast<std::size_t>(variable - ReportAlgorithms().begin());
-  const auto kind = error == std::errc() && end == ALength.data() + ALength.size() && bits % 8 == 0
-                        ? KindOf(slot, bits / 4)
+  const std::optional<std::size_t> variable = VariableLengthSlot();
+  const auto kind = variable && error == std::errc() && end == ALength.data() + ALength.size() && bits % 8 == 0
+                        ? KindOf(*variable, bits / 4)
                         : std::nullopt;
   if (!kind) {
     throw EUsage{"invalid --length '" + std::string(ALength) + "' (a multiple of 8 from 8 to " +
-                 std::to_string(variable == ReportAlgorithms().end() ? 0 : variable->FHexLength * 4) + ")"};
+                 std::to_string(variable ? ReportAlgorithms()[*variable].FHexLength * 4 : 0) + ")"};
   }
   return *kind;
 }

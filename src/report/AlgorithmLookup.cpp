@@ -50,6 +50,13 @@ std::optional<std::size_t> SlotForName(std::string_view AName) {
   return std::nullopt;
 }
 
+std::optional<std::size_t> VariableLengthSlot() {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (HasVariableLength(kReportAlgorithms[slot])) return slot;
+  }
+  return std::nullopt;
+}
+
 bool NamedByExtension(const TReportAlgorithm& ARow, std::string_view AExtension) {
   bool named = false;
   ForEachWord(ARow.FExtensions, [&](std::string_view AWord) { named = named || SameIgnoringCase(AExtension, AWord); });

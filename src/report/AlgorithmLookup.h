@@ -27,6 +27,9 @@ std::u16string Enumerated(const std::vector<std::u16string>& AItems, std::u16str
 
 // The slot whose -a name is AName, exactly as the table writes it ("sha256"); none when no row has it.
 std::optional<std::size_t> SlotForName(std::string_view AName);
+// The row whose digest length is a parameter (BLAKE2b), the one -l BITS alone names; none when no
+// row has one.
+std::optional<std::size_t> VariableLengthSlot();
 // Whether AExtension (without its dot, in any case) is one of the checksum-file extensions that
 // name ARow ("md5", "b2").
 bool NamedByExtension(const TReportAlgorithm& ARow, std::string_view AExtension);
