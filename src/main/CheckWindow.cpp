@@ -38,9 +38,7 @@ QString Shown(const std::string& AName) {
   return QString::fromStdU16String(EscapeControlCharacters(UTF8ToString(AName)));
 }
 
-QString AlgorithmName(std::size_t ASlot) {
-  return QString::fromStdU16String(std::u16string(DisplayName(ASlot)));
-}
+QString AlgorithmName(std::size_t ASlot) { return QString::fromStdU16String(std::u16string(DisplayName(ASlot))); }
 
 // A green tick and a red cross, drawn so that they look the same under every style.
 QIcon Mark(bool AOk) {

@@ -33,9 +33,7 @@ std::string Bytes(const QString& AName) { return QFile::encodeName(AName).toStdS
 QString Named(const std::string& AName) { return QFile::decodeName(QByteArray::fromStdString(AName)); }
 
 // Algorithm names as people know them: "SHA-256" from "SHA-256: ".
-QString AlgorithmName(std::size_t ASlot) {
-  return QString::fromStdU16String(std::u16string(DisplayName(ASlot)));
-}
+QString AlgorithmName(std::size_t ASlot) { return QString::fromStdU16String(std::u16string(DisplayName(ASlot))); }
 
 }  // namespace
 
