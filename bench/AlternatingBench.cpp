@@ -75,7 +75,7 @@ void Compare(const TReportAlgorithm& ARow, const std::string& AOpenSslName, std:
     const double start = Seconds();
     for (std::int64_t i = 0; i < repeats; ++i) {
       TPointerStream stream(data);
-      (void)ARow.FPass(stream);
+      (void)ARow.FPass(stream, {});
     }
     const double middle = Seconds();
     for (std::int64_t i = 0; i < repeats; ++i) (void)oracle::Digest(AOpenSslName.c_str(), data);

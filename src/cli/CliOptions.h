@@ -1,12 +1,13 @@
 // The command line of quorvelhash-cli, read with getopt_long.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "report/FileReport.h"
-#include "sums/ChecksumLines.h"
+#include "sums/ChecksumWrite.h"
 
 constexpr std::string_view kProgram = "quorvelhash-cli";
 constexpr int kExitFailed = 1;
@@ -23,9 +24,9 @@ struct TCliOptions {
   bool FRecursive = false;
   bool FCheck = false;
   std::string FExpect;  // upper-case hex, blanks and colons left out; empty: no --expect
-  // -l BITS: the digest length of the algorithm whose length is a parameter (BLAKE2b); 0: its
-  // default. When checking, untagged digests of that length are of that algorithm.
-  std::size_t FLengthBits = 0;
+  // -l BITS of the algorithm whose length is a parameter (BLAKE2b) at that length; none: its
+  // default. When checking, untagged digests of that length are of it.
+  std::optional<TDigestKind> FLength;
   bool FQuiet = false;
   bool FStatus = false;
   bool FStrict = false;
@@ -44,6 +45,3 @@ struct EUsage {
 int DefaultJobs();
 // Reads the arguments after the program's name; raises EUsage.
 TCliOptions ParseCommandLine(int argc, char** argv);
-
-// What --help prints; the -a list and the rules for untagged digests come from the algorithm table.
-const std::string& HelpText();

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -15,50 +14,30 @@
 
 #include "CliOptions.h"
 #include "report/Messages.h"
-#include "report/StreamReport.h"
 #include "rtl/SysUtils.h"
+#include "sums/FileValues.h"
 
-namespace {
+namespace {}  // namespace
 
-// A progress line on standard error while a long file is hashed, when standard error is a
-// terminal: it appears after a second and is rewritten a few times a second.
-class TProgressLine {
-public:
-  explicit TProgressLine(std::string AName) : FName(std::move(AName)) {}
-  TProgressLine(const TProgressLine&) = delete;
-  TProgressLine& operator=(const TProgressLine&) = delete;
-  ~TProgressLine() {
-    if (FShown) std::fputs("\r\033[K", stderr);
-  }
-
-  void Update(std::int64_t ADone, std::int64_t ATotal) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - FStart < std::chrono::seconds(1) || now - FLast < std::chrono::milliseconds(200)) return;
-    FLast = now;
-    FShown = true;
-    const std::int64_t percent = ATotal > 0 ? ADone * 100 / ATotal : 100;
-    std::fprintf(stderr, "\r\033[K%s: %lld%%", FName.c_str(), static_cast<long long>(percent));
-    std::fflush(stderr);
-  }
-
-private:
-  std::string FName;
-  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point FLast;
-  bool FShown = false;
-};
-
-std::int64_t SizeOfListing(const std::vector<std::u16string>& ALines) {
-  // "File size: N bytes"
-  std::int64_t size = 0;
-  if (ALines.size() < 2) return size;
-  const std::string line = StringToUTF8(ALines[1]);
-  const std::size_t start = line.find(": ") + 2;
-  std::from_chars(line.data() + start, line.data() + line.size(), size);
-  return size;
+std::unique_ptr<TProgressLine> TProgressLine::OnTerminal(const std::string& AName) {
+  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  if (!terminal) return nullptr;
+  return std::make_unique<TProgressLine>(StringToUTF8(EscapeControlCharacters(UTF8ToString(AName))));
 }
 
-}  // namespace
+TProgressLine::~TProgressLine() {
+  if (FShown) std::fputs("\r\033[K", stderr);
+}
+
+void TProgressLine::Update(std::int64_t ADone, std::int64_t ATotal) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FStart < std::chrono::seconds(1) || now - FLast < std::chrono::milliseconds(200)) return;
+  FLast = now;
+  FShown = true;
+  const std::int64_t percent = ATotal > 0 ? ADone * 100 / ATotal : 100;
+  std::fprintf(stderr, "\r\033[K%s: %lld%%", FName.c_str(), static_cast<long long>(percent));
+  std::fflush(stderr);
+}
 
 std::string ErrorLine(std::string_view AMessage) { return std::string(kProgram) + ": " + std::string(AMessage) + '\n'; }
 
@@ -170,43 +149,27 @@ bool FinishOutput(std::string_view AWhat) {
 
 void BufferOutput() { Out().FHold = ::isatty(STDOUT_FILENO) == 0; }
 
-bool IsStreamName(const std::string& AName) {
-  struct stat st {};
-  return AName == "-" || (::stat(AName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
-}
-
-bool IsNamedStream(const TWalkItem& AItem) {
-  return !AItem.FFound && AItem.FError.empty() && IsStreamName(AItem.FName);
-}
-
 THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int AConcurrentPasses, bool AProgress,
                      TFileKinds AKinds, TThreadBudget* ASharedThreads) {
   // The name as bytes: the run-time layer's conversion keeps bytes that are not UTF-8 as escapes
   // that turn back into the same bytes, both for opening the file and in the listing.
   const std::u16string name = UTF8ToString(AName);
-  TReportOptions options;
-  options.FPasses = APasses;
-  options.FConcurrentPasses = AConcurrentPasses;
-  options.FSharedThreads = ASharedThreads;
+  THashRequest request;
+  request.FPasses = APasses;
+  request.FKinds = AKinds;
+  request.FConcurrentPasses = AConcurrentPasses;
+  request.FSharedThreads = ASharedThreads;
   std::unique_ptr<TProgressLine> progress;
-  static const bool terminal = ::isatty(STDERR_FILENO) != 0;
-  if (AProgress && terminal) {
-    progress = std::make_unique<TProgressLine>(StringToUTF8(EscapeControlCharacters(name)));
-    options.FOnProgress = [&progress](std::int64_t ADone, std::int64_t ATotal) { progress->Update(ADone, ATotal); };
+  if (AProgress) {
+    progress = TProgressLine::OnTerminal(AName);
+  }
+  if (progress) {
+    request.FOnProgress = [&progress](std::int64_t ADone, std::int64_t ATotal) { progress->Update(ADone, ATotal); };
   }
   THashedFile file;
   try {
-    std::unique_ptr<TFileStream> stream = AName == "-" && (AKinds & fkStream) != 0
-                                              ? TFileStream::StandardInput()
-                                              : std::make_unique<TFileStream>(name, AKinds);
-    if (stream->IsStream()) {
-      file.FLines = RunStreamReport(*stream, name, APasses, AConcurrentPasses, file.FValues, file.FSize);
-      return file;
-    }
-    // Opened once: the report takes the stream already open.
-    options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
-    file.FLines = RunFileReport(name, file.FValues, options);
-    file.FSize = SizeOfListing(file.FLines);
+    file.FSize = HashFileValues(AName, request, file.FValues).FSize;
+    file.FLines = ListingOf(name, file.FSize, APasses, file.FValues);
   } catch (const Exception& e) {
     file.FError = StringToUTF8(DisplayedMessage(e.Message()));
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,27 @@ bool FinishOutput(std::string_view AWhat);
 // writes. Otherwise each item is written as it comes.
 void BufferOutput();
 
+// A progress line on standard error while a long file is hashed, when standard error is a
+// terminal: it appears after a second and is rewritten a few times a second.
+class TProgressLine {
+public:
+  // The line for AName (bytes), or none when standard error is not a terminal.
+  static std::unique_ptr<TProgressLine> OnTerminal(const std::string& AName);
+
+  explicit TProgressLine(std::string AShownName) : FName(std::move(AShownName)) {}
+  TProgressLine(const TProgressLine&) = delete;
+  TProgressLine& operator=(const TProgressLine&) = delete;
+  ~TProgressLine();
+
+  void Update(std::int64_t ADone, std::int64_t ATotal);
+
+private:
+  std::string FName;
+  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point FLast;
+  bool FShown = false;
+};
+
 // A file hashed: its listing (the name, the size, one line per pass) and its values by slot, or
 // the error's message (without the program's name).
 struct THashedFile {
@@ -55,11 +77,6 @@ struct THashedFile {
   std::int64_t FSize = 0;
   bool Ok() const { return FError.empty(); }
 };
-
-// Standard input, or a FIFO or character device named on the command line: what can be read only
-// once, and so in the order named.
-bool IsStreamName(const std::string& AName);
-bool IsNamedStream(const TWalkItem& AItem);
 
 // Hashes AName (bytes, opened as given, "-" for standard input) with APasses, AConcurrentPasses of
 // them at once; a progress line on standard error when AProgress and it is a terminal. AKinds: the

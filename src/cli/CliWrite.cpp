@@ -5,7 +5,7 @@
 
 #include "CliOutput.h"
 #include "rtl/SysUtils.h"
-#include "sums/ChecksumLines.h"
+#include "sums/ChecksumWrite.h"
 #include "sums/FileWalk.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CliCheck.h"
+#include "CliHelp.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "CliWrite.h"

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "JobProgress.h"
+#include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
 #include "sums/ChecksumCheck.h"
@@ -37,10 +38,7 @@ QString Shown(const std::string& AName) {
   return QString::fromStdU16String(EscapeControlCharacters(UTF8ToString(AName)));
 }
 
-QString AlgorithmName(std::size_t ASlot) {
-  const QString label = QString::fromStdU16String(std::u16string(ReportAlgorithms()[ASlot].FLabel));
-  return label.left(label.indexOf(u':'));
-}
+QString AlgorithmName(std::size_t ASlot) { return QString::fromStdU16String(std::u16string(DisplayName(ASlot))); }
 
 // A green tick and a red cross, drawn so that they look the same under every style.
 QIcon Mark(bool AOk) {

@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 
 #include "JobProgress.h"
+#include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
 #include "sums/ChecksumCreate.h"
-#include "sums/ChecksumLines.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -33,10 +33,7 @@ std::string Bytes(const QString& AName) { return QFile::encodeName(AName).toStdS
 QString Named(const std::string& AName) { return QFile::decodeName(QByteArray::fromStdString(AName)); }
 
 // Algorithm names as people know them: "SHA-256" from "SHA-256: ".
-QString AlgorithmName(std::size_t ASlot) {
-  QString label = QString::fromStdU16String(std::u16string(ReportAlgorithms()[ASlot].FLabel));
-  return label.left(label.indexOf(u':'));
-}
+QString AlgorithmName(std::size_t ASlot) { return QString::fromStdU16String(std::u16string(DisplayName(ASlot))); }
 
 }  // namespace
 

@@ -64,9 +64,12 @@ void TForm1::buHashClick() {
   // The passes run on a worker thread while the window repaints; what they raise is raised here.
   RunModalJob(this, what, [&](TJobState& VState) {
     TReportOptions options;
-    options.FPasses = {[this](TStream& s) { return GetCRC16(s); }, [this](TStream& s) { return GetCRC32(s); },
-                       [this](TStream& s) { return GetMD2(s); },   [this](TStream& s) { return GetMD4(s); },
-                       [this](TStream& s) { return GetMD5(s); },   [this](TStream& s) { return GetSHA1(s); }};
+    options.FPasses = {[this](TStream& s, const TPassThreads&) { return GetCRC16(s); },
+                       [this](TStream& s, const TPassThreads&) { return GetCRC32(s); },
+                       [this](TStream& s, const TPassThreads&) { return GetMD2(s); },
+                       [this](TStream& s, const TPassThreads&) { return GetMD4(s); },
+                       [this](TStream& s, const TPassThreads&) { return GetMD5(s); },
+                       [this](TStream& s, const TPassThreads&) { return GetSHA1(s); }};
     options.FOnProgress = [&VState](std::int64_t ADone, std::int64_t ATotal) {
       VState.FTotal = ATotal;
       VState.FDone = ADone;

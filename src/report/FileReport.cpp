@@ -100,13 +100,13 @@ void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string&
   TProgressStream stream(AFile, AProgress, AOptions.FCancel);
   stream.SetKnownSize(AOpened.FSize);  // one system call less per pass; a change shows after it
   // One pass at a time: each may use all the threads there are.
-  const TPassThreads threads(
+  const TPassThreads threads{
       AOptions.FSharedThreads != nullptr ? AOptions.FSharedThreads->Size() : AOptions.FConcurrentPasses,
-      AOptions.FSharedThreads);
+      AOptions.FSharedThreads};
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
-    VHashValues[slot] = AOptions.FPasses[slot](stream);
+    VHashValues[slot] = AOptions.FPasses[slot](stream, threads);
     CheckPass(AFile, stream.DeliveredCount() - before, AOpened, AFileName);
   }
 }
@@ -128,14 +128,14 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
   // The threads beyond one per pass running at once are shared among the passes.
   const int threadsPerPass = AOptions.FConcurrentPasses / static_cast<int>(count);
   const auto worker = [&] {
-    const TPassThreads passThreads(threadsPerPass);
+    const TPassThreads passThreads{threadsPerPass};
     for (std::size_t i = next++; i < slots.size(); i = next++) {
       const std::size_t slot = slots[i];
       try {
         const std::unique_ptr<TFileStream> own = AFile.Duplicate();
         TProgressStream stream(*own, AProgress, AOptions.FCancel);
         stream.SetKnownSize(AOpened.FSize);
-        values[slot] = AOptions.FPasses[slot](stream);
+        values[slot] = AOptions.FPasses[slot](stream, passThreads);
         CheckPass(*own, stream.DeliveredCount(), AOpened, AFileName);
         done[slot] = true;
       } catch (...) {
@@ -170,8 +170,8 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
 
 }  // namespace
 
-std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
-                                          const TReportOptions& AOptions) {
+std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
+                               const TReportOptions& AOptions) {
   for (std::size_t slot = VHashValues.size(); slot < kAlgorithmCount; ++slot) {
     if (AOptions.FPasses[slot]) throw std::invalid_argument("RunFileReport: no slot for the values of a pass");
   }
@@ -189,13 +189,23 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::
     RunInOrder(*file, opened, AFileName, VHashValues, AOptions, progress);
   }
 
+  // After a pass the size was found unchanged since the file was opened.
+  return passes > 0 ? opened.FSize : file->Size();
+}
+
+std::vector<std::u16string> ListingOf(const std::u16string& AFileName, std::int64_t ASize, const TReportPasses& APasses,
+                                      std::span<const std::u16string> AValues) {
   std::vector<std::u16string> lines;
   lines.push_back(u"File name: " + EscapeControlCharacters(AFileName));
-  // After a pass the size was found unchanged since the file was opened.
-  const std::int64_t size = passes > 0 ? opened.FSize : file->Size();
-  lines.push_back(u"File size: " + UTF8ToString(std::to_string(size)) + u" bytes");
+  lines.push_back(u"File size: " + UTF8ToString(std::to_string(ASize)) + u" bytes");
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
-    if (AOptions.FPasses[slot]) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + VHashValues[slot]);
+    if (APasses[slot]) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + AValues[slot]);
   }
   return lines;
+}
+
+std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
+                                          const TReportOptions& AOptions) {
+  const std::int64_t size = ComputeFileReport(AFileName, VHashValues, AOptions);
+  return ListingOf(AFileName, size, AOptions.FPasses, VHashValues);
 }

@@ -65,11 +65,18 @@ struct TReportOptions {
 
 // Opens AFileName exactly as given, runs the passes in slot order and stores each text in its slot
 // of VHashValues as soon as it is computed; VHashValues must have a slot for every pass asked for
-// (std::invalid_argument otherwise, before the file is opened). Returns the listing: "File name: " with the name,
-// "File size: " with the size after the passes and " bytes", then one line per pass that ran.
+// (std::invalid_argument otherwise, before the file is opened). Returns the file's size: after
+// the passes, found unchanged since it was opened.
 // Fails with EFOpenError when the file cannot be opened (no slot touched), with the stream's own
 // error when a read fails, with EFileChangedError when the file changed, with EFileLengthError
 // when a pass found the file's end elsewhere than at its size, and with EAbort on cancel; slots
 // already written keep their new values. The stream is released on every way out.
+std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
+                               const TReportOptions& AOptions = {});
+// The listing of a file's values: "File name: " with the name, "File size: " with ASize and
+// " bytes", then one line per pass of APasses with its value from AValues.
+std::vector<std::u16string> ListingOf(const std::u16string& AFileName, std::int64_t ASize, const TReportPasses& APasses,
+                                      std::span<const std::u16string> AValues);
+// ComputeFileReport, and the listing of what it computed.
 std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
                                           const TReportOptions& AOptions = {});

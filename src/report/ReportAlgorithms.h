@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,49 +33,29 @@
 #include "rtl/Classes.h"
 #include "rtl/ThreadBudget.h"
 
-// A pass hashes a whole stream and returns the upper-case hex of its value: the position is set to
-// 0 first, so that a pass never depends on where the previous one left it. Errors of the stream
-// pass through.
-using THashPass = std::function<std::u16string(TStream& AStream)>;
-using THashPassFunction = std::u16string (*)(TStream& AStream);
-
-// How many threads a pass run on this thread may use for one large input, its own included: BLAKE3
-// shares its tree among them, the other algorithms run on one. 1 unless a TPassThreads says more.
-inline thread_local int GPassThreads = 1;
-// When set, the threads beyond the pass's own are borrowed from it while free (files checked side
-// by side share the processors).
-inline thread_local TThreadBudget* GPassBudget = nullptr;
-
-// Sets the threads of the passes run on this thread while it lives (RunFileReport's, from its
-// budget).
-class TPassThreads {
-public:
-  explicit TPassThreads(int ACount, TThreadBudget* ABudget = nullptr)
-      : FSaved(GPassThreads), FSavedBudget(GPassBudget) {
-    GPassThreads = ACount < 1 ? 1 : ACount;
-    GPassBudget = ABudget;
-  }
-  ~TPassThreads() {
-    GPassThreads = FSaved;
-    GPassBudget = FSavedBudget;
-  }
-  TPassThreads(const TPassThreads&) = delete;
-  TPassThreads& operator=(const TPassThreads&) = delete;
-
-private:
-  int FSaved;
-  TThreadBudget* FSavedBudget;
+// The threads a pass may use for one large input, its own included: BLAKE3 shares its tree among
+// them, the other algorithms run on one. FBudget, when set: the threads beyond the pass's own are
+// borrowed from it while free (files checked side by side share the processors).
+struct TPassThreads {
+  int FCount = 1;
+  TThreadBudget* FBudget = nullptr;
 };
+
+// A pass hashes a whole stream with the threads it is given and returns the upper-case hex of its
+// value: the position is set to 0 first, so that a pass never depends on where the previous one
+// left it. Errors of the stream pass through.
+using THashPass = std::function<std::u16string(TStream& AStream, const TPassThreads& AThreads)>;
+using THashPassFunction = std::u16string (*)(TStream& AStream, const TPassThreads& AThreads);
 
 // The pass of an engine class: one object of THash hashes the whole stream, and is released on every
 // way out. The one place a pass is made of a class: a row names PassOf<TIdHashSHA256>. A class that
-// can share its work among threads gets the pass's threads.
+// can share its work among threads gets AThreads.
 template <class THash>
-std::u16string PassOf(TStream& AStream) {
+std::u16string PassOf(TStream& AStream, const TPassThreads& AThreads = {}) {
   const auto hash = std::make_unique<THash>();
   if constexpr (requires { hash->SetThreadCount(1); }) {
-    hash->SetThreadCount(GPassThreads);
-    hash->SetThreadBudget(GPassBudget);
+    hash->SetThreadCount(AThreads.FCount < 1 ? 1 : AThreads.FCount);
+    hash->SetThreadBudget(AThreads.FBudget);
   }
   AStream.SetPosition(0);
   return hash->HashStreamAsHex(AStream);
@@ -127,7 +108,7 @@ struct TReportAlgorithm {
 
 // BLAKE2b with a digest of ABits bits (a multiple of 8, 8 to 512).
 inline THashPass BLAKE2bPassOfBits(std::size_t ABits) {
-  return [ABits](TStream& AStream) {
+  return [ABits](TStream& AStream, const TPassThreads& /*AThreads*/) {
     TIdHashBLAKE2b hash(ABits / 8);
     AStream.SetPosition(0);
     return hash.HashStreamAsHex(AStream);
@@ -173,17 +154,38 @@ constexpr std::size_t kSlotCount = static_cast<std::size_t>(std::count_if(
 // cppcheck-suppress returnReference
 constexpr const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() { return kReportAlgorithms; }
 
+// Whether ARow's digest length is a parameter (BLAKE2b's -l BITS).
+constexpr bool HasVariableLength(const TReportAlgorithm& ARow) { return ARow.FPassOfBits != nullptr; }
+
 // Whether ARow computes a digest of AHexLength hex digits: its own length, or for a row whose
 // length is a parameter any whole number of bytes up to it.
 constexpr bool HasDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
   if (AHexLength == ARow.FHexLength) return true;
-  return ARow.FPassOfBits != nullptr && AHexLength >= 2 && AHexLength < ARow.FHexLength && AHexLength % 2 == 0;
+  return HasVariableLength(ARow) && AHexLength >= 2 && AHexLength < ARow.FHexLength && AHexLength % 2 == 0;
 }
 
-// The pass of ARow for a digest of AHexLength hex digits (HasDigestLength).
-inline THashPass PassForDigestLength(const TReportAlgorithm& ARow, std::size_t AHexLength) {
-  if (AHexLength == ARow.FHexLength || ARow.FPassOfBits == nullptr) return ARow.FPass;
-  return ARow.FPassOfBits(AHexLength * 4);
+// An algorithm and a digest length together, as Botan names "BLAKE2b(256)": what a digest can be
+// the value of. A length other than the row's own is read in one place each: the checksum-line
+// parser (a digest's digits, a "-BITS" tag) and the command line's -a and -l.
+struct TDigestKind {
+  std::size_t FSlot = 0;
+  std::size_t FHexLength = 0;  // hex digits of its values
+  bool operator==(const TDigestKind&) const = default;
+};
+
+// ASlot's algorithm at its own length.
+constexpr TDigestKind OwnKind(std::size_t ASlot) { return {ASlot, kReportAlgorithms[ASlot].FHexLength}; }
+// ASlot's algorithm at AHexLength hex digits; none when it has no such length.
+constexpr std::optional<TDigestKind> KindOf(std::size_t ASlot, std::size_t AHexLength) {
+  if (ASlot >= kAlgorithmCount || !HasDigestLength(kReportAlgorithms[ASlot], AHexLength)) return std::nullopt;
+  return TDigestKind{ASlot, AHexLength};
+}
+
+// The pass that computes AKind's values: the one place a pass is made for a length.
+inline THashPass PassOfKind(const TDigestKind& AKind) {
+  const TReportAlgorithm& row = kReportAlgorithms[AKind.FSlot];
+  if (AKind.FHexLength == row.FHexLength || !HasVariableLength(row)) return row.FPass;
+  return row.FPassOfBits(AKind.FHexLength * 4);
 }
 
 // The slot of the SFV algorithm.

@@ -191,9 +191,8 @@ private:
 
 }  // namespace
 
-std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16string& AName,
-                                            const TReportPasses& APasses, int AConcurrentPasses, TReportValues& VValues,
-                                            std::int64_t& VSize) {
+std::int64_t ComputeStreamReport(TFileStream& AStream, const TReportPasses& APasses, int AConcurrentPasses,
+                                 TReportValues& VValues) {
   std::vector<std::size_t> slots;
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (APasses[slot]) slots.push_back(slot);
@@ -202,35 +201,29 @@ std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16
     // One pass on one thread reads the stream itself, through its own buffer. With more threads
     // the pass takes the blocks below, which this thread reads meanwhile: the copy out of a pipe
     // runs beside the hashing instead of between its blocks.
-    VValues[slots[0]] = APasses[slots[0]](AStream);
-    VSize = AStream.Position();
-  } else {
-    TSharedBlocks blocks(AStream, slots.size(), AConcurrentPasses);
-    std::array<std::exception_ptr, kAlgorithmCount> errors;
-    std::vector<std::thread> threads;
-    threads.reserve(slots.size());
-    for (const std::size_t slot : slots) {
-      // Each pass leaves the blocks as its stream is released, whether it ended or failed.
-      auto stream = std::make_unique<TSharedBlockStream>(blocks);
-      threads.emplace_back([&APasses, &VValues, &errors, slot, stream = std::move(stream)]() mutable {
-        try {
-          VValues[slot] = APasses[slot](*stream);
-        } catch (...) {
-          errors[slot] = std::current_exception();
-        }
-        stream.reset();
-      });
-    }
-    blocks.Read();
-    for (auto& thread : threads) thread.join();
-    for (const std::size_t slot : slots) {
-      if (errors[slot]) std::rethrow_exception(errors[slot]);
-    }
-    VSize = blocks.Total();
+    VValues[slots[0]] = APasses[slots[0]](AStream, {});
+    return AStream.Position();
   }
-  std::vector<std::u16string> lines;
-  lines.push_back(u"File name: " + EscapeControlCharacters(AName));
-  lines.push_back(u"File size: " + UTF8ToString(std::to_string(VSize)) + u" bytes");
-  for (const std::size_t slot : slots) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + VValues[slot]);
-  return lines;
+  TSharedBlocks blocks(AStream, slots.size(), AConcurrentPasses);
+  std::array<std::exception_ptr, kAlgorithmCount> errors;
+  std::vector<std::thread> threads;
+  threads.reserve(slots.size());
+  for (const std::size_t slot : slots) {
+    // Each pass leaves the blocks as its stream is released, whether it ended or failed.
+    auto stream = std::make_unique<TSharedBlockStream>(blocks);
+    threads.emplace_back([&APasses, &VValues, &errors, slot, stream = std::move(stream)]() mutable {
+      try {
+        VValues[slot] = APasses[slot](*stream, {});
+      } catch (...) {
+        errors[slot] = std::current_exception();
+      }
+      stream.reset();
+    });
+  }
+  blocks.Read();
+  for (auto& thread : threads) thread.join();
+  for (const std::size_t slot : slots) {
+    if (errors[slot]) std::rethrow_exception(errors[slot]);
+  }
+  return blocks.Total();
 }

@@ -13,8 +13,7 @@ class TFileStream;
 // Reads AStream once to its end and hashes it with every pass of APasses: each block read is
 // handed to every pass, AConcurrentPasses of them working at once, and dropped once all have had
 // it, so that memory holds a few blocks whatever the length. Stores the values in VValues and
-// returns the listing as the file report writes it, under the name AName (the size is the count of
-// bytes read). A read error passes through as the first pass meets it.
-std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16string& AName,
-                                            const TReportPasses& APasses, int AConcurrentPasses, TReportValues& VValues,
-                                            std::int64_t& VSize);
+// returns the count of bytes read, the stream's size (its listing is ListingOf it). A read error
+// passes through as the first pass meets it.
+std::int64_t ComputeStreamReport(TFileStream& AStream, const TReportPasses& APasses, int AConcurrentPasses,
+                                 TReportValues& VValues);

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include "DigestMatch.h"
+#include "FileValues.h"
+#include "NameEscape.h"
+#include "ShellQuote.h"
 #include "report/FileReport.h"
 #include "report/Messages.h"
-#include "report/StreamReport.h"
 #include "rtl/FileStream.h"
 #include "rtl/OrderedRun.h"
 #include "rtl/SysUtils.h"
@@ -138,7 +139,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
         std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();
     if (FOptions.FOnlySlot) FParser->OnlyAlgorithm(*FOptions.FOnlySlot);
-    FParser->VariableLength(FOptions.FVariableHexLength);
+    FParser->PreferLength(FOptions.FLength);
     FListedStdin = 0;
     FEndPending = false;
     if (!FReader->Error().empty()) return End();
@@ -178,16 +179,6 @@ bool IsMissing(const std::string& APath) {
   return ::stat(APath.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-std::int64_t SizeOfListing(const std::vector<std::u16string>& ALines) {
-  // "File size: N bytes"
-  std::int64_t size = 0;
-  if (ALines.size() < 2) return size;
-  const std::string line = StringToUTF8(ALines[1]);
-  const std::size_t start = line.find(": ") + 2;
-  std::from_chars(line.data() + start, line.data() + line.size(), size);
-  return size;
-}
-
 // The values of one file computed when the matcher asks for them; the bytes read reported once.
 // A stream (standard input, a FIFO) is read once: every algorithm the entry may need at that one
 // reading.
@@ -195,33 +186,26 @@ class TFileComputer {
 public:
   TFileComputer(const std::string& APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
                 const TCheckControl& AControl)
-      : FName(UTF8ToString(APath)), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
+      : FPath(APath), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
 
-  void Compute(const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-    TReportOptions options;
-    options.FPasses = PassesFor(ASlots, VKnown);
-    options.FCancel = FControl.FCancel;
-    options.FSharedThreads = FControl.FThreads;
+  void Compute(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+    THashRequest request;
+    request.FPasses = PassesFor(AKinds);
+    request.FKinds = FStreams ? kFilesAndStreams : kWholeFiles;
+    request.FCancel = FControl.FCancel;
+    request.FSharedThreads = FControl.FThreads;
     if (FControl.FOnBytes) {
-      const auto passes = static_cast<std::int64_t>(ASlots.size());
-      options.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
+      const auto passes = static_cast<std::int64_t>(AKinds.size());
+      request.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
     }
-    std::unique_ptr<TFileStream> stream;
-    if (FStreams) {
-      stream = FName == u"-" ? TFileStream::StandardInput() : std::make_unique<TFileStream>(FName, kFilesAndStreams);
-      if (stream->IsStream()) {
-        std::vector<std::size_t> slots;
-        for (const auto& digest : FEntry.FDigests)
-          slots.insert(slots.end(), digest.FSlots.begin(), digest.FSlots.end());
-        std::int64_t size = 0;
-        RunStreamReport(*stream, FName, PassesFor(slots, VKnown), 1, VKnown.FValues, size);
-        VKnown.FSize = size;
-        if (FControl.FOnBytes) Reached(size);
-        return;
+    std::vector<TDigestKind> kinds;
+    for (const auto& digest : FEntry.FDigests) {
+      for (const std::size_t slot : digest.FSlots) {
+        if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);
       }
-      options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
     }
-    VKnown.FSize = SizeOfListing(RunFileReport(FName, VKnown.FValues, options));
+    request.FStreamPasses = PassesFor(kinds);
+    VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
     if (FControl.FOnBytes) Reached(*VKnown.FSize);
   }
 
@@ -232,7 +216,7 @@ private:
     FReported = ABytes;
   }
 
-  std::u16string FName;
+  std::string FPath;
   const TSumEntry& FEntry;
   bool FStreams;
   const TCheckControl& FControl;
@@ -252,6 +236,12 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
     return verdict;
   }
   const TSumEntry& entry = AItem.FEntry;
+  if (!AItem.FUnreadable.empty()) {
+    verdict.FStatus = TCheckStatus::Unreadable;
+    verdict.FReason = AItem.FUnreadable;
+    verdict.FErr.push_back(verdict.FReason);
+    return verdict;
+  }
   // "-" is standard input, as coreutils takes it, wherever the checksum file is.
   const bool standardInput = AOptions.FStreams && entry.FName == "-";
   verdict.FPath =
@@ -264,8 +254,8 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
   TFileComputer computer(verdict.FPath, entry, AOptions, AControl);
   TDigestMatch match;
   try {
-    match = MatchDigests(entry, values, [&computer](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-      computer.Compute(ASlots, VKnown);
+    match = MatchDigests(entry, values, [&computer](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+      computer.Compute(AKinds, VKnown);
     });
   } catch (const EAbort&) {
     verdict.FStatus = TCheckStatus::Cancelled;
@@ -298,7 +288,8 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
   if (!AOptions.FQuiet && !AOptions.FStatus) {
     verdict.FOut = name + ": OK";
     // Found by trying: say which of the algorithms of that length it was.
-    if (verdict.FFoundByTrying) verdict.FOut += " (" + std::string(ReportAlgorithms()[match.FSlots.front()].FTag) + ")";
+    if (verdict.FFoundByTrying || AOptions.FNameAlgorithm)
+      verdict.FOut += " (" + std::string(ReportAlgorithms()[match.FSlots.front()].FTag) + ")";
   }
   return verdict;
 }
@@ -432,8 +423,15 @@ bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOpti
               const TCheckControl& AControl, TCheckTally& VTally,
               const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
   TCheckEntrySource source(ALists, AOptions);
+  return RunCheck(source, AOptions, AJobs, AControl, VTally, AEmit);
+}
+
+bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, const TCheckControl& AControl,
+              TCheckTally& VTally, const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
+  TEntrySource& source = ASource;
   const auto cancelled = [&] { return AControl.FCancel != nullptr && *AControl.FCancel; };
-  TThreadBudget processors(AJobs);
+  TThreadBudget own(AJobs);
+  TThreadBudget& processors = AControl.FThreads != nullptr ? *AControl.FThreads : own;
   TCheckControl control = AControl;
   control.FThreads = &processors;
   RunOrdered<TCheckItem, TCheckOutcome>(
@@ -460,7 +458,8 @@ bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOpti
       },
       AJobs,
       [&AOptions](const TCheckItem& AItem) {  // standard input listed twice: read in the listed order
-        return AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-";
+        return AItem.FInOrder ||
+               (AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-");
       });
   return VTally.AllOk() && !cancelled();
 }

@@ -34,8 +34,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ChecksumLines.h"
 #include "ChecksumNames.h"
+#include "ChecksumParser.h"
 #include "rtl/ThreadBudget.h"
 
 struct TCheckOptions {
@@ -50,12 +50,15 @@ struct TCheckOptions {
   bool FWarn = false;
   // The command line's -a with -c: only lines of this algorithm; an untagged one is taken as it.
   std::optional<std::size_t> FOnlySlot;
-  // The command line's -l BITS with -c, in hex digits: untagged digests of that length are of the
-  // row whose length is a parameter (BLAKE2b), at that length. 0: none.
-  std::size_t FVariableHexLength = 0;
+  // The command line's -l BITS with -c: untagged digests of that length are of the row whose length
+  // is a parameter (BLAKE2b), at that length.
+  std::optional<TDigestKind> FLength;
   // Listed files are opened as the command line opens what it is given: "-" is standard input,
   // FIFOs and character devices are read once as streams.
   bool FStreams = false;
+  // "NAME: OK (SHA256)" whichever algorithm matched, as --expect says it; otherwise only when found
+  // by trying.
+  bool FNameAlgorithm = false;
 };
 
 // Called from the thread that checks an entry with the bytes of its file newly read; over one entry
@@ -67,7 +70,8 @@ struct TCheckControl {
   const std::atomic<bool>* FCancel = nullptr;  // once set: no further entry is begun, the current ones end
   TBytesProgress FOnBytes;
   // The processors shared by the entries checked at once: a large file's BLAKE3 borrows those the
-  // others leave idle. RunCheck sets its own; none: one thread a file.
+  // others leave idle. RunCheck makes its own of its jobs when none is given; CheckEntry without
+  // one: one thread a file.
   TThreadBudget* FThreads = nullptr;
 };
 
@@ -96,6 +100,21 @@ struct TCheckItem {
   // Standard error lines that come before this item's own: with FWarn, the improperly formatted
   // lines read since the item before ("'SUMS': 3: improperly formatted MD5 checksum line").
   std::vector<std::string> FWarnings;
+  // An entry whose file the source could not give (a folder that could not be read): its message.
+  // Its verdict is Unreadable with this reason alone, and no standard output line.
+  std::string FUnreadable;
+  // Worked on in the order of the items, on the calling thread: what can be read only once and only
+  // when its turn comes (standard input, a FIFO named on the command line).
+  bool FInOrder = false;
+};
+
+// Where RunCheck takes its items from: the entries of checksum files (TCheckEntrySource), or files
+// compared with one digest (TDigestEntrySource).
+class TEntrySource {
+public:
+  virtual ~TEntrySource() = default;
+  // The next item, none after the last. Raises nothing.
+  virtual std::optional<TCheckItem> Next() = 0;
 };
 
 // The entries of checksum files, one at a time, in the order of the files and of their lines, each
@@ -103,17 +122,17 @@ struct TCheckItem {
 // A checksum file is opened as TFileStream opens a file of kChecksumFiles, and read in lines of
 // at most kMaxLine bytes: a longer line (a binary file, a gibibyte without a line break) is passed
 // over to its end and counted as improperly formatted, so that memory stays flat.
-class TCheckEntrySource {
+class TCheckEntrySource : public TEntrySource {
 public:
   static constexpr std::size_t kMaxLine = std::size_t{64} * 1024;
 
   explicit TCheckEntrySource(std::vector<std::string> ALists, const TCheckOptions& AOptions = {});
-  ~TCheckEntrySource();
+  ~TCheckEntrySource() override;
   TCheckEntrySource(const TCheckEntrySource&) = delete;
   TCheckEntrySource& operator=(const TCheckEntrySource&) = delete;
 
   // The next item, none after the last checksum file's end. Raises nothing.
-  std::optional<TCheckItem> Next();
+  std::optional<TCheckItem> Next() override;
 
 private:
   class TLineReader;
@@ -220,6 +239,9 @@ struct TCheckOutcome {
 bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOptions, int AJobs,
               const TCheckControl& AControl, TCheckTally& VTally,
               const std::function<void(const TCheckOutcome& AOutcome)>& AEmit);
+// The same over the items of any source (the files of --expect).
+bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, const TCheckControl& AControl,
+              TCheckTally& VTally, const std::function<void(const TCheckOutcome& AOutcome)>& AEmit);
 
 // The text of a run as the window's Copy Results gives it: every standard output line of the
 // outcomes added, in order, then every standard error line (those of entries and of checksum files'

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "ChecksumLines.h"
+#include "ChecksumWrite.h"
 #include "FileWalk.h"
 #include "report/FileReport.h"
 #include "report/Messages.h"

@@ -20,6 +20,7 @@ std::string ListFolder(std::string_view AListName) {
 
 std::string ResolveListedName(std::string_view AName, std::string_view AListFolder, const TNameExists& AExists,
                               TNameLookup ALookup) {
+  if (ALookup == TNameLookup::AsGiven) return std::string(AName);
   std::vector<std::string> tries;
   std::string fallback;  // the name as listed, from the checksum file's folder
   const auto add = [&](std::string_view AVariant) {

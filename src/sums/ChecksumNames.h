@@ -17,6 +17,7 @@ std::string ListFolder(std::string_view AListName);
 enum class TNameLookup {
   CurrentThenListFolder,  // the current folder, then the checksum file's folder, as coreutils looks
   ListFolderOnly,         // the checksum file's folder alone (the window has no current folder of meaning)
+  AsGiven,                // the name exactly as it is: a file named on the command line (--expect)
 };
 
 // The path to open for AName, listed in a checksum file in AListFolder: first from the current
@@ -24,7 +25,7 @@ enum class TNameLookup {
 // finds the files beside it); a name with backslashes that is found neither way is tried again with
 // slashes (a file written on Windows). When nothing is found, the first path tried, whose opening
 // then tells what is wrong. An absolute name is taken as it is. With TNameLookup::ListFolderOnly
-// only the checksum file's folder is tried.
+// only the checksum file's folder is tried; with TNameLookup::AsGiven the name is the path.
 std::string ResolveListedName(std::string_view AName, std::string_view AListFolder,
                               const TNameExists& AExists = NameExists,
                               TNameLookup ALookup = TNameLookup::CurrentThenListFolder);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "ChecksumLines.h"
+#include "ChecksumParser.h"
 
 namespace {
 

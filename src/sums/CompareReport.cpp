@@ -3,28 +3,20 @@
 
 #include <algorithm>
 
+#include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/SysUtils.h"
-#include "sums/ChecksumLines.h"
 #include "sums/DigestMatch.h"
+#include "sums/PastedChecksum.h"
 
 namespace {
 
-// "MD5", "SHA-1": the listing's label without its colon.
-std::u16string NameOf(std::size_t ASlot) {
-  std::u16string_view label = ReportAlgorithms()[ASlot].FLabel;
-  return std::u16string(label.substr(0, label.find(u':')));
-}
-
 // "the MD5", "the CRC16, MD4 and SHA-1"; with "or": "the SHA-256, SHA3-256 or SM3".
 std::u16string NamesOf(const std::vector<std::size_t>& ASlots, std::u16string_view ALast = u"and") {
-  std::u16string text = u"the ";
-  for (std::size_t i = 0; i < ASlots.size(); ++i) {
-    if (i > 0) text += i + 1 == ASlots.size() ? u" " + std::u16string(ALast) + u" " : u", ";
-    text += NameOf(ASlots[i]);
-  }
-  return text;
+  std::vector<std::u16string> names;
+  for (const std::size_t slot : ASlots) names.emplace_back(DisplayName(slot));
+  return u"the " + Enumerated(names, ALast);
 }
 
 // "CRC16, CRC32, ... SHA-384 or SHA-512": every algorithm of the table.
@@ -65,9 +57,9 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
   std::copy(AReport->FValues.begin(), AReport->FValues.end(), values.FValues.begin());
   TComputeValues compute;
   if (AComputeSlot) {
-    compute = [&AComputeSlot](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-      const TReportPasses passes = PassesFor(ASlots, VKnown);
-      for (const std::size_t slot : ASlots) VKnown.FValues[slot] = AComputeSlot(slot, passes[slot]);
+    compute = [&AComputeSlot](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+      const TReportPasses passes = PassesFor(AKinds);
+      for (const TDigestKind& kind : AKinds) VKnown.FValues[kind.FSlot] = AComputeSlot(kind.FSlot, passes[kind.FSlot]);
     };
   }
   const TDigestMatch match = MatchDigests(*entry, values, compute);
@@ -84,7 +76,7 @@ TComparison CompareWithReport(std::string_view AText, const std::optional<TLastR
                         std::u16string(ListingCount()) + u" checksums of " + name + u".";
     } else {
       result.FMessage = u"The clipboard's checksums do not all match those of " + name + u": its " +
-                        (digest.FSlots.empty() ? u"value" : NameOf(digest.FSlots.front())) + u" " +
+                        std::u16string(digest.FSlots.empty() ? u"value" : DisplayName(digest.FSlots.front())) + u" " +
                         UTF8ToString(digest.FHex) + u" differs.";
     }
     return result;

@@ -15,66 +15,58 @@ bool SizeDiffers(const TSumEntry& AEntry, const TFileValues& AKnown) {
   return AEntry.FSize && AKnown.FSize && *AEntry.FSize != *AKnown.FSize;
 }
 
-// The digests' lengths asked of their slots: a value of another length is set aside.
-void AskLengths(const TSumEntry& AEntry, TFileValues& VKnown) {
-  for (const auto& digest : AEntry.FDigests) {
-    for (const std::size_t slot : digest.FSlots) {
-      const TReportAlgorithm& row = ReportAlgorithms()[slot];
-      const std::size_t length =
-          digest.FHex.size() != row.FHexLength && HasDigestLength(row, digest.FHex.size()) ? digest.FHex.size() : 0;
-      if (VKnown.FHexLengths[slot] != length) {
-        VKnown.FHexLengths[slot] = length;
-        VKnown.FValues[slot].clear();
-      }
-    }
+// The kinds a digest can be the value of, in its slots' order: each slot at the digest's length.
+std::vector<TDigestKind> KindsOf(const TSumDigest& ADigest) {
+  std::vector<TDigestKind> kinds;
+  for (const std::size_t slot : ADigest.FSlots) {
+    if (const auto kind = KindOf(slot, ADigest.FHex.size())) kinds.push_back(*kind);
   }
+  return kinds;
 }
 
 }  // namespace
 
-TReportPasses PassesFor(const std::vector<std::size_t>& ASlots, const TFileValues& AKnown) {
+TReportPasses PassesFor(const std::vector<TDigestKind>& AKinds) {
   TReportPasses passes;
-  for (const std::size_t slot : ASlots) {
-    const TReportAlgorithm& row = ReportAlgorithms().at(slot);
-    passes.at(slot) = AKnown.FHexLengths[slot] == 0 ? row.FPass : PassForDigestLength(row, AKnown.FHexLengths[slot]);
-  }
+  for (const TDigestKind& kind : AKinds) passes.at(kind.FSlot) = PassOfKind(kind);
   return passes;
 }
 
 TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute) {
   TDigestMatch match;
-  AskLengths(AEntry, VKnown);
-  const auto known = [&](std::size_t ASlot) { return !VKnown.FValues[ASlot].empty(); };
+  // A value is known when it is there at the kind's length; one of another length is not its.
+  const auto known = [&](const TDigestKind& AKind) { return VKnown.FValues[AKind.FSlot].size() == AKind.FHexLength; };
   if (AEntry.FDigests.size() == 1) {
     const TSumDigest& digest = AEntry.FDigests.front();
+    const std::vector<TDigestKind> kinds = KindsOf(digest);
     // Values already there first: a report that holds the MD4 spares reading the file for the MD5.
-    std::vector<std::size_t> order;
-    for (const std::size_t slot : digest.FSlots)
-      if (known(slot)) order.push_back(slot);
-    for (const std::size_t slot : digest.FSlots)
-      if (!known(slot)) order.push_back(slot);
-    for (const std::size_t slot : order) {
-      if (!known(slot)) {
+    std::vector<TDigestKind> order;
+    for (const TDigestKind& kind : kinds)
+      if (known(kind)) order.push_back(kind);
+    for (const TDigestKind& kind : kinds)
+      if (!known(kind)) order.push_back(kind);
+    for (const TDigestKind& kind : order) {
+      if (!known(kind)) {
         if (!ACompute) continue;
-        ACompute({slot}, VKnown);
+        ACompute({kind}, VKnown);
       }
       if (SizeDiffers(AEntry, VKnown)) {
         match.FSizeDiffers = true;
         return match;
       }
-      if (Equal(VKnown.FValues[slot], digest.FHex)) {
+      if (Equal(VKnown.FValues[kind.FSlot], digest.FHex)) {
         match.FMatch = true;
-        match.FSlots = {slot};
+        match.FSlots = {kind.FSlot};
         return match;
       }
     }
     match.FMismatch = 0;
     return match;
   }
-  std::vector<std::size_t> missing;
+  std::vector<TDigestKind> missing;
   for (const auto& digest : AEntry.FDigests) {
-    for (const std::size_t slot : digest.FSlots) {
-      if (!known(slot) && std::find(missing.begin(), missing.end(), slot) == missing.end()) missing.push_back(slot);
+    for (const TDigestKind& kind : KindsOf(digest)) {
+      if (!known(kind) && std::find(missing.begin(), missing.end(), kind) == missing.end()) missing.push_back(kind);
     }
   }
   if (!missing.empty() && ACompute) ACompute(missing, VKnown);

@@ -10,26 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "ChecksumLines.h"
+#include "ChecksumEntry.h"
 #include "report/FileReport.h"
 
 // What is known of one file: its values by slot (an empty value is not known yet) and its size
-// (none: not known, and then a listed size is not compared). A row whose length is a parameter may
-// be asked for at another length than its own: FHexLengths gives it (0: the row's own), and the
-// value in FValues is of that length.
+// (none: not known, and then a listed size is not compared). A value's kind is its slot and its
+// length: a row whose length is a parameter may hold a value of another length than its own.
 struct TFileValues {
   TReportValues FValues;
   std::optional<std::int64_t> FSize;
-  std::array<std::size_t, kAlgorithmCount> FHexLengths{};
 };
 
-// The passes that compute ASlots' values as AKnown.FHexLengths asks for them.
-TReportPasses PassesFor(const std::vector<std::size_t>& ASlots, const TFileValues& AKnown);
+// The passes that compute AKinds' values, each in its slot.
+TReportPasses PassesFor(const std::vector<TDigestKind>& AKinds);
 
-// Works out the values of ASlots (none of them known yet) in one reading of the file, stores them in
-// VKnown and sets VKnown.FSize. It raises what opening and hashing the file raise (EAbort on cancel);
-// the matcher lets that pass.
-using TComputeValues = std::function<void(const std::vector<std::size_t>& ASlots, TFileValues& VKnown)>;
+// Works out the values of AKinds (none of them known yet) in one reading of the file, stores each
+// in its slot of VKnown and sets VKnown.FSize. It raises what opening and hashing the file raise
+// (EAbort on cancel); the matcher lets that pass.
+using TComputeValues = std::function<void(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown)>;
 
 struct TDigestMatch {
   bool FMatch = false;
@@ -48,5 +46,5 @@ struct TDigestMatch {
 // read once. An entry of several digests (a listing block) has every missing value computed in one
 // reading, and matches when all of them do and its size, if listed and known, is the file's.
 // A digest is only ever compared with a value of its own length: one of a row whose length is a
-// parameter (a BLAKE2b-256 digest) has its slot's value set aside and computed at that length.
+// parameter (a BLAKE2b-256 digest) has its slot's value of another length computed anew at its own.
 TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute = {});

@@ -97,3 +97,12 @@ std::optional<TWalkItem> TFileWalk::Next() {
     }
   }
 }
+
+bool IsStreamName(const std::string& AName) {
+  struct stat st {};
+  return AName == "-" || (::stat(AName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
+}
+
+bool IsNamedStream(const TWalkItem& AItem) {
+  return !AItem.FFound && AItem.FError.empty() && IsStreamName(AItem.FName);
+}

@@ -14,6 +14,11 @@ struct TWalkItem {
   bool FFound = false;  // found under a folder, not named: a regular file is all it may be
 };
 
+// Standard input, or a FIFO or character device named on the command line: what can be read only
+// once, and so in the order named.
+bool IsStreamName(const std::string& AName);
+bool IsNamedStream(const TWalkItem& AItem);
+
 // Gives the names one at a time, as they are found: memory holds the folders being walked, never
 // the whole list. Under a folder: its regular files and the symbolic links to files (and those to
 // nothing, whose opening tells), in byte order of their names, each subfolder walked where it

@@ -391,7 +391,7 @@ struct TControlledRun {
 
   THashPass Pass(TDoes ADoes, std::size_t ASlot) {
     const std::u16string name = u"slot " + std::u16string(1, static_cast<char16_t>(u'0' + ASlot));
-    return [this, ADoes, ASlot, name](TStream& AStream) -> std::u16string {
+    return [this, ADoes, ASlot, name](TStream& AStream, const TPassThreads&) -> std::u16string {
       switch (ADoes) {
         case TDoes::Value:
           break;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "sums/ChecksumCheck.h"
@@ -171,6 +172,101 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
 }
 
 // Values a report holds are taken; only the missing are computed, in one reading for a listing.
+// A sidecar's "HEX NAME" line checks the file beside it only when NAME is that file, wherever it
+// was listed: a line naming another file is that file's, even when the digest is the one of the
+// file beside ("abc.iso.md5" holding "HEX xabc.iso" never checks abc.iso).
+TEST(CheckEngine, ASidecarLineNamingAnotherFileNeverChecksTheFileBeside) {
+  TTempDir dir;
+  const std::string beside = dir.Write("abc.iso", Bytes("abc"));
+  const std::string md5(kMd5);
+  for (const std::string name : {"xabc.iso", "out/xabc.iso", "abc.iso.old", "abc.iso/abc", "abc.is", "ABC.ISO"}) {
+    const TRun run = Check({dir.Write("abc.iso.md5", Bytes(md5 + " " + name + "\n"))}, 1);
+    for (const auto& outcome : run.FOutcomes) {
+      if (outcome.FItem.FKind != TCheckItem::TKind::Entry) continue;
+      EXPECT_NE(outcome.FVerdict.FPath, beside) << name;
+      EXPECT_NE(outcome.FVerdict.FStatus, TCheckStatus::Ok) << name;
+    }
+  }
+  // Its own name, from wherever it was listed, checks it.
+  const TRun own = Check({dir.Write("abc.iso.md5", Bytes(md5 + " /build/out/abc.iso\n"))}, 1);
+  ASSERT_EQ(own.FOutcomes.size(), 2U);
+  EXPECT_EQ(own.FOutcomes[0].FVerdict.FPath, beside);
+  EXPECT_EQ(own.FOutcomes[0].FVerdict.FStatus, TCheckStatus::Ok);
+}
+
+// Every processor an entry holds, and every one its BLAKE3 borrows, is back in the shared budget
+// when the entry ends: a long run of files leaves a later large file all the threads there are.
+TEST(CheckEngine, EachEntryGivesBackTheProcessorsItHeld) {
+  TTempDir dir;
+  std::string lines;
+  const std::string zeros(64, '0');
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "small" + std::to_string(i);
+    dir.Write(name, Bytes(std::string(static_cast<std::size_t>(i) * 1000, 'x')));
+    lines += "BLAKE3 (" + name + ") = " + zeros + "\n";
+  }
+  // Past the length at which BLAKE3 shares its tree among threads (two batches of 4 MiB each).
+  dir.Write("large", TBytes(std::size_t{9} << 20, 0x5A));
+  lines += "BLAKE3 (large) = " + zeros + "\n";
+  lines += lines;  // the large file again after more small ones
+  const std::string list = dir.Write("B3SUMS", Bytes(lines));
+  constexpr int kProcessors = 4;
+  const auto freeNow = [](TThreadBudget& ABudget) {
+    const int free = ABudget.TakeUpTo(ABudget.Size());
+    ABudget.Give(free);
+    return free;
+  };
+  for (const int jobs : {1, kProcessors}) {
+    TThreadBudget budget(kProcessors);
+    TCheckControl control;
+    control.FThreads = &budget;
+    TCheckTally tally;
+    std::size_t entries = 0;
+    RunCheck({list}, {}, jobs, control, tally, [&](const TCheckOutcome& AOutcome) {
+      entries += AOutcome.FItem.FKind == TCheckItem::TKind::Entry ? 1 : 0;
+      // One job: each entry has ended before its outcome is handed on.
+      if (jobs == 1) {
+        EXPECT_EQ(freeNow(budget), kProcessors) << AOutcome.FVerdict.FPath;
+      }
+    });
+    EXPECT_EQ(entries, 82U);
+    EXPECT_EQ(freeNow(budget), kProcessors) << jobs << " jobs";
+  }
+}
+
+// A digest is compared only with a value of its own length: neither a prefix of a longer value nor a
+// value with digits more matches, whether the value was known or is computed (SHA-512's value
+// beside a 64-digit digest, BLAKE2b-512's beside a BLAKE2b-256 digest).
+TEST(DigestMatcher, ADigestNeverEqualsAValueOfAnotherLength) {
+  TMemoryStream abc;
+  abc.Write("abc", 3);
+  const std::size_t sha512 = Slot("sha512");
+  const std::size_t blake2b = Slot("blake2b");
+  const std::size_t md5 = Slot("md5");
+  for (const std::size_t slot : {sha512, blake2b, md5}) {
+    const std::u16string value = ReportAlgorithms()[slot].FPass(abc, {});
+    const std::string hex(value.begin(), value.end());
+    for (const std::string& digest : {hex.substr(0, hex.size() / 2), hex.substr(0, hex.size() - 2), hex + "00"}) {
+      TSumEntry entry;
+      entry.FDigests = {TSumDigest{{slot}, digest}};
+      TFileValues known;
+      known.FValues[slot] = value;
+      EXPECT_FALSE(MatchDigests(entry, known).FMatch) << digest;
+      TFileValues computed;
+      const auto compute = [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+        const TReportPasses passes = PassesFor(AKinds);
+        for (const TDigestKind& kind : AKinds) VKnown.FValues[kind.FSlot] = passes[kind.FSlot](abc, {});
+      };
+      EXPECT_FALSE(MatchDigests(entry, computed, compute).FMatch) << digest;
+    }
+    TSumEntry whole;
+    whole.FDigests = {TSumDigest{{slot}, hex}};
+    TFileValues known;
+    known.FValues[slot] = value;
+    EXPECT_TRUE(MatchDigests(whole, known).FMatch) << hex;
+  }
+}
+
 TEST(DigestMatcher, ComputesOnlyWhatItLacks) {
   const std::string md5 = "900150983CD24FB0D6963F7D28E17F72";
   const std::string md4 = "A448017AAF21D8525FC10AE87AA6729D";
@@ -207,9 +303,11 @@ TEST(DigestMatcher, ComputesOnlyWhatItLacks) {
     entry.FDigests = c.FDigests;
     entry.FSize = c.FSize;
     const TDigestMatch match =
-        MatchDigests(entry, known, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
-          computed.push_back(ASlots);
-          for (const std::size_t slot : ASlots) VKnown.FValues[slot] = u16(sha256);
+        MatchDigests(entry, known, [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+          std::vector<std::size_t> slots;
+          for (const TDigestKind& kind : AKinds) slots.push_back(kind.FSlot);
+          computed.push_back(slots);
+          for (const std::size_t slot : slots) VKnown.FValues[slot] = u16(sha256);
           VKnown.FSize = 3;
         });
     EXPECT_EQ(match.FMatch, c.FMatch) << c.FDigests.back().FHex;
@@ -232,12 +330,12 @@ TEST(DigestMatcher, ComputesALengthOtherThanTheRowsOwnAtThatLength) {
     entry.FDigests = {TSumDigest{{blake2b}, right ? abc256 : std::string(64, '0')}};
     int computed = 0;
     const TDigestMatch match =
-        MatchDigests(entry, known, [&](const std::vector<std::size_t>& ASlots, TFileValues& VKnown) {
+        MatchDigests(entry, known, [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
           ++computed;
-          const TReportPasses passes = PassesFor(ASlots, VKnown);
+          const TReportPasses passes = PassesFor(AKinds);
           TMemoryStream abc;
           abc.Write("abc", 3);
-          VKnown.FValues[blake2b] = passes[blake2b](abc);
+          VKnown.FValues[blake2b] = passes[blake2b](abc, {});
         });
     EXPECT_EQ(match.FMatch, right);
     EXPECT_EQ(computed, 1);

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "sums/ChecksumCreate.h"
-#include "sums/ChecksumLines.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
-#include "sums/ChecksumLines.h"
 #include "sums/ChecksumNames.h"
+#include "sums/ChecksumParser.h"
+#include "sums/ChecksumWrite.h"
+#include "sums/DigestText.h"
+#include "sums/NameEscape.h"
+#include "sums/PastedChecksum.h"
 
 namespace {
 
@@ -309,7 +314,8 @@ TEST(ChecksumParser, AnUntaggedDigestIsBLAKE2bsAtItsLengthInAB2FileOrWithALength
       {6, "", 0, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SlotsForDigestLength(c.FHexLength, c.FList, c.FVariable), c.FSlots) << c.FHexLength << " " << c.FList;
+    const auto length = c.FVariable == 0 ? std::optional<TDigestKind>() : KindOf(Slot("blake2b"), c.FVariable);
+    EXPECT_EQ(SlotsForDigestLength(c.FHexLength, c.FList, length), c.FSlots) << c.FHexLength << " " << c.FList;
   }
 }
 

@@ -100,7 +100,7 @@ TEST(CompareReport, EachFormOfChecksumMatchesItsValueOrSaysWhichDigestMatchedNon
           computed.push_back(ASlot);
           TMemoryStream abc;
           abc.Write("abc", 3);
-          return APass(abc);
+          return APass(abc, {});
         });
     EXPECT_EQ(result.FMatch, c.FMatch) << c.FText;
     EXPECT_EQ(result.FSlots, c.FSlots) << c.FText;

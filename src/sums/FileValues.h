@@ -1,0 +1,36 @@
+// A named file opened and hashed: the one road by which the check, --expect and the command line's
+// listing and checksum lines compute a file's values. No Qt.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "report/FileReport.h"
+#include "rtl/FileStream.h"
+
+struct THashRequest {
+  TReportPasses FPasses;
+  // When the file is a stream (standard input, a FIFO), read once: the passes to run at that one
+  // reading, every value that may be asked for. None given: FPasses.
+  TReportPasses FStreamPasses;
+  // The kinds of file accepted; with fkStream among them, "-" is standard input.
+  TFileKinds FKinds = kWholeFiles;
+  int FConcurrentPasses = 1;                   // as TReportOptions has them
+  TThreadBudget* FSharedThreads = nullptr;     // as TReportOptions has them
+  const std::atomic<bool>* FCancel = nullptr;  // once set, the run ends with EAbort
+  TProgressEvent FOnProgress;                  // a file's passes (a stream's are not followed)
+};
+
+// What was computed: the size of what was read, and whether it was a stream (then the passes that
+// ran are ARequest.FStreamPasses, if given).
+struct THashedValues {
+  std::int64_t FSize = 0;
+  bool FStream = false;
+};
+
+// Opens AName (bytes, exactly as given: the run-time layer's conversion keeps bytes that are not
+// UTF-8), runs the passes of ARequest and stores their values in VValues. Raises what opening and
+// hashing raise (EFOpenError, EReadError, EFileChangedError, EAbort, ...); the stream is released
+// on every way out.
+THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequest, TReportValues& VValues);
