@@ -74,7 +74,7 @@ TEST(CheckedAlgorithms, EachEngineIsTheOneItsRowRegisters) {
   for (const auto& algorithm : CheckedAlgorithms()) {
     TMemoryStream stream;
     stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
-    const std::string registered = Narrow(algorithm.FRow->FPass(stream));
+    const std::string registered = Narrow(algorithm.FRow->FPass(stream, {}));
     EXPECT_EQ(Narrow(algorithm.FCreate()->HashBytesAsHex(data)), registered) << algorithm.Name();
     EXPECT_EQ(registered.size(), algorithm.FRow->FHexLength) << algorithm.Name();
     EXPECT_EQ(algorithm.FExpected(data), registered) << algorithm.Name();

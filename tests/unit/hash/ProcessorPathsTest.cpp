@@ -155,7 +155,7 @@ TEST(Dispatchers, EveryDispatcherTheEngineMakesIsListed) {
   for (const auto& row : kReportAlgorithms) {
     TMemoryStream stream;
     stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
-    row.FPass(stream);
+    row.FPass(stream, {});
   }
   const auto listed = AllDispatchers();
   std::set<std::string_view> steps;
