@@ -5,8 +5,9 @@
 // has no list of its own. The one list that pairs an algorithm with its engine and an independent
 // result (tests/support/AlgorithmOracles.cpp) is checked against it by -a name.
 //
-// Adding an algorithm: its engine class in src/hash, then one row below (and the line of the -a
-// list in resources/man/quorvelhash-cli.1, which a test compares with the table). A row's index is
+// Adding an algorithm: its engine class in src/hash, then one row below, then scripts/doc-lists,
+// which rewrites the lists of the README and the manual pages (a test fails while they are stale),
+// and its row of independent results in tests/support/AlgorithmOracles.cpp. A row's index is
 // its slot: the index of its value in the report's arrays. The six of the window's listing come
 // first, in the listing's order; every other row follows them in the order the listing, -a and
 // the checksum lines give them. The checks at the end of this file reject a table that breaks a
