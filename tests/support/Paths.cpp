@@ -6,6 +6,7 @@
 #include "hash/IdHashBLAKE2Paths.h"
 #include "hash/IdHashBLAKE3Paths.h"
 #include "hash/IdHashCRCPaths.h"
+#include "hash/IdHashLanesPaths.h"
 #include "hash/IdHashMessageDigestPaths.h"
 #include "hash/IdHashSHA3Paths.h"
 #include "hash/IdHashSHAPaths.h"
@@ -45,6 +46,10 @@ std::vector<TPath> AllPaths(const std::string& AStep) {
   if (AStep == "blake3") return PathsOf(AStep, BLAKE3Paths());
   if (AStep == "blake2b") return PathsOf(AStep, BLAKE2bPaths());
   if (AStep == "sm3") return PathsOf(AStep, SM3Paths());
+  if (AStep == "md4lanes") return PathsOf(AStep, MD4LanePaths());
+  if (AStep == "md5lanes") return PathsOf(AStep, MD5LanePaths());
+  if (AStep == "sha1lanes") return PathsOf(AStep, SHA1LanePaths());
+  if (AStep == "sha256lanes") return PathsOf(AStep, SHA256LanePaths());
   throw std::invalid_argument("no such step: " + AStep);
 }
 
