@@ -5,7 +5,8 @@
 // TLanes supplies: the vector type V and its lane count kLanes; Set1, Load and Store (kLanes words,
 // Store only into the lanes of a mask); Add, Xor, Or, And, Rotl<n>, Shr<n>; the three-input
 // functions Ch (x ? y : z), Maj, Xor3, MD5G ((x & z) | (y & ~z)) and MD5I (y ^ (x | ~z)); and
-// LoadBlocks<kBigEndian>(blocks, m), putting word w of every lane's 64-byte block into m[w].
+// LoadBlocks<kBigEndian>(blocks, offset, m), putting word w of the 64-byte block at offset in
+// every lane's blocks into m[w].
 #pragma once
 
 #include <cstddef>
@@ -16,12 +17,19 @@
 
 namespace lanes {
 
-// What a lane outside the active mask reads, so that no lane ever reads from a null pointer.
-alignas(64) inline constexpr std::uint8_t kIdleBlock[kLaneBlockSize] = {};
-
 // Blocks this far ahead in every lane are asked for: the processor's own prefetching follows
 // sixteen interleaved streams poorly.
 constexpr std::size_t kPrefetchBlocks = 4;
+
+// The address of a table of round constants, hidden from the optimiser: g++ otherwise builds each
+// constant in a general register and copies it into a vector one, two instructions per round
+// where a load broadcast into the add costs nothing beside it.
+inline const std::uint32_t* Opaque(const std::uint32_t* ATable) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(ATable));
+#endif
+  return ATable;
+}
 
 // Lanes AFirst .. AFirst + kLanes - 1 of the block step: kWords chaining words, ACompress(s, m)
 // the compression of one block m into the state s.
@@ -33,25 +41,26 @@ inline void RunLanes(TLaneWords* VState, std::size_t AFirst, const std::uint8_t*
   constexpr std::size_t kLanes = L::kLanes;
   const std::uint32_t mask = (AActive >> AFirst) & ((1u << kLanes) - 1u);
   if (mask == 0 || ACount == 0) return;
+  // A lane outside the mask reads the blocks of one inside it, so that every lane's blocks lie at
+  // the same offset from its start: its result is never stored. With a stride per lane instead
+  // (0 for the idle ones), g++ kept the sixteen pointers in vector registers and moved them out one
+  // by one for every block.
   const std::uint8_t* at[kLanes];
-  std::size_t stride[kLanes];
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    const bool on = (mask >> i & 1u) != 0;
-    at[i] = on ? ABlocks[AFirst + i] : kIdleBlock;
-    stride[i] = on ? kLaneBlockSize : 0;
-  }
+  std::size_t busy = 0;
+  while ((mask >> busy & 1u) == 0) ++busy;
+  for (std::size_t i = 0; i < kLanes; ++i) at[i] = ABlocks[AFirst + ((mask >> i & 1u) != 0 ? i : busy)];
   V s[kWords];
   for (std::size_t w = 0; w < kWords; ++w) s[w] = L::Load(VState[w] + AFirst);
   for (std::size_t block = 0; block < ACount; ++block) {
+    const std::size_t offset = block * kLaneBlockSize;
 #if defined(__GNUC__)
     if (block + kPrefetchBlocks < ACount) {
-      for (std::size_t i = 0; i < kLanes; ++i) __builtin_prefetch(at[i] + kPrefetchBlocks * stride[i]);
+      for (const std::uint8_t* lane : at) __builtin_prefetch(lane + offset + kPrefetchBlocks * kLaneBlockSize);
     }
 #endif
     V m[16];
-    L::template LoadBlocks<kBigEndian>(at, m);
+    L::template LoadBlocks<kBigEndian>(at, offset, m);
     ACompress(s, m);
-    for (std::size_t i = 0; i < kLanes; ++i) at[i] += stride[i];
   }
   for (std::size_t w = 0; w < kWords; ++w) L::Store(VState[w] + AFirst, s[w], mask);
 }
@@ -89,7 +98,8 @@ constexpr std::size_t MD5Word(std::size_t AStep) {
 
 // a = b + ((a + f(b, c, d) + m + t) <<< s), f chosen by the round.
 template <class L, std::size_t kStep, int kShift>
-inline void MD5Step(typename L::V& a, typename L::V b, typename L::V c, typename L::V d, const typename L::V* m) {
+inline void MD5Step(typename L::V& a, typename L::V b, typename L::V c, typename L::V d, const typename L::V* m,
+                    const std::uint32_t* t) {
   typename L::V f;
   if constexpr (kStep < 16) {
     f = L::Ch(b, c, d);
@@ -100,34 +110,35 @@ inline void MD5Step(typename L::V& a, typename L::V b, typename L::V c, typename
   } else {
     f = L::MD5I(b, c, d);
   }
-  const auto sum = L::Add(L::Add(a, f), L::Add(m[MD5Word(kStep)], L::Set1(kMD5T[kStep])));
+  const auto sum = L::Add(f, L::Add(a, L::Add(m[MD5Word(kStep)], L::Set1(t[kStep]))));
   a = L::Add(b, L::template Rotl<kShift>(sum));
 }
 
 // Four steps from kStep on, the working variables in their turn.
 template <class L, std::size_t kStep, int kS0, int kS1, int kS2, int kS3>
-inline void MD5Four(typename L::V* v, const typename L::V* m) {
-  MD5Step<L, kStep, kS0>(v[0], v[1], v[2], v[3], m);
-  MD5Step<L, kStep + 1, kS1>(v[3], v[0], v[1], v[2], m);
-  MD5Step<L, kStep + 2, kS2>(v[2], v[3], v[0], v[1], m);
-  MD5Step<L, kStep + 3, kS3>(v[1], v[2], v[3], v[0], m);
+inline void MD5Four(typename L::V* v, const typename L::V* m, const std::uint32_t* t) {
+  MD5Step<L, kStep, kS0>(v[0], v[1], v[2], v[3], m, t);
+  MD5Step<L, kStep + 1, kS1>(v[3], v[0], v[1], v[2], m, t);
+  MD5Step<L, kStep + 2, kS2>(v[2], v[3], v[0], v[1], m, t);
+  MD5Step<L, kStep + 3, kS3>(v[1], v[2], v[3], v[0], m, t);
 }
 
 template <class L, std::size_t kStep, int kS0, int kS1, int kS2, int kS3>
-inline void MD5Round(typename L::V* v, const typename L::V* m) {
-  MD5Four<L, kStep, kS0, kS1, kS2, kS3>(v, m);
-  MD5Four<L, kStep + 4, kS0, kS1, kS2, kS3>(v, m);
-  MD5Four<L, kStep + 8, kS0, kS1, kS2, kS3>(v, m);
-  MD5Four<L, kStep + 12, kS0, kS1, kS2, kS3>(v, m);
+inline void MD5Round(typename L::V* v, const typename L::V* m, const std::uint32_t* t) {
+  MD5Four<L, kStep, kS0, kS1, kS2, kS3>(v, m, t);
+  MD5Four<L, kStep + 4, kS0, kS1, kS2, kS3>(v, m, t);
+  MD5Four<L, kStep + 8, kS0, kS1, kS2, kS3>(v, m, t);
+  MD5Four<L, kStep + 12, kS0, kS1, kS2, kS3>(v, m, t);
 }
 
 template <class L>
 inline void MD5Compress(typename L::V* s, const typename L::V* m) {
   typename L::V v[4] = {s[0], s[1], s[2], s[3]};
-  MD5Round<L, 0, 7, 12, 17, 22>(v, m);
-  MD5Round<L, 16, 5, 9, 14, 20>(v, m);
-  MD5Round<L, 32, 4, 11, 16, 23>(v, m);
-  MD5Round<L, 48, 6, 10, 15, 21>(v, m);
+  const std::uint32_t* t = Opaque(kMD5T);
+  MD5Round<L, 0, 7, 12, 17, 22>(v, m, t);
+  MD5Round<L, 16, 5, 9, 14, 20>(v, m, t);
+  MD5Round<L, 32, 4, 11, 16, 23>(v, m, t);
+  MD5Round<L, 48, 6, 10, 15, 21>(v, m, t);
   for (std::size_t i = 0; i < 4; ++i) s[i] = L::Add(s[i], v[i]);
 }
 
@@ -277,23 +288,23 @@ inline typename L::V SHA256Word(typename L::V* w) {
 // change names instead of places.
 template <class L, std::size_t kT>
 inline void SHA256Step(typename L::V a, typename L::V b, typename L::V c, typename L::V& d, typename L::V e,
-                       typename L::V f, typename L::V g, typename L::V& h, typename L::V* w) {
+                       typename L::V f, typename L::V g, typename L::V& h, typename L::V* w, const std::uint32_t* k) {
   const auto word = SHA256Word<L, kT>(w);
-  h = L::Add(L::Add(h, Sigma<L, 6, 11, 25>(e)), L::Add(L::Ch(e, f, g), L::Add(word, L::Set1(kSHA256K[kT]))));
+  h = L::Add(L::Add(h, Sigma<L, 6, 11, 25>(e)), L::Add(L::Ch(e, f, g), L::Add(word, L::Set1(k[kT]))));
   d = L::Add(d, h);
   h = L::Add(h, L::Add(Sigma<L, 2, 13, 22>(a), L::Maj(a, b, c)));
 }
 
 template <class L, std::size_t kT>
-inline void SHA256Eight(typename L::V* v, typename L::V* w) {
-  SHA256Step<L, kT>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], w);
-  SHA256Step<L, kT + 1>(v[7], v[0], v[1], v[2], v[3], v[4], v[5], v[6], w);
-  SHA256Step<L, kT + 2>(v[6], v[7], v[0], v[1], v[2], v[3], v[4], v[5], w);
-  SHA256Step<L, kT + 3>(v[5], v[6], v[7], v[0], v[1], v[2], v[3], v[4], w);
-  SHA256Step<L, kT + 4>(v[4], v[5], v[6], v[7], v[0], v[1], v[2], v[3], w);
-  SHA256Step<L, kT + 5>(v[3], v[4], v[5], v[6], v[7], v[0], v[1], v[2], w);
-  SHA256Step<L, kT + 6>(v[2], v[3], v[4], v[5], v[6], v[7], v[0], v[1], w);
-  SHA256Step<L, kT + 7>(v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[0], w);
+inline void SHA256Eight(typename L::V* v, typename L::V* w, const std::uint32_t* k) {
+  SHA256Step<L, kT>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], w, k);
+  SHA256Step<L, kT + 1>(v[7], v[0], v[1], v[2], v[3], v[4], v[5], v[6], w, k);
+  SHA256Step<L, kT + 2>(v[6], v[7], v[0], v[1], v[2], v[3], v[4], v[5], w, k);
+  SHA256Step<L, kT + 3>(v[5], v[6], v[7], v[0], v[1], v[2], v[3], v[4], w, k);
+  SHA256Step<L, kT + 4>(v[4], v[5], v[6], v[7], v[0], v[1], v[2], v[3], w, k);
+  SHA256Step<L, kT + 5>(v[3], v[4], v[5], v[6], v[7], v[0], v[1], v[2], w, k);
+  SHA256Step<L, kT + 6>(v[2], v[3], v[4], v[5], v[6], v[7], v[0], v[1], w, k);
+  SHA256Step<L, kT + 7>(v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[0], w, k);
 }
 
 template <class L>
@@ -301,41 +312,48 @@ inline void SHA256Compress(typename L::V* s, const typename L::V* m) {
   typename L::V w[16];
   for (std::size_t i = 0; i < 16; ++i) w[i] = m[i];
   typename L::V v[8] = {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]};
-  SHA256Eight<L, 0>(v, w);
-  SHA256Eight<L, 8>(v, w);
-  SHA256Eight<L, 16>(v, w);
-  SHA256Eight<L, 24>(v, w);
-  SHA256Eight<L, 32>(v, w);
-  SHA256Eight<L, 40>(v, w);
-  SHA256Eight<L, 48>(v, w);
-  SHA256Eight<L, 56>(v, w);
+  const std::uint32_t* k = Opaque(kSHA256K.data());
+  SHA256Eight<L, 0>(v, w, k);
+  SHA256Eight<L, 8>(v, w, k);
+  SHA256Eight<L, 16>(v, w, k);
+  SHA256Eight<L, 24>(v, w, k);
+  SHA256Eight<L, 32>(v, w, k);
+  SHA256Eight<L, 40>(v, w, k);
+  SHA256Eight<L, 48>(v, w, k);
+  SHA256Eight<L, 56>(v, w, k);
   for (std::size_t i = 0; i < 8; ++i) s[i] = L::Add(s[i], v[i]);
 }
 
 // --- The four steps over the lanes of TLanes, AFirst the first of them ---
+// Each compression is passed as a lambda, not as a function pointer: through a pointer g++ left it
+// out of line, and the words of the state and the block went through memory at every block.
 
 template <class L>
 inline void MD4Lanes(TLaneWords* VState, std::size_t AFirst, const std::uint8_t* const* ABlocks, std::uint32_t AActive,
                      std::size_t ACount) {
-  RunLanes<L, 4, false>(VState, AFirst, ABlocks, AActive, ACount, MD4Compress<L>);
+  RunLanes<L, 4, false>(VState, AFirst, ABlocks, AActive, ACount,
+                        [](typename L::V* s, const typename L::V* m) { MD4Compress<L>(s, m); });
 }
 
 template <class L>
 inline void MD5Lanes(TLaneWords* VState, std::size_t AFirst, const std::uint8_t* const* ABlocks, std::uint32_t AActive,
                      std::size_t ACount) {
-  RunLanes<L, 4, false>(VState, AFirst, ABlocks, AActive, ACount, MD5Compress<L>);
+  RunLanes<L, 4, false>(VState, AFirst, ABlocks, AActive, ACount,
+                        [](typename L::V* s, const typename L::V* m) { MD5Compress<L>(s, m); });
 }
 
 template <class L>
 inline void SHA1Lanes(TLaneWords* VState, std::size_t AFirst, const std::uint8_t* const* ABlocks, std::uint32_t AActive,
                       std::size_t ACount) {
-  RunLanes<L, 5, true>(VState, AFirst, ABlocks, AActive, ACount, SHA1Compress<L>);
+  RunLanes<L, 5, true>(VState, AFirst, ABlocks, AActive, ACount,
+                       [](typename L::V* s, const typename L::V* m) { SHA1Compress<L>(s, m); });
 }
 
 template <class L>
 inline void SHA256Lanes(TLaneWords* VState, std::size_t AFirst, const std::uint8_t* const* ABlocks,
                         std::uint32_t AActive, std::size_t ACount) {
-  RunLanes<L, 8, true>(VState, AFirst, ABlocks, AActive, ACount, SHA256Compress<L>);
+  RunLanes<L, 8, true>(VState, AFirst, ABlocks, AActive, ACount,
+                       [](typename L::V* s, const typename L::V* m) { SHA256Compress<L>(s, m); });
 }
 
 }  // namespace lanes

@@ -40,11 +40,11 @@ struct TAvx2Lanes {
 
   // Words 0-7 of the eight blocks form one 8 x 8 matrix, words 8-15 another; m[w] gets column w.
   template <bool kBigEndian>
-  static void LoadBlocks(const std::uint8_t* const* ABlocks, V* m) {
+  static void LoadBlocks(const std::uint8_t* const* ABlocks, std::size_t AOffset, V* m) {
     for (std::size_t half = 0; half < 2; ++half) {
       V r[8];
       for (std::size_t i = 0; i < 8; ++i)
-        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ABlocks[i]) + half);
+        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ABlocks[i] + AOffset) + half);
       if constexpr (kBigEndian) {
         const V swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
                                         11, 10, 9, 8, 15, 14, 13, 12);

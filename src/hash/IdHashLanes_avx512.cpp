@@ -42,9 +42,9 @@ struct TAvx512Lanes {
   // Row i of the matrix is lane i's block; m[w] gets column w. Within each 128-bit quarter, two
   // rounds of unpacking gather word j of four rows; the quarters are then exchanged twice.
   template <bool kBigEndian>
-  static void LoadBlocks(const std::uint8_t* const* ABlocks, V* m) {
+  static void LoadBlocks(const std::uint8_t* const* ABlocks, std::size_t AOffset, V* m) {
     V r[16];
-    for (std::size_t i = 0; i < 16; ++i) r[i] = _mm512_loadu_si512(ABlocks[i]);
+    for (std::size_t i = 0; i < 16; ++i) r[i] = _mm512_loadu_si512(ABlocks[i] + AOffset);
     if constexpr (kBigEndian) {
       const V swap = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
       for (auto& row : r) row = _mm512_shuffle_epi8(row, swap);
