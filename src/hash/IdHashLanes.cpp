@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "IdHashSHAPaths.h"
 #include "rtl/Classes.h"
 
 namespace {
@@ -52,6 +53,12 @@ TIdHashLanes::TIdHashLanes(TLaneAlgorithm AAlgorithm, std::int64_t AReadSize)
     : FAlgorithm(AAlgorithm), FPaths(PathsOf(AAlgorithm)), FReadSize(std::max<std::int64_t>(AReadSize, 1)) {}
 
 std::size_t TIdHashLanes::DigestSize() const { return 4 * InitialState(FAlgorithm).size(); }
+
+bool TIdHashLanes::Faster(TLaneAlgorithm AAlgorithm) {
+  const std::string_view path = PathsOf(AAlgorithm).Name();
+  if (path == "portable") return false;
+  return !(AAlgorithm == TLaneAlgorithm::SHA256 && path == "avx2" && SHA256Paths().Name() == "shani");
+}
 
 void TIdHashLanes::Submit(std::uint64_t AId, TStream& AStream) {
   FQueue.push_back({AId, &AStream});

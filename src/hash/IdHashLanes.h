@@ -54,6 +54,12 @@ public:
   // 16 for MD4 and MD5, 20 for SHA-1, 32 for SHA-256.
   std::size_t DigestSize() const;
 
+  // Whether the lanes beat the single-stream engine run on the streams one after another, on the
+  // paths in use (bench/LanesBench.cpp, 16 x 64 KiB): not on the portable path, which is that
+  // engine's step lane after lane; not for SHA-256 on AVX2 where the SHA extensions run the single
+  // stream (eight lanes gave 0.7 times its speed). AVX-512 gave 2.4 to 7.7 times it.
+  static bool Faster(TLaneAlgorithm AAlgorithm);
+
 private:
   struct TQueued {
     std::uint64_t FId;

@@ -144,6 +144,16 @@ TEST_P(Lanes, EveryLaneGivesTheSingleStreamDigestOrItsOwnStreamsError) {
   }
 }
 
+// On a processor with a vector path the lanes are worth running for MD5 at least; under
+// QUORVEL_HASH_PORTABLE they never are.
+TEST(LanesChoice, TheLanesAreFasterOnlyOnAVectorPath) {
+  const bool vector = MD5LanePaths().Name() != "portable";
+  EXPECT_EQ(TIdHashLanes::Faster(TLaneAlgorithm::MD5), vector);
+  if (!vector) {
+    EXPECT_FALSE(TIdHashLanes::Faster(TLaneAlgorithm::SHA256));
+  }
+}
+
 // The lanes take a stream from its position to its size, as the single-stream engine does.
 TEST_P(Lanes, AStreamIsHashedFromItsPosition) {
   const TBytes data = RandomBytes(3000, 7);
