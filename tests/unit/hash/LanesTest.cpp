@@ -48,6 +48,7 @@ struct TBatch {
   TFeed FFeed;
   std::int64_t FReadSize = TIdHashLanes::kDefaultReadSize;
   std::vector<std::size_t> FFailing = {};  // messages whose stream fails halfway through
+  std::vector<std::size_t> FShort = {};    // messages whose stream claims 100 bytes more than it holds
 };
 
 std::vector<std::size_t> Lengths(std::size_t AFrom, std::size_t ATo, std::vector<std::size_t> AMore = {}) {
@@ -80,6 +81,13 @@ const TBatch kBatches[] = {
      TIdHashLanes::kDefaultReadSize,
      {1, 5}},
     {"a stream fails among short reads", Lengths(100, 140), TFeed::ChoppyRead, TIdHashLanes::kDefaultReadSize, {7}},
+    // A file that shrank: the message ends where the stream does, as in the single-stream engine.
+    {"streams that end before their size",
+     {0, 1000, 65537, 64, 3},
+     TFeed::Read,
+     TIdHashLanes::kDefaultReadSize,
+     {},
+     {0, 2, 3}},
 };
 
 std::unique_ptr<TChoppyStream> StreamOf(const TBytes& AData, TFeed AFeed, std::uint64_t ASeed) {
@@ -108,6 +116,7 @@ TEST_P(Lanes, EveryLaneGivesTheSingleStreamDigestOrItsOwnStreamsError) {
         streams.push_back(StreamOf(data.back(), batch.FFeed, i));
       }
       for (const std::size_t i : batch.FFailing) streams[i]->FailAfter(static_cast<std::int64_t>(data[i].size() / 2));
+      for (const std::size_t i : batch.FShort) streams[i]->ClaimSize(static_cast<std::int64_t>(data[i].size()) + 100);
 
       // Twenty submitted at first, then one more as each result comes out, as a caller walking
       // many files would keep them open.
