@@ -38,7 +38,7 @@ struct TLaneResult {
 class TIdHashLanes {
 public:
   // Each lane reads its stream in pieces of up to AReadSize bytes.
-  static constexpr std::int64_t kDefaultReadSize = 64 * 1024;
+  static constexpr std::int64_t kDefaultReadSize = std::int64_t{64} * 1024;
 
   explicit TIdHashLanes(TLaneAlgorithm AAlgorithm, std::int64_t AReadSize = kDefaultReadSize);
   TIdHashLanes(const TIdHashLanes&) = delete;
@@ -66,8 +66,8 @@ private:
     TStream* FStream;
   };
   struct TLane {
-    bool FBusy = false;
-    bool FFinishing = false;  // the view holds the padded last blocks
+    // The partial block, or the padded last blocks; first, where its alignment wastes no room.
+    alignas(64) std::array<std::uint8_t, 2 * kLaneBlockSize> FPartial{};
     std::uint64_t FId = 0;
     TStream* FStream = nullptr;
     std::int64_t FRemaining = 0;  // bytes still to take from the stream
@@ -76,8 +76,9 @@ private:
     std::size_t FViewBlocks = 0;           // whole blocks at FView, not yet hashed
     std::span<const std::uint8_t> FTaken;  // bytes delivered by the stream, not yet in a view
     std::size_t FCarry = 0;                // bytes of a partial block in FPartial
-    alignas(64) std::array<std::uint8_t, 2 * kLaneBlockSize> FPartial{};
-    TByteBuffer FReadBuffer;  // for streams that cannot lend their memory
+    TByteBuffer FReadBuffer;               // for streams that cannot lend their memory
+    bool FBusy = false;
+    bool FFinishing = false;  // the view holds the padded last blocks
   };
 
   bool Step();
