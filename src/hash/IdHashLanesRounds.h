@@ -31,6 +31,16 @@ inline const std::uint32_t* Opaque(const std::uint32_t* ATable) {
   return ATable;
 }
 
+// The sum of the terms that do not wait for the previous step, kept whole: g++ otherwise
+// reassociates the step's additions and puts one or two of them on the chain from step to step.
+template <class V>
+inline V Settled(V AValue) {
+#if defined(__GNUC__)
+  __asm__("" : "+v"(AValue));
+#endif
+  return AValue;
+}
+
 // Lanes AFirst .. AFirst + kLanes - 1 of the block step: kWords chaining words, ACompress(s, m)
 // the compression of one block m into the state s.
 template <class TLanes, std::size_t kWords, bool kBigEndian, class TCompress>
@@ -110,7 +120,7 @@ inline void MD5Step(typename L::V& a, typename L::V b, typename L::V c, typename
   } else {
     f = L::MD5I(b, c, d);
   }
-  const auto sum = L::Add(f, L::Add(a, L::Add(m[MD5Word(kStep)], L::Set1(t[kStep]))));
+  const auto sum = L::Add(f, Settled(L::Add(a, L::Add(m[MD5Word(kStep)], L::Set1(t[kStep])))));
   a = L::Add(b, L::template Rotl<kShift>(sum));
 }
 
@@ -163,11 +173,11 @@ template <class L, std::size_t kStep, int kShift>
 inline void MD4Step(typename L::V& a, typename L::V b, typename L::V c, typename L::V d, const typename L::V* m) {
   typename L::V sum;
   if constexpr (kStep < 16) {
-    sum = L::Add(a, L::Add(L::Ch(b, c, d), m[MD4Word(kStep)]));
+    sum = L::Add(L::Ch(b, c, d), Settled(L::Add(a, m[MD4Word(kStep)])));
   } else if constexpr (kStep < 32) {
-    sum = L::Add(L::Add(a, L::Maj(b, c, d)), L::Add(m[MD4Word(kStep)], L::Set1(0x5A827999u)));
+    sum = L::Add(L::Maj(b, c, d), Settled(L::Add(a, L::Add(m[MD4Word(kStep)], L::Set1(0x5A827999u)))));
   } else {
-    sum = L::Add(L::Add(a, L::Xor3(b, c, d)), L::Add(m[MD4Word(kStep)], L::Set1(0x6ED9EBA1u)));
+    sum = L::Add(L::Xor3(b, c, d), Settled(L::Add(a, L::Add(m[MD4Word(kStep)], L::Set1(0x6ED9EBA1u)))));
   }
   a = L::template Rotl<kShift>(sum);
 }
@@ -229,7 +239,7 @@ inline void SHA1Step(typename L::V a, typename L::V& b, typename L::V c, typenam
     k = 0xCA62C1D6u;
   }
   const auto word = SHA1Word<L, kT>(w);
-  e = L::Add(L::Add(e, L::template Rotl<5>(a)), L::Add(L::Add(f, L::Set1(k)), word));
+  e = L::Add(L::template Rotl<5>(a), L::Add(f, Settled(L::Add(e, L::Add(word, L::Set1(k))))));
   b = L::template Rotl<30>(b);
 }
 
@@ -290,7 +300,7 @@ template <class L, std::size_t kT>
 inline void SHA256Step(typename L::V a, typename L::V b, typename L::V c, typename L::V& d, typename L::V e,
                        typename L::V f, typename L::V g, typename L::V& h, typename L::V* w, const std::uint32_t* k) {
   const auto word = SHA256Word<L, kT>(w);
-  h = L::Add(L::Add(h, Sigma<L, 6, 11, 25>(e)), L::Add(L::Ch(e, f, g), L::Add(word, L::Set1(k[kT]))));
+  h = L::Add(Sigma<L, 6, 11, 25>(e), L::Add(L::Ch(e, f, g), Settled(L::Add(h, L::Add(word, L::Set1(k[kT]))))));
   d = L::Add(d, h);
   h = L::Add(h, L::Add(Sigma<L, 2, 13, 22>(a), L::Maj(a, b, c)));
 }
