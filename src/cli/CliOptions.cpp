@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "rtl/Processors.h"
 #include "sums/ChecksumLines.h"
 
 namespace {
@@ -354,7 +355,7 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
 
 }  // namespace
 
-int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int DefaultJobs() { return ProcessorCount(); }
 
 TCliOptions ParseCommandLine(int argc, char** argv) {
   static const option kLongOptions[] = {
