@@ -1,6 +1,8 @@
 // The Create Checksum File dialog.
 #include "CreateDialog.h"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -194,25 +196,27 @@ std::optional<QString> TCreateChecksumDialog::FileToWrite(const QString& ADestin
     if (link.isEmpty()) link = file;
     file = QFileInfo(file).symLinkTarget();
   }
-  const QFileInfo target(file);
-  if (target.isDir()) {
+  // By the system's own word: the file put in its place would replace a device or a FIFO.
+  struct stat st {};
+  const bool exists = ::stat(QFile::encodeName(file).constData(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     SetStatus(QStringLiteral("\"%1\" is a folder: name a file to save the checksum file as.").arg(ADestination));
     return std::nullopt;
   }
-  if (target.exists() && !target.isFile()) {
+  if (exists && !S_ISREG(st.st_mode)) {
     SetStatus(
         QStringLiteral("\"%1\" is not a regular file: name a file to save the checksum file as.").arg(ADestination));
     return std::nullopt;
   }
   if (!link.isEmpty()) {
     const QString question =
-        target.exists() ? QStringLiteral("\"%1\" is a symbolic link to \"%2\". Replace \"%2\"?").arg(link, file)
-                        : QStringLiteral(
-                              "\"%1\" is a symbolic link to \"%2\", which does not exist. "
-                              "Create \"%2\"?")
-                              .arg(link, file);
+        exists ? QStringLiteral("\"%1\" is a symbolic link to \"%2\". Replace \"%2\"?").arg(link, file)
+               : QStringLiteral(
+                     "\"%1\" is a symbolic link to \"%2\", which does not exist. "
+                     "Create \"%2\"?")
+                     .arg(link, file);
     if (!Confirm(question)) return std::nullopt;
-  } else if (target.exists() && !Confirm(QStringLiteral("\"%1\" exists. Replace it?").arg(file))) {
+  } else if (exists && !Confirm(QStringLiteral("\"%1\" exists. Replace it?").arg(file))) {
     return std::nullopt;
   }
   return file;

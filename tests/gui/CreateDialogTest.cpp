@@ -1,4 +1,6 @@
 // The Create Checksum File dialog driven in process, offscreen: where it writes and what it asks.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -111,18 +113,23 @@ private slots:
                               << "is a folder";
     QTest::newRow("a link to a folder") << "folder-link"
                                         << "is a folder";
-    QTest::newRow("a character device") << "/dev/null"
-                                        << "is not a regular file";
+    // Not /dev/null: a dialog with the fault would put a file in its place.
+    QTest::newRow("a FIFO") << "fifo"
+                            << "is not a regular file";
   }
   void aDestinationThatIsNoFileIsRefusedBeforeHashing() {
     QFETCH(QString, destination);
     QFETCH(QString, reason);
     QVERIFY(QFile::link(FDir->filePath("files"), FDir->filePath("folder-link")));
-    const QString path = destination.startsWith(u'/') ? destination : FDir->filePath(destination);
+    QCOMPARE(::mkfifo(QFile::encodeName(FDir->filePath("fifo")).constData(), 0600), 0);
+    const QString path = FDir->filePath(destination);
     QVERIFY(!Create(path).has_value());
     QVERIFY(FQuestions.isEmpty());
     QVERIFY2(FDialog->lStatus->text().contains(reason), qPrintable(FDialog->lStatus->text()));
     QVERIFY(FDialog->buCreate->isEnabled());
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(FDir->filePath("fifo")).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
   }
 
   // A path of thousands of bytes in an error leaves the dialog on the screen; the whole message
