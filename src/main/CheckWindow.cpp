@@ -227,7 +227,7 @@ QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
             text = QStringLiteral("algorithm not computed by this tool");
             break;
         }
-        if ((row.FFlags & kOutside) != 0) text += QStringLiteral(" (outside the checksum file's folder)");
+        if ((row.FFlags & kOutside) != 0) text += QStringLiteral(" (outside its folder)");
         return text;
       }
       if (ARole == Qt::ToolTipRole && row.FResult == TRowResult::Unreadable) return Utf8(std::string(Reason(at)));
@@ -442,7 +442,7 @@ void TCheckWindow::Start() {
               FPendingMessages.push_back(
                   {"WARNING: " + std::to_string(outside) + (outside == 1 ? " name" : " names") + " in " + shown +
                        (outside == 1 ? " leads" : " lead") +
-                       " outside its folder (an absolute name, or one that climbs out with ..): marked below",
+                       " outside its folder (an absolute name, or one that climbs out with ..): marked in the list",
                    false, true, rows});
             }
             outside = 0;
@@ -503,7 +503,7 @@ void TCheckWindow::Done() {
   if (cancelled) {
     lStatus->setText(QStringLiteral("Cancelled: the rows above were done, the others not checked."));
   } else if (counts.FListsFailed > 0) {
-    lStatus->setText(QStringLiteral("Finished in %1 s, with errors: see the messages above.").arg(time));
+    lStatus->setText(QStringLiteral("Finished in %1 s, with errors: see the messages below.").arg(time));
   } else {
     lStatus->setText(total > 0 ? QStringLiteral("Done in %1 s: %2.").arg(time, ProgressText(total, total, seconds))
                                : QStringLiteral("Done in %1 s.").arg(time));

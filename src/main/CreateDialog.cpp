@@ -231,6 +231,7 @@ void TCreateChecksumDialog::buCreateClick() {
                             : QStringLiteral("Name the checksum file."));
     return;
   }
+  SetStatus({});  // what the last run said is no answer to this one
   const std::optional<QString> file = FileToWrite(destination);
   if (!file) return;
   TCreateOptions options;
