@@ -431,12 +431,20 @@ std::string SummaryText(const TCheckCounts& ACounts) {
 
 namespace {
 
-// The size of the regular file an entry names, 0 for anything else.
+// The size of the regular file an entry names, 0 for anything else: one stat() a name tried.
 std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) {
   if (AOptions.FStreams && AItem.FEntry.FName == "-") return 0;
-  const std::string path = ResolveListedName(AItem.FEntry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+  std::int64_t size = 0;
+  ResolveListedName(
+      AItem.FEntry.FName, AItem.FListFolder,
+      [&size](const std::string& APath) {
+        struct stat st {};
+        if (::stat(APath.c_str(), &st) != 0) return false;
+        size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+        return true;
+      },
+      AOptions.FLookup);
+  return size;
 }
 
 }  // namespace
