@@ -4,7 +4,8 @@ the keyboard as a user would.
 
 Create: `quorvelhash --create FOLDER`, Return, and the checksum file must pass the peer's own check
 (sha256sum -c, md5sum -c, cksum -c, rhash -c) for each algorithm and format; an existing file is
-replaced only after Yes; Escape cancels a long run and leaves no file behind.
+replaced only after Yes, a folder is refused at once; Escape cancels a long run and leaves no file
+behind.
 
 Check: `quorvelhash --check` on a folder with OK, FAILED, missing and unreadable entries (a read
 error injected by the preloaded fault library) and on an OpenPGP-signed checksum file; Copy
@@ -153,6 +154,18 @@ def create_cases(check, program, here):
         xdotool("key", "alt+y")
         wait_for("the file to be replaced", lambda: os.stat(sums).st_mtime != 1)
         check("Yes replaces it with the same listing", open(sums, "rb").read(), listed)
+        # A folder as the destination is refused at once: no question, nothing hashed.
+        xdotool("windowfocus", "--sync", dialog)
+        xdotool("key", "--delay", "80", "alt+s", "ctrl+a")
+        xdotool("type", "--delay", "10", os.path.join(folder, "sub"))
+        read_before = bytes_read(app.pid)
+        xdotool("key", "Return")
+        time.sleep(1)
+        check("a folder as the destination is refused without a question",
+              xdotool("search", "--onlyvisible", "--name", REPLACE_TITLE), "")
+        check("... and before a file is read", bytes_read(app.pid) - read_before < 4096, True)
+        check("... and the folder is left as it was", sorted(os.listdir(os.path.join(folder, "sub"))),
+              ["c d.txt", "deeper"])
         xdotool("windowfocus", "--sync", dialog)
         xdotool("key", "Escape")
         check("Escape closes the dialog and ends the program", app.wait(timeout=TIMEOUT), 0)
