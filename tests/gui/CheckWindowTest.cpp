@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -169,6 +170,28 @@ private slots:
     // "Only problems" keeps them in view.
     window->cbOnlyProblems->setChecked(true);
     QCOMPARE(window->tvResults->model()->rowCount(), 3);
+  }
+
+  // Closing the window while it checks stops the check and joins its thread at once: no file stays
+  // open and nothing runs on behind a closed window.
+  void closingWhileCheckingStopsTheCheck() {
+    const QString big = WriteFile("big.bin", {});
+    QVERIFY(QFile::resize(big, qint64{1} << 30));
+    const QString sums = WriteFile("MD2SUMS", "MD2 (big.bin) = " + QByteArray(32, '0') + "\n");
+    TCheckWindow window({sums});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    QSignalSpy finished(&window, &TCheckWindow::Finished);
+    window.show();
+    window.Start();
+    QTest::qWait(200);
+    QVERIFY(window.Running());
+    QElapsedTimer closing;
+    closing.start();
+    window.close();
+    QVERIFY(!window.Running());
+    QVERIFY(closing.elapsed() < 5000);  // MD2 over a gibibyte takes far longer than a cancel
+    QCoreApplication::processEvents();
+    QVERIFY(finished.isEmpty());  // the end of a closed window's check is not delivered
   }
 
   // Copy Results is made from the rows: it must equal the lines the check engine gives, in order,
