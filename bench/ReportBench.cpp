@@ -80,9 +80,8 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(2);
-  benchmark::RegisterBenchmark(
-      "Report_AllSix_AtOnce",
-      [](auto& AState) { Report(AState, AllPasses(), ProcessorCount()); })
+  benchmark::RegisterBenchmark("Report_AllSix_AtOnce",
+                               [](auto& AState) { Report(AState, AllPasses(), ProcessorCount()); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(2);
