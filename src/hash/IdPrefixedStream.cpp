@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 TPrefixedStream::TPrefixedStream(std::span<const std::uint8_t> APrefix, TStream& ARest)
     : FPrefix(APrefix), FRest(ARest), FRestStart(ARest.Position()) {}
@@ -33,7 +34,12 @@ std::int64_t TPrefixedStream::Seek(std::int64_t AOffset, TSeekOrigin AOrigin) {
   return FPosition;
 }
 
-std::int64_t TPrefixedStream::Size() { return PrefixSize() + std::max<std::int64_t>(FRest.Size() - FRestStart, 0); }
+std::int64_t TPrefixedStream::Size() {
+  // A pipe's size is the largest value until its end is seen: the sum stays there.
+  const std::int64_t rest = std::max<std::int64_t>(FRest.Size() - FRestStart, 0);
+  return rest > std::numeric_limits<std::int64_t>::max() - PrefixSize() ? std::numeric_limits<std::int64_t>::max()
+                                                                        : PrefixSize() + rest;
+}
 
 std::span<const std::uint8_t> TPrefixedStream::Lend(std::int64_t AMaxCount) {
   if (AMaxCount <= 0) return {};

@@ -4,7 +4,9 @@
 // memory and one read in pieces of random size, the engine's two ways of taking input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -13,9 +15,11 @@
 #include "hash/IdPrefixedStream.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
+#include "rtl/FileStream.h"
 #include "rtl/SysUtils.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
+#include "support/TestFiles.h"
 #include "support/TestStreams.h"
 #include "support/Vectors.h"
 
@@ -44,6 +48,16 @@ std::vector<std::size_t> AroundBlock(std::size_t ABlock) {
 }
 
 std::string OpenSSLName(std::string_view AName) { return ToUpper(std::string(AName)); }
+
+// The first word the command prints, in upper case ("" when it fails).
+std::string FirstWord(const std::string& ACommand) {
+  FILE* pipe = ::popen(ACommand.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::array<char, 512> line{};
+  std::string word;
+  if (std::fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) std::istringstream(line.data()) >> word;
+  return ::pclose(pipe) == 0 ? ToUpper(word) : std::string();
+}
 
 }  // namespace
 
@@ -86,8 +100,8 @@ TEST(KeyedHash, EveryHmacAgreesWithOpenSSL) {
   EXPECT_EQ(rows, 11);
 }
 
-// The message is the stream from its position on, and the position ends after it; a failing read
-// passes through.
+// The message is the stream from its position on, and the position ends after it; a stream of no
+// known length (a pipe claims the largest size) is read to its end; a failing read passes through.
 TEST(KeyedHash, HashesFromThePositionAndPassesReadErrorsOn) {
   const TKeyedAlgorithm& sha256 = Row("sha256");
   const TBytes key = Bytes("key");
@@ -96,6 +110,10 @@ TEST(KeyedHash, HashesFromThePositionAndPassesReadErrorsOn) {
   stream.SetPosition(100);
   EXPECT_EQ(Narrow(KeyedHashAsHex(sha256, key, stream)), oracle::Hmac("SHA256", key, std::span(data).subspan(100)));
   EXPECT_EQ(stream.Position(), 300);
+
+  TChoppyStream pipe(data, 4);
+  pipe.ClaimSize(std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(Narrow(KeyedHashAsHex(sha256, key, pipe)), oracle::Hmac("SHA256", key, data));
 
   TChoppyStream failing(data, 5);
   failing.FailAfter(150);
@@ -188,6 +206,25 @@ TEST(KeyedHash, RefusesWhatTheAlgorithmCannotTakeWithoutShowingTheKey) {
   EXPECT_THROW(KeyedHash(Row("blake2b"), key, stream, 65), EArgumentOutOfRangeException);
   expectRefused(Row("sha256"), 16);
   EXPECT_EQ(KeyedHash(Row("sha256"), secret, stream, 32).size(), 32u);
+}
+
+// The openssl tool on a file of 1 MiB and a few bytes, read by the engine from the file: openssl
+// dgst -hmac for a few HMACs, openssl mac for keyed BLAKE2b.
+TEST(KeyedHash, AgreesWithTheOpenSSLToolOnAFile) {
+  const TTempDir dir;
+  const std::string file = dir.File("message.bin");
+  dir.Write("message.bin", RandomBytes((1 << 20) + 13, 11));
+  const TBytes key = Bytes("quorvel-key");
+  const auto keyed = [&](std::string_view AName, std::size_t ADigestSize) {
+    TFileStream stream(UTF8ToString(file));
+    return Narrow(KeyedHashAsHex(Row(AName), key, stream, ADigestSize));
+  };
+  for (const char* name : {"md5", "sha1", "sha256", "sha512", "sha3-256", "sm3"}) {
+    EXPECT_EQ(keyed(name, 0), FirstWord(std::string("openssl dgst -r -") + name + " -hmac quorvel-key '" + file + "'"))
+        << name;
+  }
+  EXPECT_EQ(keyed("blake2b", 40),
+            FirstWord("openssl mac -macopt hexkey:" + ToHex(key) + " -macopt size:40 -in '" + file + "' BLAKE2BMAC"));
 }
 
 // The prefix and the rest read, lent and sought across their boundary as one stream.
