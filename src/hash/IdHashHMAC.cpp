@@ -56,13 +56,12 @@ constexpr auto kKeyedAlgorithms = std::to_array<TKeyedAlgorithm>({
 
 constexpr bool TableIsSound() {
   for (const TKeyedAlgorithm& row : kKeyedAlgorithms) {
-    if ((row.FMode == TKeyedMode::Hmac) != (row.FHash != nullptr)) return false;
     // HMAC's padded key must hold a hashed key: B >= L (RFC 2104).
     if (row.FDigestSize == 0 || row.FBlockSize < row.FDigestSize) return false;
   }
   return true;
 }
-static_assert(TableIsSound(), "kKeyedAlgorithms: HMAC rows name their hash, and every block holds a digest");
+static_assert(TableIsSound(), "kKeyedAlgorithms: every block holds a digest");
 
 constexpr char Lower(char AChar) { return AChar >= 'A' && AChar <= 'Z' ? static_cast<char>(AChar + 32) : AChar; }
 

@@ -129,6 +129,7 @@ TEST(KeyedHash, TheTableNamesTheReportsAlgorithms) {
                                      [&](const TReportAlgorithm& AReport) { return AReport.FName == row.FName; });
     ASSERT_NE(report, kReportAlgorithms.end()) << row.FName;
     EXPECT_EQ(report->FHexLength, 2 * row.FDigestSize) << row.FName;
+    EXPECT_EQ(row.FHash != nullptr, row.FMode == TKeyedMode::Hmac) << row.FName;
     TPointerStream empty(std::span<const std::uint8_t>{});
     EXPECT_EQ(KeyedHash(row, {}, empty).size(), row.FDigestSize) << row.FName;
     keyed.insert(row.FName);
