@@ -54,14 +54,12 @@ constexpr auto kKeyedAlgorithms = std::to_array<TKeyedAlgorithm>({
 });
 // clang-format on
 
-constexpr bool TableIsSound() {
-  for (const TKeyedAlgorithm& row : kKeyedAlgorithms) {
-    // HMAC's padded key must hold a hashed key: B >= L (RFC 2104).
-    if (row.FDigestSize == 0 || row.FBlockSize < row.FDigestSize) return false;
-  }
-  return true;
-}
-static_assert(TableIsSound(), "kKeyedAlgorithms: every block holds a digest");
+// HMAC's padded key must hold a hashed key: B >= L (RFC 2104).
+static_assert(std::ranges::all_of(kKeyedAlgorithms,
+                                  [](const TKeyedAlgorithm& ARow) {
+                                    return ARow.FDigestSize > 0 && ARow.FBlockSize >= ARow.FDigestSize;
+                                  }),
+              "kKeyedAlgorithms: every block holds a digest");
 
 constexpr char Lower(char AChar) { return AChar >= 'A' && AChar <= 'Z' ? static_cast<char>(AChar + 32) : AChar; }
 
@@ -101,7 +99,7 @@ TByteBuffer Hmac(const TKeyedAlgorithm& AAlgorithm, std::span<const std::uint8_t
 std::span<const TKeyedAlgorithm> KeyedAlgorithms() { return kKeyedAlgorithms; }
 
 const TKeyedAlgorithm* FindKeyedAlgorithm(std::string_view AName) {
-  const auto found =
+  const auto* const found =
       std::find_if(kKeyedAlgorithms.begin(), kKeyedAlgorithms.end(), [AName](const TKeyedAlgorithm& ARow) {
         return std::equal(AName.begin(), AName.end(), ARow.FName.begin(), ARow.FName.end(),
                           [](char A, char B) { return Lower(A) == Lower(B); });
