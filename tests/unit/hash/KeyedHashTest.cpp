@@ -2,6 +2,9 @@
 // algorithm it is defined on, across the key and message lengths around each block; BLAKE2b's keyed
 // mode against Python's hashlib and OpenSSL's BLAKE2BMAC. Each through a stream that lends its
 // memory and one read in pieces of random size, the engine's two ways of taking input.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,9 +12,11 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashHMAC.h"
+#include "hash/IdKeyFile.h"
 #include "hash/IdPrefixedStream.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
@@ -226,6 +231,65 @@ TEST(KeyedHash, AgreesWithTheOpenSSLToolOnAFile) {
   }
   EXPECT_EQ(keyed("blake2b", 40),
             FirstWord("openssl mac -macopt hexkey:" + ToHex(key) + " -macopt size:40 -in '" + file + "' BLAKE2BMAC"));
+}
+
+// A key file's bytes exactly, a final line feed included, from a file or a pipe (read in pieces,
+// past its first buffer).
+TEST(KeyFile, ReadsTheBytesOfAFileOrAPipe) {
+  const TTempDir dir;
+  const TBytes key = Bytes("secret\n");
+  const TSecretBytes read = ReadKeyFile(UTF8ToString(dir.Write("key", key)));
+  EXPECT_EQ(TBytes(read.Bytes().begin(), read.Bytes().end()), key);
+
+  const TBytes longKey = RandomBytes(10000, 9);
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::pipe(ends.data()), 0);
+  std::thread writer([&] {
+    EXPECT_EQ(::write(ends[1], longKey.data(), longKey.size()), static_cast<ssize_t>(longKey.size()));
+    ::close(ends[1]);
+  });
+  const TSecretBytes fromPipe = ReadKeyFile(UTF8ToString("/proc/self/fd/" + std::to_string(ends[0])));
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(TBytes(fromPipe.Bytes().begin(), fromPipe.Bytes().end()), longKey);
+}
+
+// Each file that holds no key is refused with its own error, naming the file and never its bytes.
+TEST(KeyFile, RefusesWhatHoldsNoKey) {
+  const TTempDir dir;
+  dir.Write("empty", {});
+  dir.Write("large", TBytes(static_cast<std::size_t>(kMaxKeyFileSize) + 1, 'S'));
+  dir.Write("limit", TBytes(static_cast<std::size_t>(kMaxKeyFileSize), 'S'));
+  EXPECT_EQ(ReadKeyFile(UTF8ToString(dir.File("limit"))).size(), static_cast<std::size_t>(kMaxKeyFileSize));
+  dir.Write("unreadable", Bytes("SSSS"));
+  ::chmod(dir.File("unreadable").c_str(), 0);
+
+  // The file, whether it cannot be opened (EFOpenError) or holds no key (EKeyFileError), and a
+  // part of the message.
+  struct TCase {
+    std::string FFile;
+    bool FOpenError;
+    std::string FMessage;
+  };
+  std::vector<TCase> cases = {
+      {dir.File("missing"), true, "No such file or directory"}, {dir.Path(), true, "Is a directory"},
+      {"/dev/zero", true, "not a regular file or a pipe"},      {dir.File("empty"), false, "is empty"},
+      {dir.File("large"), false, "larger than 1 MiB"},
+  };
+  if (::geteuid() != 0) cases.push_back({dir.File("unreadable"), true, "Permission denied"});  // root reads it
+  for (const TCase& c : cases) {
+    try {
+      ReadKeyFile(UTF8ToString(c.FFile));
+      ADD_FAILURE() << c.FFile << " was read";
+    } catch (const Exception& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(dynamic_cast<const EFOpenError*>(&e) != nullptr, c.FOpenError) << message;
+      EXPECT_EQ(dynamic_cast<const EKeyFileError*>(&e) != nullptr, !c.FOpenError) << message;
+      EXPECT_NE(message.find(c.FMessage), std::string::npos) << message;
+      EXPECT_NE(message.find(c.FFile), std::string::npos) << message;
+      EXPECT_EQ(message.find("SS"), std::string::npos) << message;
+    }
+  }
 }
 
 // The prefix and the rest read, lent and sought across their boundary as one stream.
