@@ -1,7 +1,8 @@
 // Keyed hashing: HMAC against the RFC 2202 and RFC 4231 cases and against OpenSSL's HMAC() for every
 // algorithm it is defined on, across the key and message lengths around each block; BLAKE2b's keyed
 // mode against Python's hashlib and OpenSSL's BLAKE2BMAC. Each through a stream that lends its
-// memory and one read in pieces of random size, the engine's two ways of taking input.
+// memory and one read in pieces of random size, the engine's two ways of taking input; the openssl
+// tool on a file; key files read and refused.
 #include <sys/stat.h>
 #include <unistd.h>
 
