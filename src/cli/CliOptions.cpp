@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <thread>
 
+#include "rtl/JobCount.h"
 #include "sums/ChecksumLines.h"
 
 namespace {
@@ -43,7 +45,8 @@ constexpr std::string_view kHelpText =
     "                         their names, depth first\n"
     "  -j, --jobs N           hash with at most N threads: several files at once, or the\n"
     "                         algorithms of one file at once, or BLAKE3's work on one file\n"
-    "                         (default: the number of processors; 1: one after the other)\n"
+    "                         (default: the number of processors; 1: one after the other;\n"
+    "                         never more than 4 for each processor, a larger N is taken as that)\n"
     "  -c, --check            read checksum files (standard input when none or '-') in any of\n"
     "                         the formats above and check every file they list\n"
     "      --expect HEX       compare each FILE with the digest HEX (blanks and colons are\n"
@@ -202,12 +205,13 @@ enum TLongOnly : int {
 };
 
 int ParseJobs(std::string_view AText) {
-  int jobs = 0;
+  long long jobs = 0;
   const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), jobs);
-  if (error != std::errc() || end != AText.data() + AText.size() || jobs < 1) {
+  const bool huge = error == std::errc::result_out_of_range && !AText.starts_with('-');  // capped as any large one
+  if ((error != std::errc() && !huge) || end != AText.data() + AText.size() || (!huge && jobs < 1)) {
     throw EUsage{"invalid number of jobs '" + std::string(AText) + "' (a whole number from 1 on)"};
   }
-  return jobs;
+  return CappedJobs(huge ? std::numeric_limits<long long>::max() : jobs);
 }
 
 // -l BITS of the row whose length is a parameter (BLAKE2b): a multiple of 8 up to its own length.
