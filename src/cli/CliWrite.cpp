@@ -1,6 +1,9 @@
 // Hashing the files named: the listing, or checksum lines in the format chosen.
 #include "CliWrite.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "CliOutput.h"
@@ -79,6 +82,9 @@ int WriteChecksums(const TCliOptions& AOptions) {
   if (!single) BufferOutput();
 
   TFileWalk walk(options.FFiles, options.FRecursive);
+  // "-r . > SUMS": the file being written is not listed, as a half-written file.
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) walk.LeaveOut(out.st_dev, out.st_ino);
   // Files hashed side by side lend the processors they leave idle to a large file's BLAKE3.
   TThreadBudget processors(options.FJobs);
   TThreadBudget* const shared = jobs > 1 ? &processors : nullptr;

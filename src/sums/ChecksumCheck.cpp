@@ -32,12 +32,12 @@ std::string Message(const std::u16string& AMessage) { return StringToUTF8(Displa
 class TCheckEntrySource::TLineReader {
 public:
   // AName "-": standard input. Raises nothing: Error() tells why it could not be opened.
-  explicit TLineReader(const std::string& AName, char ALineEnd) : FLineEnd(ALineEnd) {
+  explicit TLineReader(const std::string& AName, char ALineEnd, TFileKinds AKinds) : FLineEnd(ALineEnd) {
     try {
       if (AName == "-") {
         FStream = TFileStream::StandardInput();
       } else {
-        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), kChecksumFiles);
+        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), AKinds);
       }
     } catch (const Exception& e) {
       FError = Message(e.Message());
@@ -133,7 +133,8 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     const std::string& name = FLists[FNext++];
     FShown = ShownList(name);
     FFolder = ListFolder(name);
-    FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n');
+    FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n',
+                                            FOptions.FStreams ? kWaitedChecksumFiles : kChecksumFiles);
     FParser =
         std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();

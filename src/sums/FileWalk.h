@@ -1,10 +1,13 @@
 // Files named, and with recursion those under the folders named (the command line's -r, the window's Create).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One file to hash, or a folder that could not be read (its message, without the program's name).
@@ -28,8 +31,14 @@ public:
 
   std::optional<TWalkItem> Next();
 
+  // A file found under a folder that is this one (its device and inode) is not given: the file that
+  // standard output is writing, which would list itself half written.
+  void LeaveOut(dev_t ADevice, ino_t AInode) { FLeftOut = {ADevice, AInode}; }
+
 private:
   struct TFolder;
+  bool IsLeftOut(const std::string& APath, ino_t AInode) const;
+  std::optional<std::pair<dev_t, ino_t>> FLeftOut;
   std::vector<std::string> FOperands;
   std::size_t FNextOperand = 0;
   bool FRecursive;
