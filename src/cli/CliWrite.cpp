@@ -10,6 +10,7 @@
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumLines.h"
 #include "sums/FileWalk.h"
+#include "sums/SfvName.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
           written.FOutput = {
               {},
               ErrorLine("Cannot write \"" + StringToUTF8(EscapeControlCharacters(UTF8ToString(AItem.FName))) +
-                        "\" in an SFV line: its name holds a line break."),
+                        "\" in an SFV line: " + std::string(*SfvRefusal(AItem.FName)) + "."),
               false};
         }
       }

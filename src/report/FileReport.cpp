@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ListingName.h"
 #include "rtl/FileStream.h"
 
 namespace {
@@ -190,7 +191,7 @@ std::vector<std::u16string> RunFileReport(const std::u16string& AFileName, std::
   }
 
   std::vector<std::u16string> lines;
-  lines.push_back(u"File name: " + EscapeControlCharacters(AFileName));
+  lines.push_back(u"File name: " + ListingName(AFileName));
   // After a pass the size was found unchanged since the file was opened.
   const std::int64_t size = passes > 0 ? opened.FSize : file->Size();
   lines.push_back(u"File size: " + UTF8ToString(std::to_string(size)) + u" bytes");

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ListingName.h"
 #include "rtl/FileStream.h"
 
 namespace {
@@ -229,7 +230,7 @@ std::vector<std::u16string> RunStreamReport(TFileStream& AStream, const std::u16
     VSize = blocks.Total();
   }
   std::vector<std::u16string> lines;
-  lines.push_back(u"File name: " + EscapeControlCharacters(AName));
+  lines.push_back(u"File name: " + ListingName(AName));
   lines.push_back(u"File size: " + UTF8ToString(std::to_string(VSize)) + u" bytes");
   for (const std::size_t slot : slots) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + VValues[slot]);
   return lines;

@@ -12,7 +12,9 @@
 
 #include "ChecksumLines.h"
 #include "FileWalk.h"
+#include "SfvName.h"
 #include "report/FileReport.h"
+#include "report/ListingName.h"
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/OrderedRun.h"
@@ -171,15 +173,14 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
             hashed.FText = BsdLine(slot, hex, name);
             break;
           case TCreateFormat::Sfv:
-            if (const auto line = SfvLine(hex, name)) {
-              hashed.FText = *line;
-            } else {
+            if (const auto refusal = SfvRefusal(name)) {
               throw ECreateError(u"Cannot write \"" + EscapeControlCharacters(UTF8ToString(name)) +
-                                 u"\" in an SFV line: its name holds a line break.");
+                                 u"\" in an SFV line: " + UTF8ToString(*refusal) + u".");
             }
+            hashed.FText = *SfvLine(hex, name);
             break;
           case TCreateFormat::Listing:
-            hashed.FText = "File name: " + name + '\n';
+            hashed.FText = "File name: " + StringToUTF8(ListingName(UTF8ToString(name))) + '\n';
             for (std::size_t i = 1; i < lines.size(); ++i) hashed.FText += StringToUTF8(lines[i]) + '\n';
             break;
         }

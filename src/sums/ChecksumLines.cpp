@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "SfvName.h"
+#include "report/ListingName.h"
 #include "report/ReportAlgorithms.h"
 
 namespace {
@@ -187,7 +189,7 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, std::s
   if (ALine.starts_with(kFileName)) {
     reading.FKind = TKind::BlockStart;
     reading.FEntry.FFormat = TSumFormat::Listing;
-    reading.FEntry.FName = std::string(ALine.substr(kFileName.size()));
+    reading.FEntry.FName = NameOfListing(ALine.substr(kFileName.size()));
     return reading;
   }
   if (ASfvFirst) {
@@ -430,7 +432,7 @@ std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view A
 }
 
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName) {
-  if (AName.find_first_of("\n\r") != std::string_view::npos) return std::nullopt;
+  if (SfvRefusal(AName)) return std::nullopt;
   return std::string(AName) + ' ' + UpperHex(AHex) + '\n';
 }
 
