@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "ReplacementFile.h"
 #include "report/Messages.h"
 #include "rtl/SysUtils.h"
 
@@ -68,7 +69,7 @@ std::optional<TWalkItem> TFileWalk::Next() {
       errno = 0;
       while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
+        if (name != "." && name != ".." && !TReplacementFile::IsReplacementName(name)) {
           folder.FEntries.emplace_back(name, entry->d_type, entry->d_ino);
         }
       }

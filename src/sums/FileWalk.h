@@ -21,7 +21,8 @@ struct TWalkItem {
 // the whole list. Under a folder: its regular files and the symbolic links to files (and those to
 // nothing, whose opening tells), in byte order of their names, each subfolder walked where it
 // falls in that order; symbolic links to folders are not followed, FIFOs, sockets and devices are
-// passed over. Named on the command line, everything is given as it is.
+// passed over, and so are the temporary files of a checksum file being written
+// (TReplacementFile::IsReplacementName). Named on the command line, everything is given as it is.
 class TFileWalk {
 public:
   TFileWalk(std::vector<std::string> AOperands, bool ARecursive);
