@@ -15,6 +15,8 @@
 
 namespace {
 
+static_assert(kThreadsPerProcessor == 4, "--help says -j takes at most 4 threads for each processor");
+
 // The help as written; "@ALGORITHMS@" and "@LENGTHS@" are made from the algorithm table.
 constexpr std::string_view kHelpText =
     "Usage: quorvelhash-cli [OPTION]... FILE...\n"
