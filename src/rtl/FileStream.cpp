@@ -142,9 +142,12 @@ void TFileStream::CheckWindow() const {
   // A bus error means the pages are not there: the file is now shorter than the window, or its
   // storage failed to deliver them.
   struct stat st {};
-  const bool shorter = ::fstat(FHandle, &st) == 0 && st.st_size < FWindow.Offset() + FWindow.Length();
-  throw EReadError(u"Cannot read file \"" + FullName() + u"\". " +
-                   (shorter ? u"It became shorter while it was being read" : SysErrorMessage(EIO)));
+  if (::fstat(FHandle, &st) == 0 && st.st_size < FWindow.Offset() + FWindow.Length()) RaiseShorter();
+  RaiseReadError(EIO);
+}
+
+void TFileStream::RaiseShorter() const {
+  throw EReadError(u"Cannot read file \"" + FullName() + u"\". It became shorter while it was being read");
 }
 
 void TFileStream::RaiseReadError(int AErrorCode) const {
@@ -200,6 +203,10 @@ std::span<const std::uint8_t> TFileStream::LendMapped(std::int64_t AMaxCount) {
   const auto view = FWindow.From(FPosition).first(
       static_cast<std::size_t>(std::min<std::int64_t>(AMaxCount, FWindow.Offset() + FWindow.Length() - FPosition)));
   FPosition += static_cast<std::int64_t>(view.size());
+  // The last page past a new end reads as zeros, without a fault: the size is asked once more.
+  if (struct stat st{}; FPosition == FMapLimit && ::fstat(FHandle, &st) == 0 && st.st_size < FMapLimit) {
+    RaiseShorter();
+  }
   return view;
 }
 

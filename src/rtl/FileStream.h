@@ -108,6 +108,7 @@ private:
   // for bytes past those the caller wants. The next read starts where it failed and raises then.
   std::int64_t ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial = false);
   [[noreturn]] void RaiseReadError(int AErrorCode) const;
+  [[noreturn]] void RaiseShorter() const;
   bool FillReadAhead();
   // A view of the mapping at the position, the window moved there first; empty when the system
   // refuses to map the file, which is read from then on.

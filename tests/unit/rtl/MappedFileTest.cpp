@@ -147,6 +147,14 @@ TEST(MappedFile, AFileTruncatedWhileItsMappingIsReadRaisesAReadErrorNotACrash) {
   } catch (const EReadError& e) {
     EXPECT_EQ(Narrow(e.Message()), message);
   }
+
+  // Cut inside the last page, whose bytes past the new end read as zeros without a fault: the last
+  // view is refused.
+  dir.Write("data.bin", data);
+  TFileStream tail(U(path));
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(data.size() - 10)), 0);
+  tail.SetPosition(static_cast<std::int64_t>(data.size()) - 100);
+  EXPECT_THROW(tail.Lend(100), EReadError);
 }
 
 // The handler takes only the faults of our windows: a bus error on another mapping still ends the
