@@ -9,7 +9,7 @@ every round as well (the "today" of a change), with its ratio to the peer.
 Each row gives the medians of the wall times and the median of the rounds' ratios (ours over
 theirs; below 1: we are faster).
 
-    cli_large_file.py QUORVELHASH_CLI [--before OLD_CLI] [--runs N]
+    cli_large_file.py QUORVELHASH_CLI [--before OLD_CLI] [--runs N] [--only TEXT]
 """
 import argparse
 import json
@@ -48,6 +48,7 @@ def main():
     parser.add_argument("cli")
     parser.add_argument("--before", help="an earlier build of quorvelhash-cli, timed in the same rounds")
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--only", default="", help="only the rows whose work contains this text (BLAKE3, XXH, ...)")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
     before = os.path.abspath(args.before) if args.before else None
@@ -82,7 +83,7 @@ def main():
             head += " before | before / theirs |"
         print(head)
         print("|---" * (head.count("|") - 1) + "|")
-        for work, mine, peer, prefix, target in rows:
+        for work, mine, peer, prefix, target in [row for row in rows if args.only in row[0]]:
             commands = [("ours", "%s%s %s --format gnu big" % (prefix, cli, mine)), ("peer", prefix + peer)]
             if before:
                 commands.append(("before", "%s%s %s --format gnu big" % (prefix, before, mine)))
