@@ -39,8 +39,8 @@ bool IsAccepted(mode_t AMode, TFileKinds AKinds) {
 // The read-ahead buffer of the last stream released on this thread, for the next one.
 thread_local std::unique_ptr<std::uint8_t[]> tSpareReadAhead;
 
-// Mappings start at a multiple of it; a larger page size is a multiple of it.
-constexpr std::int64_t kPageSize = 4096;
+// Mappings start at a multiple of the page size.
+const std::int64_t gPageSize = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
 
 std::atomic<std::int64_t> gMapThreshold = TFileStream::kMapThreshold;
 std::atomic<std::int64_t> gMapWindow = TFileStream::kMapWindow;
@@ -194,7 +194,7 @@ std::span<const std::uint8_t> TFileStream::LendMapped(std::int64_t AMaxCount) {
   // views are not cut short at its edges (a view too short to share among threads is copied).
   const std::int64_t wanted = std::min(AMaxCount, FMapLimit - FPosition);
   if (!FWindow.Covers(FPosition) || FWindow.Offset() + FWindow.Length() - FPosition < wanted) {
-    const std::int64_t start = FPosition - FPosition % kPageSize;
+    const std::int64_t start = FPosition - FPosition % gPageSize;
     if (!FWindow.Map(FHandle, start, std::min(FMapWindow, FMapLimit - start))) {
       FMapLimit = 0;
       return {};

@@ -47,9 +47,9 @@ public:
   static constexpr std::int64_t kMapThreshold = std::int64_t{4} << 20;
   static constexpr std::int64_t kMapWindow = std::int64_t{128} << 20;
 
-  // Where mapping starts and how large a window is, for the streams opened from now on (both
-  // multiples of the page size; a threshold past every size reads every file): for the tests of
-  // both ways and of the window's edges.
+  // Where mapping starts and how large a window is, for the streams opened from now on (a
+  // threshold past every size reads every file): for the tests of both ways and of the window's
+  // edges.
   struct TMapping {
     std::int64_t FThreshold = kMapThreshold;
     std::int64_t FWindow = kMapWindow;
