@@ -75,6 +75,18 @@ void CheckPass(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpene
   }
 }
 
+// A pass of AFile through AStream: a read error of a file that changed since it was opened is
+// reported as the change that caused it (a mapped file that shrinks faults as a failed read does).
+std::u16string RunPass(const THashPass& APass, TStream& AStream, const TPassThreads& AThreads, TStream& AFile,
+                       const TFileStamp& AOpened, const std::u16string& AFileName) {
+  try {
+    return APass(AStream, AThreads);
+  } catch (const EReadError&) {
+    if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+    throw;
+  }
+}
+
 }  // namespace
 
 TReportPasses AllPasses() {
@@ -107,7 +119,7 @@ void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string&
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
-    VHashValues[slot] = AOptions.FPasses[slot](stream, threads);
+    VHashValues[slot] = RunPass(AOptions.FPasses[slot], stream, threads, AFile, AOpened, AFileName);
     CheckPass(AFile, stream.DeliveredCount() - before, AOpened, AFileName);
   }
 }
@@ -136,7 +148,7 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
         const std::unique_ptr<TFileStream> own = AFile.Duplicate();
         TProgressStream stream(*own, AProgress, AOptions.FCancel);
         stream.SetKnownSize(AOpened.FSize);
-        values[slot] = AOptions.FPasses[slot](stream, passThreads);
+        values[slot] = RunPass(AOptions.FPasses[slot], stream, passThreads, *own, AOpened, AFileName);
         CheckPass(*own, stream.DeliveredCount(), AOpened, AFileName);
         done[slot] = true;
       } catch (...) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -34,10 +35,16 @@ private:
 // into the report's progress counter, and raises EAbort from the next call once ACancel is set or
 // the counter is stopped.
 // Lent views are capped at kMaxLend bytes, so that even MD2 (about 12 MB/s) comes back for the next
-// view within a few milliseconds and a cancel takes effect at once.
+// view within a few milliseconds and a cancel takes effect at once. A pass that shares its views
+// among threads (BLAKE3, 1 GB/s on one thread at the least) asks for large ones: kFirstLargeLend
+// at first and after a seek, then as many as the pass took in kLendTime when it had the bytes
+// before, each at most eight times the last.
 class TProgressStream : public TStream {
 public:
   static constexpr std::int64_t kMaxLend = std::int64_t{64} * 1024;
+  static constexpr std::int64_t kFirstLargeLend = std::int64_t{1} << 20;
+  static constexpr std::int64_t kLargestLend = std::int64_t{256} << 20;
+  static constexpr std::chrono::nanoseconds kLendTime = std::chrono::milliseconds(10);
 
   TProgressStream(TStream& AInner, TProgressCounter& AProgress, const std::atomic<bool>* ACancel)
       : FInner(AInner), FProgress(AProgress), FCancel(ACancel) {}
@@ -48,6 +55,7 @@ public:
   std::int64_t Size() override;
   bool CanLend() const override { return FInner.CanLend(); }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
+  std::span<const std::uint8_t> LendLarge(std::int64_t AMaxCount) override;
 
   // From now on Size() answers ASize without asking the stream it wraps: the size the report found
   // when it opened the file, which it checks again after the pass.
@@ -58,10 +66,15 @@ public:
 
 private:
   void CheckCancel() const;
+  // The cap of the next large view, from how long the caller took for what it had last.
+  std::int64_t LargeLendCap() const;
+  void Delivered(std::int64_t ACount);
 
   TStream& FInner;
   TProgressCounter& FProgress;
   const std::atomic<bool>* FCancel;
   std::int64_t FDelivered = 0;   // by this stream
   std::int64_t FKnownSize = -1;  // none
+  std::int64_t FLastCount = 0;   // delivered by the last read or view, 0 after a seek
+  std::chrono::steady_clock::time_point FLastAt;
 };

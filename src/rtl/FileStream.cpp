@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -37,6 +38,12 @@ bool IsAccepted(mode_t AMode, TFileKinds AKinds) {
 
 // The read-ahead buffer of the last stream released on this thread, for the next one.
 thread_local std::unique_ptr<std::uint8_t[]> tSpareReadAhead;
+
+// Mappings start at a multiple of the page size.
+const std::int64_t gPageSize = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+
+std::atomic<std::int64_t> gMapThreshold = TFileStream::kMapThreshold;
+std::atomic<std::int64_t> gMapWindow = TFileStream::kMapWindow;
 
 }  // namespace
 
@@ -76,6 +83,12 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
   // are hashed, and so does the advice for a file that one read-ahead buffer holds whole.
   FIsBlockDevice = S_ISBLK(st.st_mode);
   if (!FIsBlockDevice) FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  // A device keeps its reads: its mapping would not fault as a file that shrinks does. A file
+  // that grows is read past the size it had here.
+  if (!FIsBlockDevice && st.st_size >= gMapThreshold.load(std::memory_order_relaxed)) {
+    FMapLimit = st.st_size;
+    FMapWindow = gMapWindow.load(std::memory_order_relaxed);
+  }
   if (FIsBlockDevice) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
   if (FIsBlockDevice || st.st_size > kReadAheadSize) ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -83,7 +96,9 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
 TFileStream::TFileStream(TDuplicate /*tag*/, const TFileStream& AOriginal)
     : FFileName(AOriginal.FFileName),
       FHandle(::fcntl(AOriginal.FHandle, F_DUPFD_CLOEXEC, 0)),
-      FIsBlockDevice(AOriginal.FIsBlockDevice) {
+      FIsBlockDevice(AOriginal.FIsBlockDevice),
+      FMapLimit(AOriginal.FMapLimit),
+      FMapWindow(AOriginal.FMapWindow) {
   if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + SysErrorMessage(errno));
 }
 
@@ -113,6 +128,28 @@ std::unique_ptr<TFileStream> TFileStream::Duplicate() const {
 TFileStream::~TFileStream() {
   if (FHandle >= 0 && FOwnsHandle) ::close(FHandle);
   if (FReadAhead && !tSpareReadAhead) tSpareReadAhead = std::move(FReadAhead);
+}
+
+void TFileStream::SetMapping(const TMapping& AMapping) {
+  gMapThreshold.store(AMapping.FThreshold, std::memory_order_relaxed);
+  gMapWindow.store(AMapping.FWindow, std::memory_order_relaxed);
+}
+
+TFileStream::TMapping TFileStream::Mapping() {
+  return {gMapThreshold.load(std::memory_order_relaxed), gMapWindow.load(std::memory_order_relaxed)};
+}
+
+void TFileStream::CheckWindow() const {
+  if (!FWindow.Faulted()) return;
+  // A bus error means the pages are not there: the file is now shorter than the window, or its
+  // storage failed to deliver them.
+  struct stat st {};
+  if (::fstat(FHandle, &st) == 0 && st.st_size < FWindow.Offset() + FWindow.Length()) RaiseShorter();
+  RaiseReadError(EIO);
+}
+
+void TFileStream::RaiseShorter() const {
+  throw EReadError(u"Cannot read file \"" + FullName() + u"\". It became shorter while it was being read");
 }
 
 void TFileStream::RaiseReadError(int AErrorCode) const {
@@ -153,8 +190,34 @@ bool TFileStream::FillReadAhead() {
   return FReadAheadLength > 0;
 }
 
+std::span<const std::uint8_t> TFileStream::LendMapped(std::int64_t AMaxCount) {
+  CheckWindow();  // the last view lent, whose touches may have faulted
+  // The window moves to the position when it cannot give all that is asked for and more is there:
+  // views are not cut short at its edges (a view too short to share among threads is copied).
+  const std::int64_t wanted = std::min(AMaxCount, FMapLimit - FPosition);
+  if (!FWindow.Covers(FPosition) || FWindow.Offset() + FWindow.Length() - FPosition < wanted) {
+    const std::int64_t start = FPosition - FPosition % gPageSize;
+    if (!FWindow.Map(FHandle, start, std::min(FMapWindow, FMapLimit - start))) {
+      FMapLimit = 0;
+      return {};
+    }
+  }
+  const auto view = FWindow.From(FPosition).first(
+      static_cast<std::size_t>(std::min<std::int64_t>(AMaxCount, FWindow.Offset() + FWindow.Length() - FPosition)));
+  FPosition += static_cast<std::int64_t>(view.size());
+  // The last page past a new end reads as zeros, without a fault: the size is asked once more.
+  if (struct stat st{}; FPosition == FMapLimit && ::fstat(FHandle, &st) == 0 && st.st_size < FMapLimit) {
+    RaiseShorter();
+  }
+  return view;
+}
+
 std::span<const std::uint8_t> TFileStream::Lend(std::int64_t AMaxCount) {
   if (AMaxCount <= 0) return {};
+  if (FPosition < FMapLimit) {
+    if (const auto view = LendMapped(AMaxCount); !view.empty()) return view;
+  }
+  CheckWindow();
   const bool inside = FPosition >= FReadAheadStart && FPosition < FReadAheadStart + FReadAheadLength;
   if (!inside && !FillReadAhead()) return {};
   const std::int64_t offset = FPosition - FReadAheadStart;
@@ -164,11 +227,21 @@ std::span<const std::uint8_t> TFileStream::Lend(std::int64_t AMaxCount) {
 }
 
 std::int64_t TFileStream::Read(void* ABuffer, std::int64_t ACount) {
+  CheckWindow();
   auto* out = static_cast<std::uint8_t*>(ABuffer);
   std::int64_t done = 0;
   while (done < ACount) {
     const bool inside = FPosition >= FReadAheadStart && FPosition < FReadAheadStart + FReadAheadLength;
     if (!inside && FPosition == FEndSeenAt) break;
+    if (!inside && FPosition < FMapLimit) {
+      // From the mapping: the copy the caller asked for, and no system call.
+      const auto view = Lend(ACount - done);
+      if (view.empty()) break;
+      std::memcpy(out + done, view.data(), view.size());
+      done += static_cast<std::int64_t>(view.size());
+      CheckWindow();
+      continue;
+    }
     if (!inside && ACount - done >= kReadAheadSize) {
       // A large read goes straight into the caller's buffer.
       const std::int64_t n = ReadAt(FPosition, out + done, ACount - done);
