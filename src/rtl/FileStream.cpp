@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -42,7 +43,15 @@ thread_local std::unique_ptr<std::uint8_t[]> tSpareReadAhead;
 // Mappings start at a multiple of the page size.
 const std::int64_t gPageSize = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
 
-std::atomic<std::int64_t> gMapThreshold = TFileStream::kMapThreshold;
+// QUORVEL_NO_MMAP=1 reads every file through the buffer: for measuring what a run has read from
+// /proc/PID/io, which counts read() and not the pages of a mapping.
+std::int64_t InitialMapThreshold() {
+  const char* value = std::getenv("QUORVEL_NO_MMAP");
+  return value != nullptr && value[0] != '\0' && value[0] != '0' ? std::numeric_limits<std::int64_t>::max()
+                                                                  : TFileStream::kMapThreshold;
+}
+
+std::atomic<std::int64_t> gMapThreshold = InitialMapThreshold();
 std::atomic<std::int64_t> gMapWindow = TFileStream::kMapWindow;
 
 }  // namespace
@@ -85,7 +94,7 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
   if (!FIsBlockDevice) FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   // A device keeps its reads: its mapping would not fault as a file that shrinks does. A file
   // that grows is read past the size it had here.
-  if (!FIsBlockDevice && st.st_size >= gMapThreshold.load(std::memory_order_relaxed)) {
+  if (!FIsBlockDevice && (AKinds & fkNeverMapped) == 0 && st.st_size >= gMapThreshold.load(std::memory_order_relaxed)) {
     FMapLimit = st.st_size;
     FMapWindow = gMapWindow.load(std::memory_order_relaxed);
   }

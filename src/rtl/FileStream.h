@@ -23,6 +23,10 @@ enum TFileKind : unsigned {
   // A FIFO or pipe alone (no character device), read once as a stream; opening a FIFO waits for its
   // writer, as any reader of it does. For checksum files on the command line, as sha256sum -c reads them.
   fkFifo = 16,
+  // Not a kind but a way of reading: a regular file is read through the buffer even past
+  // kMapThreshold. For checksum files, read once line by line, which gain nothing from a mapping
+  // and would keep its pages as the process's memory.
+  fkNeverMapped = 32,
 };
 using TFileKinds = unsigned;
 // What can be hashed whole, several times over and with a length known first: the window, and
@@ -32,8 +36,8 @@ constexpr TFileKinds kWholeFiles = fkRegular | fkBlockDevice;
 constexpr TFileKinds kFilesAndStreams = fkRegular | fkBlockDevice | fkStream;
 // A checksum file: a regular file, or a pipe as "<(cmd)" gives it; /dev/zero would never end. The
 // window does not wait for a FIFO's writer; the command line does.
-constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait;
-constexpr TFileKinds kWaitedChecksumFiles = fkRegular | fkFifo;
+constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait | fkNeverMapped;
+constexpr TFileKinds kWaitedChecksumFiles = fkRegular | fkFifo | fkNeverMapped;
 
 // Opens a file of the kinds accepted for reading. Everything else that has a name (a folder, a
 // socket, and a FIFO or character device unless streams are accepted) is refused with EFOpenError,
