@@ -45,9 +45,10 @@ bool Ready() {
 std::optional<TEd25519PublicKey> ParsePublicKey(std::string_view AText) {
   std::string_view line = NextLine(AText);
   if (line.starts_with(kUntrusted.substr(0, kUntrusted.size() - 1))) line = NextLine(AText);
-  while (!AText.empty() && NextLine(AText).empty()) {
+  while (!AText.empty()) {  // nothing may follow the key but blank lines
+    if (!NextLine(AText).empty()) return std::nullopt;
   }
-  if (!AText.empty() || !Ready()) return std::nullopt;  // nothing may follow the key but blank lines
+  if (!Ready()) return std::nullopt;
   const auto bytes = Base64(line, 42);
   if (!bytes || (*bytes)[0] != 'E' || (*bytes)[1] != 'd') return std::nullopt;
   TEd25519PublicKey key;

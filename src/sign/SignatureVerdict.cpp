@@ -11,7 +11,7 @@ std::string TSignatureVerdict::Text() const {
     case TSignatureStatus::Bad:
       return "Signature: BAD" + reason;
     case TSignatureStatus::ExpiredKey:
-      return "Signature: expired key" + by + reason;
+      return (FReason.empty() ? "Signature: expired key" : "Signature: expired signature") + by;
     case TSignatureStatus::RevokedKey:
       return "Signature: revoked key" + by;
     case TSignatureStatus::NotVerified:

@@ -32,7 +32,8 @@ struct TSignatureVerdict {
   std::string FSigner;
   std::string FKeyId;
   std::string FTrustedComment;  // minisign: its trusted comment, verified
-  // NotVerified: why ("no key for FPR", "/usr/bin/gpgv is not installed"); Bad: a detail, or "".
+  // NotVerified: why ("no key for FPR", "no gpgv at /usr/bin/gpgv, ..."); Bad: a detail, or "";
+  // ExpiredKey: "the signature has expired" when it is the signature, not its key.
   std::string FReason;
   // The bytes to parse: when Good exactly what the signature covers; None, NotVerified: the file
   // as read, to be checked as unsigned; empty when nothing is to be checked.

@@ -200,6 +200,9 @@ TEST(SignedChecksumFile, VerdictsAndSignedEntriesOfSignedAndTamperedFiles) {
   minisignKey.FKeyFiles = {at("m.pub")};
   TSignatureOptions minisignOther;
   minisignOther.FKeyFiles = {at("m2.pub")};
+  WriteFile(at("junk.pub"), ReadFile(at("m.pub")) + "junk\n");
+  TSignatureOptions junkKey;
+  junkKey.FKeyFiles = {at("junk.pub")};
 
   using S = TSignatureStatus;
   const std::vector<std::string> signedEntries = {"a", "b"};
@@ -316,6 +319,13 @@ TEST(SignedChecksumFile, VerdictsAndSignedEntriesOfSignedAndTamperedFiles) {
        {},
        "Signature: BAD (its trusted comment was changed)"},
       {"minisign, another key", inner, {{".minisig", minisig}}, minisignOther, S::NotVerified, signedEntries},
+      {"minisign, a key file with more than a key",
+       inner,
+       {{".minisig", minisig}},
+       junkKey,
+       S::NotVerified,
+       signedEntries,
+       "Signature: not verified (" + at("junk.pub") + " is no signify or minisign public key)"},
   };
   std::size_t row = 0;
   for (const auto& c : cases) {
@@ -399,4 +409,8 @@ TEST(GpgvStatus, AGoodSignatureBesideAMissingKeyIsGood) {
   EXPECT_EQ(VerdictOfGpgvStatus(good, "9dda 1c71 c323 5a91").FStatus, TSignatureStatus::Good);
   EXPECT_EQ(VerdictOfGpgvStatus(good, "843938DF228D22F7").FStatus, TSignatureStatus::Bad);
   EXPECT_EQ(VerdictOfGpgvStatus("[GNUPG:] NODATA 1\n").FStatus, TSignatureStatus::NotVerified);
+  std::string expired = good;
+  expired.replace(expired.find("GOODSIG"), 7, "EXPSIG");
+  EXPECT_EQ(VerdictOfGpgvStatus(expired).Text(),
+            "Signature: expired signature, by A <a@example.org> (372EA591A0EDDE9187EE60859DDA1C71C3235A91)");
 }
