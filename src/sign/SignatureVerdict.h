@@ -38,8 +38,9 @@ struct TSignatureVerdict {
   // The bytes to parse: when Good exactly what the signature covers; None, NotVerified: the file
   // as read, to be checked as unsigned; empty when nothing is to be checked.
   std::string FText;
-  std::string FReadError;    // the checksum file could not be read (whole message); FText is empty
-  std::size_t FOutside = 0;  // clearsigned: lines outside the signed text that are not blank
+  std::string FReadError;  // the checksum file could not be read (whole message); FText is empty
+  // Good and clearsigned: the lines outside the signed text that are not blank (not in FText).
+  std::size_t FOutside = 0;
 
   // "Signature: good, by NAME <MAIL> (FPR)", "Signature: BAD", "Signature: not verified (no key for
   // FPR)", "Signature: none", ...

@@ -199,7 +199,8 @@ TSignatureVerdict VerifyChecksumFile(const std::string& AList, const TSignatureO
     verdict = VerifyOpenPgp(list.FBytes, {}, AOptions);
     verdict.FKind = TSignatureKind::OpenPgpClearsigned;
     verdict.FSignatureFile = AList;
-    if (!verdict.ChecksNothing()) verdict.FOutside = OutsideLines(list.FBytes);
+    // Not verified, the parser reads the frame of the whole file and counts these lines itself.
+    if (verdict.FStatus == TSignatureStatus::Good) verdict.FOutside = OutsideLines(list.FBytes);
     // Good: gpgv's text, already in FText. Not verified: the file, whose frame the parser reads.
     if (verdict.FStatus == TSignatureStatus::NotVerified) verdict.FText = std::move(list.FBytes);
     return verdict;

@@ -15,6 +15,16 @@
 // covers); when there is none, or it could not be verified, they are the file as read (for a
 // clearsigned file: the whole file, whose frame TChecksumParser reads, and embedded signify: the
 // lines after the signature), to be checked as unsigned unless the user requires a signature.
+//
+// What a front end does with the verdict, per checksum file:
+//   FReadError not empty   the file could not be read: report it as any unreadable checksum file
+//   ChecksNothing()        print Text() as an error, check none of its entries, the run fails
+//   Passes(require)        false ("none" or "not verified" under --require-signature): the same
+//   otherwise              print Text() with the file's closing lines (in place of "the OpenPGP
+//                          signature was not verified" when it was), parse FText; FOutside, when
+//                          Good, is the count for "N lines outside the signed text were not checked"
+//
+// Text is UTF-8 (a user id as gpgv gives it, names as the file system has them), without a line end.
 #pragma once
 
 #include <string>
@@ -41,7 +51,8 @@ std::vector<std::string> DefaultKeyrings();
 
 // Reads the checksum file AList once and checks what signs it: a signature given in AOptions, else
 // one inside it (clearsigned, signify's embedded form), else the first of NAME.minisig, NAME.sig,
-// NAME.asc, NAME.gpg, NAME.sign beside it. Raises nothing: a checksum file that cannot be read gives
-// NotVerified with the reason and no text (and the check engine reports the file as usual when it
-// reads it); a signature file that cannot be read or is in no known format gives NotVerified.
+// NAME.asc, NAME.gpg, NAME.sign beside it ("-": standard input, read whole, with nothing beside it).
+// The file is read whole, as it must be for gpgv and Ed25519 alike. Raises nothing: a checksum file
+// that cannot be read gives FReadError; a signature or key file that cannot be read or is in no known
+// format gives NotVerified, saying which. Runs gpgv once at most; safe to call from any thread.
 TSignatureVerdict VerifyChecksumFile(const std::string& AList, const TSignatureOptions& AOptions = {});
