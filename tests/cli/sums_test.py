@@ -447,6 +447,15 @@ class SumsTest(unittest.TestCase):
         self.assertEqual(run("-c", "-w", "SHA256SUMS", cwd=self.here), (0, b"a: OK\n", err_lines(
             b"WARNING: the OpenPGP signature of SHA256SUMS was not verified",
             b"WARNING: 3 lines outside the signed text were not checked")))
+        # An unsigned file's first lines wait for a header that does not come: its messages keep
+        # their order all the same, as sha256sum gives them.
+        self.write("SUMS", b"bad\n%s  gone\nbad2\n%s  a\n" % (digest, digest))
+        self.assertEqual(run("-c", "-w", "SUMS", cwd=self.here), (1, b"gone: FAILED open or read\na: OK\n", err_lines(
+            b"SUMS: 1: improperly formatted checksum line",
+            b'Cannot open file "%s/gone". No such file or directory.' % self.hereb,
+            b"SUMS: 3: improperly formatted checksum line",
+            b"WARNING: 2 lines are improperly formatted",
+            b"WARNING: 1 listed file could not be read")))
 
     def test_a_signed_file_checks_its_inner_lines_as_sha256sum_does_and_says_the_signature_was_not_verified(self):
         if shutil.which("gpg") is None:
