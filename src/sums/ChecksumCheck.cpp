@@ -107,8 +107,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
         if (FOptions.FWarn) AddWarning(item.FEntry.FLine);
         continue;
       }
-      item.FWarnings = std::move(FWarnings);
-      FWarnings.clear();
+      item.FWarnings = TakeWarnings(item.FEntry.FLine);
       if (!item.FEntry.FUnknownAlgorithm.empty()) item.FKind = TCheckItem::TKind::NotComputed;
       item.FList = FNext - 1;
       item.FListFolder = FFolder;
@@ -122,6 +121,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
       if (FReader->Next(line, tooLong)) {
         const std::size_t malformed = FParser->MalformedCount();
         FParser->AddLine(line, FPending, tooLong);
+        if (FParser->MalformedCount() < malformed) FWarnings.clear();  // lines before a signed message
         if (FOptions.FWarn && FParser->MalformedCount() > malformed) AddWarning(FParser->LineNumber());
       } else {
         FParser->Finish(FPending);
@@ -138,6 +138,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     FParser =
         std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();
+    FParser->HoldUntilSigned();
     if (FOptions.FOnlySlot) FParser->OnlyAlgorithm(*FOptions.FOnlySlot);
     FParser->PreferLength(FOptions.FLength);
     FListedStdin = 0;
@@ -154,13 +155,13 @@ TCheckItem TCheckEntrySource::End() {
   end->FUnknown = FParser->UnknownCount();
   end->FUnknownNames = FParser->UnknownAlgorithms();
   end->FSigned = FParser->Signed();
+  end->FOutside = FParser->OutsideCount();
   TCheckItem item;
   item.FKind = TCheckItem::TKind::ListEnd;
   item.FList = FNext - 1;
   item.FListFolder = FFolder;
   item.FListEnd = std::move(end);
-  item.FWarnings = std::move(FWarnings);
-  FWarnings.clear();
+  item.FWarnings = TakeWarnings(FParser->LineNumber() + 1);
   FReader.reset();
   FParser.reset();
   return item;
@@ -169,7 +170,19 @@ TCheckItem TCheckEntrySource::End() {
 void TCheckEntrySource::AddWarning(std::size_t ALine) {
   const std::string algorithm =
       FOptions.FOnlySlot ? std::string(ReportAlgorithms()[*FOptions.FOnlySlot].FTag) + ' ' : std::string();
-  FWarnings.push_back(FShown + ": " + std::to_string(ALine) + ": improperly formatted " + algorithm + "checksum line");
+  FWarnings.emplace_back(
+      ALine, FShown + ": " + std::to_string(ALine) + ": improperly formatted " + algorithm + "checksum line");
+}
+
+// The warnings of the lines before line ABefore, in order: the entries of a file's first lines
+// can come only after the lines that followed them were read.
+std::vector<std::string> TCheckEntrySource::TakeWarnings(std::size_t ABefore) {
+  std::vector<std::string> taken;
+  std::size_t count = 0;
+  while (count < FWarnings.size() && FWarnings[count].first < ABefore)
+    taken.push_back(std::move(FWarnings[count++].second));
+  FWarnings.erase(FWarnings.begin(), FWarnings.begin() + static_cast<std::ptrdiff_t>(count));
+  return taken;
 }
 
 namespace {
@@ -349,6 +362,11 @@ TListReport TCheckTally::EndList(const TListEnd& AEnd, const TCheckOptions& AOpt
   const bool readOpened = AEnd.FOpenError.empty() || entries + AEnd.FMalformed + AEnd.FUnknown > 0;
   if (!AOptions.FStatus) {
     if (AEnd.FSigned) err.push_back("WARNING: the OpenPGP signature of " + AEnd.FShown + " was not verified");
+    if (AEnd.FOutside > 0) {
+      err.push_back("WARNING: " +
+                    Counted(AEnd.FOutside, "line outside the signed text was", "lines outside the signed text were") +
+                    " not checked");
+    }
     if (AEnd.FMalformed > 0 && entries > 0) {  // with none, the error below says it all
       err.push_back("WARNING: " + Counted(AEnd.FMalformed, "line is", "lines are") + " improperly formatted");
     }

@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ChecksumNames.h"
@@ -82,7 +83,8 @@ struct TListEnd {
   std::size_t FMalformed = 0;
   std::size_t FUnknown = 0;  // lines in algorithms this tool does not compute
   std::map<std::string, std::size_t> FUnknownNames;
-  bool FSigned = false;  // it was OpenPGP cleartext-signed (the signature was not verified)
+  bool FSigned = false;      // it was OpenPGP cleartext-signed (the signature was not verified)
+  std::size_t FOutside = 0;  // of a signed file: the lines outside its signed text, not checked
 };
 
 // One thing a TCheckEntrySource gives.
@@ -138,6 +140,7 @@ private:
   class TLineReader;
   TCheckItem End();
   void AddWarning(std::size_t ALine);
+  std::vector<std::string> TakeWarnings(std::size_t ABefore);
 
   std::vector<std::string> FLists;
   std::size_t FNext = 0;
@@ -149,8 +152,8 @@ private:
   std::string FShown;
   bool FEndPending = false;
   TCheckOptions FOptions;
-  std::vector<std::string> FWarnings;  // for the next item
-  std::size_t FListedStdin = 0;        // "-" listed in standard input: not read twice, improperly formatted
+  std::vector<std::pair<std::size_t, std::string>> FWarnings;  // for the items after their lines
+  std::size_t FListedStdin = 0;  // "-" listed in standard input: not read twice, improperly formatted
 };
 
 enum class TCheckStatus {

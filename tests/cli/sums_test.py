@@ -416,6 +416,47 @@ class SumsTest(unittest.TestCase):
                 self.write(listfile, b"%s  abc.txt\n" % digest)
                 self.assertEqual(run("-c", listfile, cwd=self.here), (0, report, b""))
                 os.unlink(os.path.join(self.here, listfile))
+    def clearsign(self, source, target):
+        """Signs SOURCE into TARGET as gpg --clearsign does, with a key made for it; gives its GNUPGHOME."""
+        home = os.path.join(self.here, "gnupg")
+        os.mkdir(home, 0o700)
+        gpg = ["gpg", "--homedir", home, "--batch", "--passphrase", ""]
+        try:
+            subprocess.run([*gpg, "--quick-gen-key", "Test <test@example.org>", "ed25519", "sign", "never"],
+                           check=True, capture_output=True, timeout=TIMEOUT)
+            subprocess.run([*gpg, "--clearsign", "-o", os.path.join(self.here, target),
+                            os.path.join(self.here, source)], check=True, capture_output=True, timeout=TIMEOUT)
+        finally:
+            subprocess.run(["gpgconf", "--homedir", home, "--kill", "all"], check=False, capture_output=True)
+        return home
+
+    def test_lines_outside_a_signed_files_signed_text_are_not_checked_as_gpgv_does_not_return_them(self):
+        if shutil.which("gpg") is None or not os.path.exists("/usr/bin/gpgv"):
+            raise unittest.SkipTest("gpg or gpgv is not installed")
+        self.write("a", b"abc")
+        digest = hashlib.sha256(b"abc").hexdigest().encode()
+        self.write("inner", b"%s  a\n" % digest)
+        home = self.clearsign("inner", "signed")
+        with open(os.path.join(self.here, "signed"), "rb") as f:
+            signed = f.read()
+        evil = b"%s  evil.iso\n" % digest
+        self.write("SHA256SUMS", evil + b"junk\n" + signed + evil)
+        gpgv = subprocess.run(["/usr/bin/gpgv", "--keyring", os.path.join(home, "pubring.kbx"), "--output", "-",
+                               os.path.join(self.here, "SHA256SUMS")], capture_output=True, timeout=TIMEOUT)
+        self.assertEqual((gpgv.returncode, gpgv.stdout), (0, b"%s  a\n" % digest))
+        self.assertEqual(run("-c", "-w", "SHA256SUMS", cwd=self.here), (0, b"a: OK\n", err_lines(
+            b"WARNING: the OpenPGP signature of SHA256SUMS was not verified",
+            b"WARNING: 3 lines outside the signed text were not checked")))
+        # An unsigned file's first lines wait for a header that does not come: its messages keep
+        # their order all the same, as sha256sum gives them.
+        self.write("SUMS", b"bad\n%s  gone\nbad2\n%s  a\n" % (digest, digest))
+        self.assertEqual(run("-c", "-w", "SUMS", cwd=self.here), (1, b"gone: FAILED open or read\na: OK\n", err_lines(
+            b"SUMS: 1: improperly formatted checksum line",
+            b'Cannot open file "%s/gone". No such file or directory.' % self.hereb,
+            b"SUMS: 3: improperly formatted checksum line",
+            b"WARNING: 2 lines are improperly formatted",
+            b"WARNING: 1 listed file could not be read")))
+
     def test_a_signed_file_checks_its_inner_lines_as_sha256sum_does_and_says_the_signature_was_not_verified(self):
         if shutil.which("gpg") is None:
             raise unittest.SkipTest("gpg is not installed")
@@ -424,16 +465,7 @@ class SumsTest(unittest.TestCase):
         digest = hashlib.sha256(b"abc").hexdigest().encode()
         inner = b"%s  a\n%s  b\n%s  gone\n-improper\n" % (digest, digest, digest)
         self.write("inner", inner)
-        home = os.path.join(self.here, "gnupg")
-        os.mkdir(home, 0o700)
-        gpg = ["gpg", "--homedir", home, "--batch", "--passphrase", ""]
-        try:
-            subprocess.run([*gpg, "--quick-gen-key", "Test <test@example.org>", "ed25519", "sign", "never"],
-                           check=True, capture_output=True, timeout=TIMEOUT)
-            subprocess.run([*gpg, "--clearsign", "-o", os.path.join(self.here, "SHA256SUMS"),
-                            os.path.join(self.here, "inner")], check=True, capture_output=True, timeout=TIMEOUT)
-        finally:
-            subprocess.run(["gpgconf", "--homedir", home, "--kill", "all"], check=False, capture_output=True)
+        self.clearsign("inner", "SHA256SUMS")
         with open(os.path.join(self.here, "SHA256SUMS"), "rb") as f:
             self.assertIn(b"\n- -improper\n", f.read())  # gpg escaped the dash
         code, out, _ = peer("sha256sum", "-c", "inner", cwd=self.here)
