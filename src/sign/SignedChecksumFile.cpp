@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "Ed25519Signatures.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr std::string_view kBeginMessage = "-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr std::string_view kBeginSignature = "-----BEGIN PGP SIGNATURE-----";
 constexpr std::string_view kEndSignature = "-----END PGP SIGNATURE-----";
+// The signatures looked for beside a checksum file NAME, in this order: NAME.minisig, ...
+constexpr const char* kBeside[] = {".minisig", ".sig", ".asc", ".gpg", ".sign"};
 
 struct TFileBytes {
   std::string FBytes;
@@ -186,39 +189,51 @@ std::vector<std::string> DefaultKeyrings() {
 
 TSignatureVerdict VerifyChecksumFile(const std::string& AList, const TSignatureOptions& AOptions) {
   TFileBytes list = ReadWhole(AList);
-  TSignatureVerdict verdict;
   if (!list.FError.empty()) {
+    TSignatureVerdict verdict;
     verdict.FStatus = TSignatureStatus::NotVerified;
     verdict.FReason = "the checksum file could not be read";
     verdict.FReadError = std::move(list.FError);
     return verdict;
   }
+  return VerifyChecksumBytes(AList, std::move(list.FBytes), AOptions);
+}
+
+bool MayBeSigned(const std::string& AList, std::string_view AHead) {
+  if (IsClearsigned(AHead) || AHead.starts_with("untrusted comment:")) return true;
+  if (AList == "-") return false;
+  return std::any_of(std::begin(kBeside), std::end(kBeside),
+                     [&](const char* AExtension) { return IsRegularFile(AList + AExtension); });
+}
+
+TSignatureVerdict VerifyChecksumBytes(const std::string& AList, std::string ABytes, const TSignatureOptions& AOptions) {
+  TSignatureVerdict verdict;
   if (!AOptions.FSignatureFile.empty()) {
-    verdict = VerifyDetached(AOptions.FSignatureFile, list.FBytes, AOptions);
-  } else if (IsClearsigned(list.FBytes)) {
-    verdict = VerifyOpenPgp(list.FBytes, {}, AOptions);
+    verdict = VerifyDetached(AOptions.FSignatureFile, ABytes, AOptions);
+  } else if (IsClearsigned(ABytes)) {
+    verdict = VerifyOpenPgp(ABytes, {}, AOptions);
     verdict.FKind = TSignatureKind::OpenPgpClearsigned;
     verdict.FSignatureFile = AList;
     // Not verified, the parser reads the frame of the whole file and counts these lines itself.
-    if (verdict.FStatus == TSignatureStatus::Good) verdict.FOutside = OutsideLines(list.FBytes);
+    if (verdict.FStatus == TSignatureStatus::Good) verdict.FOutside = OutsideLines(ABytes);
     // Good: gpgv's text, already in FText. Not verified: the file, whose frame the parser reads.
-    if (verdict.FStatus == TSignatureStatus::NotVerified) verdict.FText = std::move(list.FBytes);
+    if (verdict.FStatus == TSignatureStatus::NotVerified) verdict.FText = std::move(ABytes);
     return verdict;
-  } else if (const auto embedded = ParseSignature(list.FBytes); embedded && !embedded->FMinisign) {
+  } else if (const auto embedded = ParseSignature(ABytes); embedded && !embedded->FMinisign) {
     verdict = VerifyEd25519File(*embedded, embedded->FEmbedded, AOptions);
     verdict.FKind = TSignatureKind::SignifyEmbedded;
     verdict.FSignatureFile = AList;
     if (!verdict.ChecksNothing()) verdict.FText = std::string(embedded->FEmbedded);
     return verdict;
   } else if (AList != "-") {
-    for (const char* extension : {".minisig", ".sig", ".asc", ".gpg", ".sign"}) {
+    for (const char* extension : kBeside) {
       const std::string beside = AList + extension;
       if (IsRegularFile(beside)) {
-        verdict = VerifyDetached(beside, list.FBytes, AOptions);
+        verdict = VerifyDetached(beside, ABytes, AOptions);
         break;
       }
     }
   }
-  if (!verdict.ChecksNothing()) verdict.FText = std::move(list.FBytes);
+  if (!verdict.ChecksNothing()) verdict.FText = std::move(ABytes);
   return verdict;
 }

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SignatureVerdict.h"
@@ -56,3 +57,12 @@ std::vector<std::string> DefaultKeyrings();
 // that cannot be read gives FReadError; a signature or key file that cannot be read or is in no known
 // format gives NotVerified, saying which. Runs gpgv once at most; safe to call from any thread.
 TSignatureVerdict VerifyChecksumFile(const std::string& AList, const TSignatureOptions& AOptions = {});
+// Whether a checksum file whose first bytes are AHead, named AList, may be signed: a clearsigned
+// header or signify's embedded signature in AHead, or a signature beside AList (not "-"). A front
+// end that reads streams once asks this first, and reads the file whole only when it may be.
+bool MayBeSigned(const std::string& AList, std::string_view AHead);
+// The same over ABytes, the checksum file AList as its caller read it (a stream read once: the
+// check engine reads it whole only when a signature is to be checked). Signatures beside AList are
+// looked for unless it is "-".
+TSignatureVerdict VerifyChecksumBytes(const std::string& AList, std::string ABytes,
+                                      const TSignatureOptions& AOptions = {});
