@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "report/FileReport.h"
+#include "rtl/Processors.h"
 
 namespace {
 
@@ -79,9 +80,8 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(2);
-  benchmark::RegisterBenchmark(
-      "Report_AllSix_AtOnce",
-      [](auto& AState) { Report(AState, AllPasses(), static_cast<int>(std::thread::hardware_concurrency())); })
+  benchmark::RegisterBenchmark("Report_AllSix_AtOnce",
+                               [](auto& AState) { Report(AState, AllPasses(), ProcessorCount()); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(2);

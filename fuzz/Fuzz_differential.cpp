@@ -1,7 +1,8 @@
 // Differential fuzzing: the fuzzer's bytes choose the data, the sizes of the reads the stream
 // delivers (or lends), the stream range and the implementation of each step; every algorithm of
-// the report is computed through the engine and compared with an independent result. Any difference
-// aborts.
+// the report is computed through the engine and compared with an independent result; then up to
+// nineteen pieces of the data go through the lanes of MD4, MD5, SHA-1 and SHA-256 at once, each
+// compared with OpenSSL. Any difference aborts.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "hash/IdHashDispatchers.h"
+#include "hash/IdHashLanes.h"
 #include "rtl/Classes.h"
 #include "support/AlgorithmOracles.h"
+#include "support/Oracles.h"
 #include "support/Paths.h"
 #include "support/Vectors.h"
 
@@ -72,6 +75,55 @@ bool CoversEveryAlgorithm() {
   return true;
 }
 
+struct TLaneDifferential {
+  TLaneAlgorithm FAlgorithm;
+  const char* FOpenSslName;
+};
+
+const TLaneDifferential kLaneAlgorithms[] = {
+    {TLaneAlgorithm::MD4, "MD4"},
+    {TLaneAlgorithm::MD5, "MD5"},
+    {TLaneAlgorithm::SHA1, "SHA1"},
+    {TLaneAlgorithm::SHA256, "SHA256"},
+};
+
+// Pieces of the data, more of them than there are lanes when the data is long enough: piece i
+// starts 131 i bytes in and takes a share of what follows that grows with i, so that lengths
+// differ and messages end at different blocks.
+std::vector<TBytes> Pieces(const TBytes& AData) {
+  const std::size_t total = AData.size();
+  const std::size_t count = 1 + total % 19;
+  std::vector<TBytes> pieces;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t start = (131 * i) % (total + 1);
+    const std::size_t length = (total - start) * (i + 1) / count;
+    pieces.emplace_back(AData.begin() + static_cast<std::ptrdiff_t>(start),
+                        AData.begin() + static_cast<std::ptrdiff_t>(start + length));
+  }
+  return pieces;
+}
+
+void CheckLanes(const TBytes& AData, const std::vector<std::int64_t>& ASchedule, bool ALend, std::int64_t AReadSize) {
+  const std::vector<TBytes> pieces = Pieces(AData);
+  for (const auto& algorithm : kLaneAlgorithms) {
+    std::vector<std::unique_ptr<TScheduledStream>> streams;
+    TIdHashLanes lanes(algorithm.FAlgorithm, AReadSize);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      streams.push_back(std::make_unique<TScheduledStream>(pieces[i], ASchedule, ALend));
+      lanes.Submit(i, *streams.back());
+    }
+    std::size_t results = 0;
+    while (auto result = lanes.Next()) {
+      ++results;
+      Check(!result->FError, "a lane", "an error", "a digest");
+      const std::string got = ToHex(result->FDigest);
+      const std::string want = oracle::Digest(algorithm.FOpenSslName, pieces.at(result->FId));
+      Check(got == want, algorithm.FOpenSslName, got + " (lanes)", want);
+    }
+    Check(results == pieces.size(), "lane results", std::to_string(results), std::to_string(pieces.size()));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
@@ -83,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   for (auto& n : schedule) n = input.ConsumeIntegralInRange<std::int64_t>(1, 300);
   auto startPos = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
   auto size = input.ConsumeIntegralInRange<std::int64_t>(-1, 4200);
+  const auto laneReadSize = input.ConsumeIntegralInRange<std::int64_t>(1, 300);
   const auto dispatchers = AllDispatchers();
   std::vector<std::uint8_t> pathChoice(dispatchers.size());
   for (auto& c : pathChoice) c = input.ConsumeIntegral<std::uint8_t>();
@@ -128,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     const std::string want = algorithm.FExpected(range);
     Check(got == want, std::string(algorithm.Name()).c_str(), got, want);
   }
+  CheckLanes(data, schedule, lend, laneReadSize);
   return 0;
 }

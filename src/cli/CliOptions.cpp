@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
-#include <thread>
 
 #include "CliAlgorithms.h"
+#include "rtl/Processors.h"
 #include "report/AlgorithmLookup.h"
 #include "sums/DigestText.h"
 
@@ -145,7 +145,7 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
 
 }  // namespace
 
-int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int DefaultJobs() { return ProcessorCount(); }
 
 TCliOptions ParseCommandLine(int argc, char** argv) {
   static const option kLongOptions[] = {

@@ -6,6 +6,7 @@
 #include "IdHashBLAKE2Paths.h"
 #include "IdHashBLAKE3Paths.h"
 #include "IdHashCRCPaths.h"
+#include "IdHashLanesPaths.h"
 #include "IdHashMessageDigestPaths.h"
 #include "IdHashSHA3Paths.h"
 #include "IdHashSHAPaths.h"
@@ -56,6 +57,10 @@ std::span<TDispatcherBase* const> AllDispatchers() {
       &XXH32Paths(),
       &XXH64Paths(),
       &XXH3Paths(),
+      &MD4LanePaths(),
+      &MD5LanePaths(),
+      &SHA1LanePaths(),
+      &SHA256LanePaths(),
   });
   return kAll;
 }

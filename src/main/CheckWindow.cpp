@@ -1,8 +1,7 @@
 // The Check window.
 #include "CheckWindow.h"
 
-#include <sys/stat.h>
-
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -19,14 +18,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "JobProgress.h"
 #include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
+#include "rtl/Processors.h"
 #include "sums/ChecksumCheck.h"
+#include "sums/NameEscape.h"
 #include "vcl/Clipbrd.h"
 
 namespace {
@@ -57,41 +60,53 @@ QIcon Mark(bool AOk) {
   return {pixmap};
 }
 
-QString ResultText(const TCheckRow& ARow) {
-  switch (ARow.FResult) {
-    case TRowResult::Ok:
-      return QStringLiteral("OK");
-    case TRowResult::Failed:
-      return QStringLiteral("FAILED");
-    case TRowResult::Missing:
-      return QStringLiteral("missing");
-    case TRowResult::Unreadable:
-      return QStringLiteral("could not be read: ") + ARow.FReason;
-    case TRowResult::NotComputed:
-      return QStringLiteral("algorithm not computed by this tool");
-  }
-  return {};
-}
-
 QString Title(const QStringList& AFiles) {
   QString name = AFiles.isEmpty() ? QString() : QFileInfo(AFiles.constFirst()).fileName();
   if (AFiles.size() > 1) name += QStringLiteral(" and %1 more").arg(AFiles.size() - 1);
   return QStringLiteral("Check Checksums — ") + name;
 }
 
+// Whether a listed name leads out of its checksum file's folder: absolute, or climbing above it
+// with "..". A downloaded checksum file has no business naming /etc/shadow.
+bool LeavesFolder(std::string_view AName) {
+  if (AName.starts_with('/')) return true;
+  int depth = 0;
+  std::size_t at = 0;
+  while (at <= AName.size()) {
+    const std::size_t slash = std::min(AName.find('/', at), AName.size());
+    const std::string_view part = AName.substr(at, slash - at);
+    if (part == "..") {
+      if (--depth < 0) return true;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    at = slash + 1;
+  }
+  return false;
+}
+
+// Also as a name written on Windows is tried, with its backslashes as slashes.
+bool NameLeavesFolder(const std::string& AName) {
+  std::string slashed = AName;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  return LeavesFolder(AName) || LeavesFolder(slashed);
+}
+
 // The row of one outcome; none for the end of a checksum file, a cancelled or a skipped entry.
 std::optional<TCheckRow> RowOf(const TCheckOutcome& AOutcome) {
   const TSumEntry& entry = AOutcome.FItem.FEntry;
   TCheckRow row;
-  row.FName = Shown(entry.FName);
+  row.FName = entry.FName;
+  row.FOutside = NameLeavesFolder(entry.FName);
   if (!entry.FDigests.empty() && !entry.FDigests.front().FSlots.empty())
-    row.FAlgorithm = AlgorithmName(entry.FDigests.front().FSlots.front());
+    row.FAlgorithm = AlgorithmName(entry.FDigests.front().FSlots.front()).toStdString();
   const TEntryVerdict& verdict = AOutcome.FVerdict;
   if (verdict.FStatus == TCheckStatus::Ok && !verdict.FSlots.empty()) {
     QStringList names;
     for (const std::size_t slot : verdict.FSlots)
       if (!names.contains(AlgorithmName(slot))) names << AlgorithmName(slot);
-    row.FAlgorithm = names.join(QStringLiteral(", "));
+    row.FAlgorithm = names.join(QStringLiteral(", ")).toStdString();
+    if (verdict.FFoundByTrying) row.FFoundAs = ReportAlgorithms()[verdict.FSlots.front()].FTag;
   }
   switch (verdict.FStatus) {
     case TCheckStatus::Ok:
@@ -102,14 +117,15 @@ std::optional<TCheckRow> RowOf(const TCheckOutcome& AOutcome) {
       break;
     case TCheckStatus::Missing:
       row.FResult = TRowResult::Missing;
+      row.FReason = verdict.FReason;
       break;
     case TCheckStatus::Unreadable:
       row.FResult = TRowResult::Unreadable;
-      row.FReason = Utf8(verdict.FReason);
+      row.FReason = verdict.FReason;
       break;
     case TCheckStatus::NotComputed:
       row.FResult = TRowResult::NotComputed;
-      row.FAlgorithm = Shown(entry.FUnknownAlgorithm);
+      row.FAlgorithm = StringToUTF8(EscapeControlCharacters(UTF8ToString(entry.FUnknownAlgorithm)));
       break;
     case TCheckStatus::Skipped:
     case TCheckStatus::Cancelled:
@@ -118,19 +134,13 @@ std::optional<TCheckRow> RowOf(const TCheckOutcome& AOutcome) {
   return row;
 }
 
-// The bytes of the files listed, for the progress: the entries read once before the check.
-std::int64_t ListedBytes(const std::vector<std::string>& ALists, const std::atomic<bool>& ACancel) {
-  std::int64_t total = 0;
-  TCheckEntrySource source(ALists);
-  while (const auto item = source.Next()) {
-    if (ACancel) break;
-    if (item->FKind != TCheckItem::TKind::Entry) continue;
-    const std::string path =
-        ResolveListedName(item->FEntry.FName, item->FListFolder, NameExists, TNameLookup::ListFolderOnly);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::int64_t>(st.st_size);
-  }
-  return total;
+QString Counted(std::size_t ACount, const QString& AOne, const QString& AMany) {
+  return QStringLiteral("%1 %2").arg(ACount).arg(ACount == 1 ? AOne : AMany);
+}
+
+QString HtmlLine(const std::string& AText, bool AError) {
+  const QString text = Utf8(AText).toHtmlEscaped();
+  return AError ? QStringLiteral("<span style=\"color:#c00000\">%1</span>").arg(text) : text;
 }
 
 }  // namespace
@@ -143,20 +153,83 @@ int TCheckResultsModel::rowCount(const QModelIndex& AParent) const {
 
 int TCheckResultsModel::columnCount(const QModelIndex& AParent) const { return AParent.isValid() ? 0 : colCount; }
 
+std::string_view TCheckResultsModel::Name(int ARow) const {
+  const TPackedRow& row = FRows[static_cast<std::size_t>(ARow)];
+  return std::string_view(FText).substr(row.FText, row.FNameSize);
+}
+
+std::string_view TCheckResultsModel::Reason(int ARow) const {
+  const auto index = static_cast<std::size_t>(ARow);
+  const std::size_t from = FRows[index].FText + FRows[index].FNameSize;
+  const std::size_t end = index + 1 < FRows.size() ? FRows[index + 1].FText : FText.size();
+  return std::string_view(FText).substr(from, end - from);
+}
+
+std::string TCheckResultsModel::OutLine(int ARow) const {
+  // As CheckEntry words the command line's line.
+  const TPackedRow& row = FRows[static_cast<std::size_t>(ARow)];
+  const std::string name = ReportedName(Name(ARow));
+  switch (row.FResult) {
+    case TRowResult::Ok: {
+      const std::string& foundAs = FAlgorithms[row.FAlgorithm].FFoundAs;
+      return name + ": OK" + (foundAs.empty() ? std::string() : " (" + foundAs + ")");
+    }
+    case TRowResult::Failed:
+      return name + ": FAILED";
+    case TRowResult::Missing:
+    case TRowResult::Unreadable:
+      return name + ": FAILED open or read";
+    case TRowResult::NotComputed:
+      break;
+  }
+  return {};
+}
+
 QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
   if (!AIndex.isValid() || AIndex.row() >= rowCount()) return {};
-  const TCheckRow& row = Row(AIndex.row());
+  const int at = AIndex.row();
+  const TPackedRow& row = FRows[static_cast<std::size_t>(at)];
   if (ARole == kResultRole) return static_cast<int>(row.FResult);
   switch (AIndex.column()) {
     case colName:
-      if (ARole == Qt::DisplayRole || ARole == Qt::ToolTipRole) return row.FName;
+      if (ARole == Qt::DisplayRole) return Shown(std::string(Name(at)));
+      if (ARole == Qt::ToolTipRole) {
+        const QString name = Shown(std::string(Name(at)));
+        if ((row.FFlags & kOutside) == 0) return name;
+        return name + QStringLiteral("\nThis name leads outside the checksum file's folder.");
+      }
+      if (ARole == Qt::DecorationRole && (row.FFlags & kOutside) != 0) {
+        static const QIcon warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return warning;
+      }
       break;
     case colAlgorithm:
-      if (ARole == Qt::DisplayRole) return row.FAlgorithm;
+      if (ARole == Qt::DisplayRole) return FAlgorithms[row.FAlgorithm].FShown;
       break;
     case colResult:
-      if (ARole == Qt::DisplayRole) return ResultText(row);
-      if (ARole == Qt::ToolTipRole && row.FResult == TRowResult::Unreadable) return row.FReason;
+      if (ARole == Qt::DisplayRole) {
+        QString text;
+        switch (row.FResult) {
+          case TRowResult::Ok:
+            text = QStringLiteral("OK");
+            break;
+          case TRowResult::Failed:
+            text = QStringLiteral("FAILED");
+            break;
+          case TRowResult::Missing:
+            text = QStringLiteral("missing");
+            break;
+          case TRowResult::Unreadable:
+            text = QStringLiteral("could not be read: ") + Utf8(std::string(Reason(at)));
+            break;
+          case TRowResult::NotComputed:
+            text = QStringLiteral("algorithm not computed by this tool");
+            break;
+        }
+        if ((row.FFlags & kOutside) != 0) text += QStringLiteral(" (outside its folder)");
+        return text;
+      }
+      if (ARole == Qt::ToolTipRole && row.FResult == TRowResult::Unreadable) return Utf8(std::string(Reason(at)));
       if (ARole == Qt::DecorationRole) {
         static const QIcon ok = Mark(true);
         static const QIcon failed = Mark(false);
@@ -184,17 +257,39 @@ QVariant TCheckResultsModel::headerData(int ASection, Qt::Orientation AOrientati
   }
 }
 
+std::uint16_t TCheckResultsModel::AlgorithmIndex(const std::string& AShown, const std::string& AFoundAs) {
+  // Few distinct texts in a run: a look through them beats a map.
+  const QString shown = Utf8(AShown);
+  for (std::size_t i = FAlgorithms.size(); i-- > 0;)
+    if (FAlgorithms[i].FShown == shown && FAlgorithms[i].FFoundAs == AFoundAs) return static_cast<std::uint16_t>(i);
+  if (FAlgorithms.size() == 0xFFFF) return 0;  // a list of 65,535 unknown names: the rest show the first
+  FAlgorithms.push_back({shown, AFoundAs});
+  return static_cast<std::uint16_t>(FAlgorithms.size() - 1);
+}
+
 void TCheckResultsModel::Append(std::vector<TCheckRow>&& ARows) {
   if (ARows.empty()) return;
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(ARows.size()) - 1);
-  FRows.insert(FRows.end(), std::make_move_iterator(ARows.begin()), std::make_move_iterator(ARows.end()));
+  for (const TCheckRow& row : ARows) {
+    TPackedRow packed;
+    packed.FText = FText.size();
+    packed.FNameSize = static_cast<std::uint32_t>(row.FName.size());
+    packed.FAlgorithm = AlgorithmIndex(row.FAlgorithm, row.FFoundAs);
+    packed.FResult = row.FResult;
+    packed.FFlags = row.FOutside ? kOutside : 0;
+    FText += row.FName;
+    FText += row.FReason;
+    FRows.push_back(packed);
+  }
   endInsertRows();
 }
 
 void TCheckResultsModel::Clear() {
   beginResetModel();
-  FRows.clear();
+  FRows = {};
+  FText = {};
+  FAlgorithms.clear();
   endResetModel();
 }
 
@@ -205,10 +300,9 @@ void TProblemsFilter::SetOnlyProblems(bool AOnly) {
 
 bool TProblemsFilter::filterAcceptsRow(int ASourceRow, const QModelIndex& ASourceParent) const {
   if (!FOnlyProblems) return true;
-  const QModelIndex index = sourceModel()->index(ASourceRow, 0, ASourceParent);
-  return sourceModel()->data(index, TCheckResultsModel::kResultRole).toInt() != static_cast<int>(TRowResult::Ok);
+  const auto* model = static_cast<const TCheckResultsModel*>(sourceModel());
+  return !ASourceParent.isValid() && (model->Result(ASourceRow) != TRowResult::Ok || model->Outside(ASourceRow));
 }
-
 // The window.
 
 TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
@@ -246,6 +340,16 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   pbProgress->setValue(0);
   lStatus = new QLabel(this);
   lStatus->setObjectName(QStringLiteral("lStatus"));
+  // The messages about the checksum files themselves: one that could not be read, that held
+  // nothing to check, a signature not verified. Shown only when there is one.
+  teMessages = new QTextEdit(this);
+  teMessages->setObjectName(QStringLiteral("teMessages"));
+  teMessages->setReadOnly(true);
+  teMessages->setLineWrapMode(QTextEdit::WidgetWidth);
+  teMessages->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  teMessages->setMaximumHeight(fontMetrics().height() * 5 + 8);
+  teMessages->setTabChangesFocus(true);
+  teMessages->hide();
   lSummary = new QLabel(this);
   lSummary->setObjectName(QStringLiteral("lSummary"));
   lSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -265,6 +369,7 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   layout->addWidget(tvResults, 1);
   layout->addWidget(pbProgress);
   layout->addWidget(lStatus);
+  layout->addWidget(teMessages);
   layout->addWidget(lSummary);
   layout->addLayout(buttons);
   resize(720, 480);
@@ -276,100 +381,181 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   auto* copy = new QShortcut(QKeySequence::Copy, this);
   copy->setContext(Qt::WindowShortcut);
   connect(copy, &QShortcut::activated, this, &TCheckWindow::buCopyResultsClick);
-  connect(&FTimer, &QTimer::timeout, this, &TCheckWindow::Drain);
 }
 
-TCheckWindow::~TCheckWindow() {
-  FCancel = true;
-  if (FWorker.joinable()) FWorker.join();
-}
+TCheckWindow::~TCheckWindow() = default;  // the job stops and joins its thread
 
 void TCheckWindow::Start() {
   if (Running()) return;
   FModel->Clear();
+  FMessages.clear();
+  teMessages->clear();
+  teMessages->hide();
   {
     const std::lock_guard guard(FMutex);
     FPending.clear();
-    FResults = std::make_unique<TResultsText>();
+    FPendingMessages.clear();
     FCounts = {};
+    FAllListed = false;
   }
-  FCancel = false;
-  FCancelled = false;
-  FDone = 0;
-  FTotal = -1;
   setWindowTitle(Title(FChecksumFiles));
   pbProgress->setRange(0, 0);  // busy until the bytes to read are known
   lStatus->setText(QStringLiteral("Reading the checksum files…"));
   lSummary->clear();
+  lSummary->setStyleSheet({});
   buCancel->setEnabled(true);
   buCancel->setFocus();
   std::vector<std::string> lists;
   for (const QString& file : FChecksumFiles) lists.push_back(QFile::encodeName(file).toStdString());
-  FElapsed.start();
-  FTimer.start(100);
-  FWorker = std::thread([this, lists] {
-    // The bytes to read are counted beside the check, which need not wait for them.
-    std::thread counter([this, lists] { FTotal = ListedBytes(lists, FCancel); });
-    TCheckOptions options;
-    options.FLookup = TNameLookup::ListFolderOnly;
-    TCheckControl control;
-    control.FCancel = &FCancel;
-    control.FOnBytes = [this](std::int64_t ABytes) { FDone += ABytes; };
-    TCheckTally tally;
-    const int jobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    RunCheck(lists, options, jobs, control, tally, [&](const TCheckOutcome& AOutcome) {
-      std::optional<TCheckRow> row =
-          AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd ? std::nullopt : RowOf(AOutcome);
-      const std::lock_guard guard(FMutex);
-      FResults->Add(AOutcome);
-      if (row) FPending.push_back(std::move(*row));
-      FCounts = tally.Total();
-    });
-    counter.join();
-    QMetaObject::invokeMethod(this, "Done", Qt::QueuedConnection, Q_ARG(bool, FCancel));
-  });
+  FJob.Start(
+      [this, lists](TJobState& VState) {
+        // Each checksum file is read once, and the size of every entry's file counted as the entry
+        // is read: a stream could not be read a second time.
+        TCheckOptions options;
+        options.FLookup = TNameLookup::ListFolderOnly;
+        TCheckControl control;
+        control.FCancel = &VState.FCancel;
+        control.FOnBytes = [&VState](std::int64_t ABytes) { VState.FDone += ABytes; };
+        control.FOnListed = [&VState](std::int64_t ABytes) { VState.FTotal += ABytes; };
+        control.FOnAllListed = [this] {
+          const std::lock_guard guard(FMutex);
+          FAllListed = true;
+        };
+        TCheckTally tally;
+        int rows = 0;
+        std::size_t outside = 0;  // of the current checksum file
+        RunCheck(lists, options, ProcessorCount(), control, tally, [&](const TCheckOutcome& AOutcome) {
+          std::optional<TCheckRow> row =
+              AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd ? std::nullopt : RowOf(AOutcome);
+          const std::lock_guard guard(FMutex);
+          if (row) {
+            outside += row->FOutside ? 1 : 0;
+            FPending.push_back(std::move(*row));
+            ++rows;
+          }
+          if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
+            for (const std::string& line : AOutcome.FListEnd.FErr)
+              FPendingMessages.push_back({line, !line.starts_with("WARNING: "), false, rows});
+            if (outside > 0) {
+              const std::string shown = AOutcome.FItem.FListEnd->FShown;
+              FPendingMessages.push_back(
+                  {"WARNING: " + std::to_string(outside) + (outside == 1 ? " name" : " names") + " in " + shown +
+                       (outside == 1 ? " leads" : " lead") +
+                       " outside its folder (an absolute name, or one that climbs out with ..): marked in the list",
+                   false, true, rows});
+            }
+            outside = 0;
+          }
+          FCounts = tally.Total();
+        });
+      },
+      [this] { Drain(); }, [this](const std::exception_ptr&) { Done(); });
+}
+
+void TCheckWindow::AddMessage(const TMessage& AMessage) {
+  FMessages.push_back(AMessage);
+  teMessages->append(HtmlLine(AMessage.FText, AMessage.FError));
+  teMessages->show();
 }
 
 void TCheckWindow::Drain() {
   std::vector<TCheckRow> rows;
+  std::vector<TMessage> messages;
   TCheckCounts counts;
+  bool allListed = false;
   {
     const std::lock_guard guard(FMutex);
     rows.swap(FPending);
+    messages.swap(FPendingMessages);
     counts = FCounts;
+    allListed = FAllListed;
   }
-  const std::string summary = SummaryText(counts);
   FModel->Append(std::move(rows));
-  lSummary->setText(Utf8(summary));
-  const std::int64_t total = FTotal;
-  if (total < 0) return;
-  const std::int64_t done = std::min<std::int64_t>(FDone, total);
+  for (const TMessage& message : messages) AddMessage(message);
+  lSummary->setText(Utf8(SummaryText(counts)));
+  const std::int64_t total = FJob.State().FTotal;
+  const std::int64_t done = std::min<std::int64_t>(FJob.State().FDone, total);
+  if (!allListed) {
+    // The total grows as the checksum files are read: a bar against it would tell nothing.
+    if (done > 0) lStatus->setText(ProgressText(done, -1, FJob.Seconds()));
+    return;
+  }
   pbProgress->setRange(0, kProgressSteps);
   pbProgress->setValue(ProgressSteps(done, total));
-  lStatus->setText(ProgressText(done, total, static_cast<double>(FElapsed.elapsed()) / 1000.0));
+  lStatus->setText(ProgressText(done, total, FJob.Seconds()));
 }
 
-void TCheckWindow::Done(bool ACancelled) {
-  if (FWorker.joinable()) FWorker.join();
-  FTimer.stop();
-  Drain();
-  FCancelled = ACancelled;
+void TCheckWindow::Done() {
+  const bool cancelled = FJob.Cancelled();
+  TCheckCounts counts;
+  {
+    const std::lock_guard guard(FMutex);
+    counts = FCounts;
+  }
+  const std::size_t entries = counts.FOk + counts.FFailed + counts.FUnreadable;
   pbProgress->setRange(0, kProgressSteps);
-  const std::int64_t total = std::max<std::int64_t>(FTotal, 0);
-  if (!ACancelled) pbProgress->setValue(kProgressSteps);
-  const double seconds = static_cast<double>(FElapsed.elapsed()) / 1000.0;
-  lStatus->setText(ACancelled  ? QStringLiteral("Cancelled: the rows above were done, the others not checked.")
-                   : total > 0 ? QStringLiteral("Done in %1 s: %2.")
-                                     .arg(QString::number(seconds, 'f', 1), ProgressText(total, total, seconds))
-                               : QStringLiteral("Done in %1 s.").arg(QString::number(seconds, 'f', 1)));
+  const std::int64_t total = FJob.State().FTotal;
+  // A full bar says the files were read: not when nothing was.
+  pbProgress->setValue(!cancelled && entries > 0 ? kProgressSteps : ProgressSteps(FJob.State().FDone, total));
+  const double seconds = FJob.Seconds();
+  const QString time = QString::number(seconds, 'f', 1);
+  if (cancelled) {
+    lStatus->setText(QStringLiteral("Cancelled: the rows above were done, the others not checked."));
+  } else if (counts.FListsFailed > 0) {
+    lStatus->setText(QStringLiteral("Finished in %1 s, with errors: see the messages below.").arg(time));
+  } else {
+    lStatus->setText(total > 0 ? QStringLiteral("Done in %1 s: %2.").arg(time, ProgressText(total, total, seconds))
+                               : QStringLiteral("Done in %1 s.").arg(time));
+  }
+  // A summary never reads as success when a checksum file could not be checked.
+  QString summary = Utf8(SummaryText(counts));
+  if (counts.FListsFailed > 0) {
+    summary = Counted(counts.FListsFailed, QStringLiteral("checksum file"), QStringLiteral("checksum files")) +
+              QStringLiteral(" could not be read or held nothing to check") +
+              (entries > 0 ? QStringLiteral("; ") + summary : QString());
+  }
+  lSummary->setText(summary);
+  const bool problems = counts.FListsFailed > 0 || counts.FFailed > 0 || counts.FUnreadable > 0;
+  lSummary->setStyleSheet(problems ? QStringLiteral("color:#c00000") : QString());
   buCancel->setEnabled(false);
   buClose->setFocus();
   emit Finished();
 }
 
 QString TCheckWindow::ResultsText() const {
-  const std::lock_guard guard(FMutex);
-  return FResults ? Utf8(FResults->Text("\r\n")) : QString();
+  // The command line's standard output lines, then its standard error lines: the rows' reasons and
+  // the checksum files' messages in the order they came.
+  std::string text;
+  const int rows = FModel->rowCount();
+  for (int row = 0; row < rows; ++row) {
+    const std::string line = FModel->OutLine(row);
+    if (!line.empty()) text += line + "\r\n";
+  }
+  std::size_t next = 0;
+  const auto messagesUpTo = [&](int ARows) {
+    for (; next < FMessages.size() && FMessages[next].FAfterRows <= ARows; ++next)
+      if (!FMessages[next].FWindowOnly) text += FMessages[next].FText + "\r\n";
+  };
+  for (int row = 0; row < rows; ++row) {
+    messagesUpTo(row);
+    const std::string_view reason = FModel->Reason(row);
+    if (!reason.empty()) text.append(reason).append("\r\n");
+  }
+  messagesUpTo(rows);
+  return Utf8(text);
+}
+
+QStringList TCheckWindow::Messages() const {
+  QStringList lines;
+  for (const TMessage& message : FMessages) lines << Utf8(message.FText);
+  return lines;
+}
+
+QStringList TCheckWindow::ErrorMessages() const {
+  QStringList lines;
+  for (const TMessage& message : FMessages)
+    if (message.FError) lines << Utf8(message.FText);
+  return lines;
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
@@ -377,13 +563,12 @@ void TCheckWindow::buCopyResultsClick() { Clipboard().SetAsText(ResultsText()); 
 
 void TCheckWindow::buCancelClick() {
   if (!Running()) return;
-  FCancel = true;
+  FJob.Cancel();
   lStatus->setText(QStringLiteral("Cancelling…"));
 }
 
 void TCheckWindow::closeEvent(QCloseEvent* AEvent) {
-  FCancel = true;
-  if (FWorker.joinable()) FWorker.join();
+  FJob.Stop();
   QWidget::closeEvent(AEvent);
 }
 

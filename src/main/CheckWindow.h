@@ -1,40 +1,46 @@
-// The Check window: the files listed in checksum files checked on a worker thread, one row per
-// entry, with progress, Cancel, a summary and Copy Results.
+// The Check window: the files listed in checksum files checked on a TBackgroundJob, one row per
+// entry, with progress, Cancel, the messages about the checksum files themselves, a summary and
+// Copy Results.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QElapsedTimer>
 #include <QSortFilterProxyModel>
-#include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sums/ChecksumCheck.h"
+#include "vcl/BackgroundJob.h"
 
 class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QTextEdit;
 
 // What a row shows; the order is that of sorting by result, problems last.
 enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed };
 
+// One entry's row as the check gives it, before the model packs it.
 struct TCheckRow {
-  QString FName;       // as listed
-  QString FAlgorithm;  // "SHA-256", or the name the line gives when this tool does not compute it
+  std::string FName;       // as listed (the checksum file's bytes)
+  std::string FAlgorithm;  // "SHA-256", or the name the line gives when this tool does not compute it
   TRowResult FResult = TRowResult::Ok;
-  QString FReason;  // why it could not be read
+  std::string FReason;  // Missing, Unreadable: why it could not be read
+  // Ok and found by trying an algorithm other than the first of its length: that algorithm's tag,
+  // which the command line's line names ("NAME: OK (MD4)").
+  std::string FFoundAs;
+  bool FOutside = false;  // the name leads out of the checksum file's folder (absolute, or up with ..)
 };
 
-// One row per entry, appended in batches as the entries are done.
+// One row per entry, appended in batches as the entries are done. A million rows must fit where the
+// command line needs a few megabytes: a row is 16 bytes and its name's bytes, the texts shown are
+// made when a cell is painted, and the algorithm names are kept once each.
 class TCheckResultsModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -51,13 +57,36 @@ public:
 
   void Append(std::vector<TCheckRow>&& ARows);
   void Clear();
-  const TCheckRow& Row(int AIndex) const { return FRows[static_cast<std::size_t>(AIndex)]; }
+
+  TRowResult Result(int ARow) const { return FRows[static_cast<std::size_t>(ARow)].FResult; }
+  std::string_view Name(int ARow) const;
+  std::string_view Reason(int ARow) const;
+  bool Outside(int ARow) const { return (FRows[static_cast<std::size_t>(ARow)].FFlags & kOutside) != 0; }
+  // The command line's standard output line of a row ("NAME: OK"), "" for none.
+  std::string OutLine(int ARow) const;
 
 private:
-  std::vector<TCheckRow> FRows;
+  static constexpr std::uint8_t kOutside = 1;
+  struct TPackedRow {
+    std::uint64_t FText = 0;       // where the row's bytes begin in FText: the name, then the reason
+    std::uint32_t FNameSize = 0;   // the reason runs from the name's end to the next row's bytes
+    std::uint16_t FAlgorithm = 0;  // of FAlgorithms
+    TRowResult FResult = TRowResult::Ok;
+    std::uint8_t FFlags = 0;
+  };
+  static_assert(sizeof(TPackedRow) == 16);
+  struct TAlgorithm {
+    QString FShown;
+    std::string FFoundAs;
+  };
+  std::uint16_t AlgorithmIndex(const std::string& AShown, const std::string& AFoundAs);
+
+  std::deque<TPackedRow> FRows;  // grows without a copy of all it holds
+  std::string FText;
+  std::vector<TAlgorithm> FAlgorithms;
 };
 
-// Shows every row, or only the problems.
+// Shows every row, or only the problems (and the names that lead outside the folder).
 class TProblemsFilter : public QSortFilterProxyModel {
   Q_OBJECT
 
@@ -83,15 +112,19 @@ public:
 
   // Begins checking the checksum files given.
   void Start();
-  bool Running() const { return FWorker.joinable(); }
+  bool Running() const { return FJob.Running(); }
   // What Copy Results puts on the clipboard: the command line's standard output lines, then its
   // warning lines without the program's name, each ended by CR LF.
   QString ResultsText() const;
+  // The messages about the checksum files, one a line, as the window shows them; errors in red.
+  QStringList Messages() const;
+  QStringList ErrorMessages() const;
 
   QTableView* tvResults;
   QCheckBox* cbOnlyProblems;
   QProgressBar* pbProgress;
   QLabel* lStatus;
+  QTextEdit* teMessages;
   QLabel* lSummary;
   QPushButton* buCopyResults;
   QPushButton* buCancel;
@@ -114,25 +147,29 @@ protected:
   void dropEvent(QDropEvent* AEvent) override;
 
 private:
+  // A message about a checksum file, and the row count when it came (Copy Results puts the command
+  // line's lines among the rows' own in that order).
+  struct TMessage {
+    std::string FText;
+    bool FError = false;
+    bool FWindowOnly = false;  // the window's own warning, which the command line does not give
+    int FAfterRows = 0;
+  };
   void Drain();
-  // The worker has ended; posted by it to the window's thread.
-  Q_INVOKABLE void Done(bool ACancelled);
-  void ShowSummary();
+  void Done();
+  void AddMessage(const TMessage& AMessage);
 
   QStringList FChecksumFiles;
   TCheckResultsModel* FModel;
   TProblemsFilter* FFilter;
-  std::thread FWorker;
-  std::atomic<bool> FCancel{false};
-  std::atomic<std::int64_t> FDone{0};
-  std::atomic<std::int64_t> FTotal{-1};  // -1: not known yet
-  QTimer FTimer;
-  QElapsedTimer FElapsed;
-  bool FCancelled = false;
+  TBackgroundJob FJob;
 
-  // Written by the worker, taken by the window.
+  // Written by the job, taken by the window.
   mutable std::mutex FMutex;
   std::vector<TCheckRow> FPending;
-  std::unique_ptr<TResultsText> FResults;
+  std::vector<TMessage> FPendingMessages;
   TCheckCounts FCounts;
+  bool FAllListed = false;
+
+  std::vector<TMessage> FMessages;
 };

@@ -1,6 +1,8 @@
 // The Create Checksum File dialog.
 #include "CreateDialog.h"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -16,9 +18,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "JobProgress.h"
 #include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
+#include "rtl/Processors.h"
 #include "sums/ChecksumCreate.h"
 #include "vcl/Forms.h"
 
@@ -130,15 +135,11 @@ TCreateChecksumDialog::TCreateChecksumDialog(const QStringList& APaths, QWidget*
     if (!folder.isEmpty()) lbPaths->addItem(folder);
     UpdateDestination();
   });
-  connect(&FTimer, &QTimer::timeout, this, &TCreateChecksumDialog::Tick);
   UpdateDestination();
   buCreate->setFocus();
 }
 
-TCreateChecksumDialog::~TCreateChecksumDialog() {
-  FCancel = true;
-  if (FWorker.joinable()) FWorker.join();
-}
+TCreateChecksumDialog::~TCreateChecksumDialog() = default;  // the job stops and joins its thread
 
 TCreateChecksumDialog::TConfirm TCreateChecksumDialog::SetConfirmHook(TConfirm AHook) {
   TConfirm previous = std::move(ConfirmHook());
@@ -172,78 +173,127 @@ void TCreateChecksumDialog::SetRunning(bool ARunning) {
   }
 }
 
+bool TCreateChecksumDialog::Confirm(const QString& AQuestion) {
+  return ConfirmHook() ? ConfirmHook()(AQuestion)
+                       : QMessageBox::question(this, QStringLiteral("Replace Checksum File"), AQuestion,
+                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> TCreateChecksumDialog::FileToWrite(const QString& ADestination) {
+  // A symbolic link is written through, as a careful editor saves: the file it points to gets the
+  // listing and the link stays. The question names both, a link that points nowhere too (its
+  // target is created).
+  QString file = QFileInfo(ADestination).absoluteFilePath();
+  QString link;
+  for (int hops = 0; QFileInfo(file).isSymLink(); ++hops) {
+    if (hops == 40) {
+      SetStatus(QStringLiteral("\"%1\" is a symbolic link that leads to itself.").arg(ADestination));
+      return std::nullopt;
+    }
+    if (link.isEmpty()) link = file;
+    file = QFileInfo(file).symLinkTarget();
+  }
+  // By the system's own word: the file put in its place would replace a device or a FIFO.
+  struct stat st {};
+  const bool exists = ::stat(QFile::encodeName(file).constData(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    SetStatus(QStringLiteral("\"%1\" is a folder: name a file to save the checksum file as.").arg(ADestination));
+    return std::nullopt;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    SetStatus(
+        QStringLiteral("\"%1\" is not a regular file: name a file to save the checksum file as.").arg(ADestination));
+    return std::nullopt;
+  }
+  if (!link.isEmpty()) {
+    const QString question =
+        exists ? QStringLiteral("\"%1\" is a symbolic link to \"%2\". Replace \"%2\"?").arg(link, file)
+               : QStringLiteral(
+                     "\"%1\" is a symbolic link to \"%2\", which does not exist. "
+                     "Create \"%2\"?")
+                     .arg(link, file);
+    if (!Confirm(question)) return std::nullopt;
+  } else if (exists && !Confirm(QStringLiteral("\"%1\" exists. Replace it?").arg(file))) {
+    return std::nullopt;
+  }
+  return file;
+}
+
 void TCreateChecksumDialog::buCreateClick() {
   if (Running()) return;
   const std::vector<std::string> paths = Paths();
   const QString destination = eDestination->text();
   if (paths.empty() || destination.isEmpty()) {
-    lStatus->setText(paths.empty() ? QStringLiteral("Add the files or folders to list.")
-                                   : QStringLiteral("Name the checksum file."));
+    SetStatus(paths.empty() ? QStringLiteral("Add the files or folders to list.")
+                            : QStringLiteral("Name the checksum file."));
     return;
   }
-  if (QFileInfo::exists(destination)) {
-    const QString question =
-        QStringLiteral("\"%1\" exists. Replace it?").arg(QFileInfo(destination).absoluteFilePath());
-    const bool replace =
-        ConfirmHook() ? ConfirmHook()(question)
-                      : QMessageBox::question(this, QStringLiteral("Replace Checksum File"), question,
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-    if (!replace) return;
-  }
+  SetStatus({});  // what the last run said is no answer to this one
+  const std::optional<QString> file = FileToWrite(destination);
+  if (!file) return;
   TCreateOptions options;
   options.FSlot = static_cast<std::size_t>(cbAlgorithm->currentData().toULongLong());
   options.FFormat = static_cast<TCreateFormat>(cbFormat->currentData().toInt());
-  options.FDestination = Bytes(destination);
+  options.FDestination = Bytes(*file);
   options.FVersion = QUORVEL_VERSION;
-  options.FJobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  options.FCancel = &FCancel;
-  options.FDone = &FDone;
-  FCancel = false;
-  FDone = 0;
-  FTotal = 0;
+  options.FJobs = ProcessorCount();
   SetRunning(true);
-  lStatus->setText(QStringLiteral("Finding the files…"));
+  SetStatus(QStringLiteral("Finding the files…"));
   pbProgress->setValue(0);
-  FElapsed.start();
-  FTimer.start(100);
-  FWorker = std::thread([this, paths, options] {
-    bool ok = false;
-    QString message;
-    try {
-      const std::vector<TCreateItem> items = FilesToList(paths, options.FDestination);
-      std::int64_t total = 0;
-      for (const auto& item : items) total += item.FSize;
-      FTotal = total;
-      const std::size_t listed = CreateChecksumFile(items, options);
-      ok = true;
-      message = QStringLiteral("Created \"%1\": %2 %3.")
-                    .arg(Named(options.FDestination))
-                    .arg(listed)
-                    .arg(listed == 1 ? QStringLiteral("file") : QStringLiteral("files"));
-    } catch (const EAbort&) {
-      message = QStringLiteral("Cancelled; no file was written.");
-    } catch (const Exception& e) {
-      message = QString::fromStdU16String(e.Message());
-    } catch (const std::exception& e) {
-      message = QString::fromUtf8(e.what());
-    }
-    QMetaObject::invokeMethod(this, "Done", Qt::QueuedConnection, Q_ARG(bool, ok), Q_ARG(QString, message));
-  });
+  auto listed = std::make_shared<std::size_t>(0);
+  FJob.Start(
+      [paths, options, listed](TJobState& VState) {
+        TCreateOptions run = options;
+        run.FCancel = &VState.FCancel;
+        run.FDone = &VState.FDone;
+        const std::vector<TCreateItem> items = FilesToList(paths, run.FDestination);
+        std::int64_t total = 0;
+        for (const auto& item : items) total += item.FSize;
+        VState.FTotal = total;
+        *listed = CreateChecksumFile(items, run);
+      },
+      [this] { Tick(); },
+      [this, listed, written = *file](const std::exception_ptr& AFailure) {
+        if (!AFailure) {
+          Done(true, QStringLiteral("Created \"%1\": %2 %3.")
+                         .arg(written)
+                         .arg(*listed)
+                         .arg(*listed == 1 ? QStringLiteral("file") : QStringLiteral("files")));
+          return;
+        }
+        try {
+          std::rethrow_exception(AFailure);
+        } catch (const EAbort&) {
+          Done(false, QStringLiteral("Cancelled; no file was written."));
+        } catch (const Exception& e) {
+          Done(false, QString::fromStdU16String(e.Message()));
+        } catch (const std::exception& e) {
+          Done(false, QString::fromUtf8(e.what()));
+        }
+      });
 }
 
 void TCreateChecksumDialog::Tick() {
-  const std::int64_t total = FTotal;
-  if (total <= 0) return;
-  const std::int64_t done = FDone;
+  const std::int64_t total = FJob.State().FTotal;
+  if (total <= 0 || FJob.Cancelled()) return;
+  const std::int64_t done = FJob.State().FDone;
   pbProgress->setValue(ProgressSteps(done, total));
-  lStatus->setText(ProgressText(done, total, static_cast<double>(FElapsed.elapsed()) / 1000.0));
+  SetStatus(ProgressText(done, total, FJob.Seconds()));
+}
+
+void TCreateChecksumDialog::SetStatus(const QString& AText) {
+  constexpr qsizetype kLongestWord = 60;
+  QStringList words = AText.split(u' ');
+  for (QString& word : words)
+    if (word.size() > kLongestWord)
+      word = word.left(kLongestWord / 2 - 1) + QChar(0x2026) + word.right(kLongestWord / 2);
+  lStatus->setText(words.join(u' '));
+  lStatus->setToolTip(words.join(u' ') == AText ? QString() : AText);
 }
 
 void TCreateChecksumDialog::Done(bool AOk, const QString& AMessage) {
-  if (FWorker.joinable()) FWorker.join();
-  FTimer.stop();
   if (AOk) pbProgress->setValue(kProgressSteps);
-  lStatus->setText(AMessage);
+  SetStatus(AMessage);
   SetRunning(false);
   buCancel->setText(AOk ? QStringLiteral("Close") : QStringLiteral("Cancel"));
   if (AOk) buCancel->setFocus();
@@ -253,8 +303,8 @@ void TCreateChecksumDialog::Done(bool AOk, const QString& AMessage) {
 void TCreateChecksumDialog::reject() {
   // Escape and Cancel stop a run; with none running they close the dialog.
   if (Running()) {
-    FCancel = true;
-    lStatus->setText(QStringLiteral("Cancelling…"));
+    FJob.Cancel();
+    SetStatus(QStringLiteral("Cancelling…"));
     return;
   }
   QDialog::reject();

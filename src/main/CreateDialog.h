@@ -1,16 +1,15 @@
 // The Create Checksum File dialog: files and folders hashed with one algorithm into one checksum
-// file, on a worker thread, with progress and Cancel.
+// file, on a TBackgroundJob, with progress and Cancel.
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QTimer>
 
-#include <atomic>
-#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "vcl/BackgroundJob.h"
 
 class QComboBox;
 class QLabel;
@@ -40,7 +39,7 @@ public:
   QPushButton* buCreate;
   QPushButton* buCancel;
 
-  bool Running() const { return FWorker.joinable(); }
+  bool Running() const { return FJob.Running(); }
 
   // Asks whether an existing destination may be replaced (tests answer in its place).
   using TConfirm = std::function<bool(const QString& AQuestion)>;
@@ -57,16 +56,17 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
 private:
   std::vector<std::string> Paths() const;
   void UpdateDestination();
+  // The file to write for the destination named, or none after telling why not or being told not
+  // to replace it.
+  std::optional<QString> FileToWrite(const QString& ADestination);
+  bool Confirm(const QString& AQuestion);
   void Tick();
-  // The worker has ended; posted by it to the dialog's thread.
-  Q_INVOKABLE void Done(bool AOk, const QString& AMessage);
+  void Done(bool AOk, const QString& AMessage);
   void SetRunning(bool ARunning);
+  // The status line: a word too long for the dialog (a path of thousands of bytes) shown cut in its
+  // middle, the whole text in the tooltip.
+  void SetStatus(const QString& AText);
 
   bool FDestinationEdited = false;
-  std::thread FWorker;
-  std::atomic<bool> FCancel{false};
-  std::atomic<std::int64_t> FDone{0};
-  std::atomic<std::int64_t> FTotal{0};
-  QTimer FTimer;
-  QElapsedTimer FElapsed;
+  TBackgroundJob FJob;
 };

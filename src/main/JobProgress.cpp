@@ -23,7 +23,8 @@ QString Duration(double ASeconds) {
 
 QString ProgressText(std::int64_t ADone, std::int64_t ATotal, double ASeconds) {
   QString text =
-      Megabytes(static_cast<double>(ADone)) + QStringLiteral(" of ") + Megabytes(static_cast<double>(ATotal));
+      Megabytes(static_cast<double>(ADone)) +
+      (ATotal < 0 ? QStringLiteral(" read") : QStringLiteral(" of ") + Megabytes(static_cast<double>(ATotal)));
   if (ASeconds >= 0.2 && ADone > 0) {
     const double rate = static_cast<double>(ADone) / ASeconds;
     text += QStringLiteral(", %1 MB/s").arg(QString::number(rate / 1e6, 'f', rate < 1e7 ? 1 : 0));

@@ -9,11 +9,11 @@
 #include <QTextCursor>
 
 #include <algorithm>
-#include <thread>
 
 #include "CheckWindow.h"
 #include "CreateDialog.h"
 #include "report/ReportAlgorithms.h"
+#include "rtl/Processors.h"
 #include "sums/ChecksumSidecar.h"
 // The generated form code names its parameter after the form, as the global Form1 is named.
 #pragma GCC diagnostic push
@@ -121,7 +121,7 @@ void TForm1::miCompareWithClipboardClick() {
       options.FPasses = {};
       options.FPasses[ASlot] = APass;
       // One pass: it may have every processor (BLAKE3 shares its tree among them).
-      options.FConcurrentPasses = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+      options.FConcurrentPasses = ProcessorCount();
       options.FOnProgress = [&VState](std::int64_t ADone, std::int64_t ATotal) {
         VState.FTotal = ATotal;
         VState.FDone = ADone;

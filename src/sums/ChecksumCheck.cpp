@@ -49,6 +49,7 @@ public:
   }
 
   const std::string& Error() const { return FError; }
+  bool IsStream() const { return FStream && FStream->IsStream(); }
 
   // Reads on until at least ABytes are held in memory; true when that is the whole file (false
   // after a read error too).
@@ -173,8 +174,8 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     if (FNext == FLists.size()) return std::nullopt;
     const std::string& name = FLists[FNext++];
     FShown = ShownList(name);
-    FFolder = ListFolder(name);
     FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n');
+    FFolder = FReader->IsStream() ? std::string() : ListFolder(name);
     FParser =
         std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();
@@ -517,6 +518,26 @@ std::string SummaryText(const TCheckCounts& ACounts) {
   return text;
 }
 
+namespace {
+
+// The size of the regular file an entry names, 0 for anything else: one stat() a name tried.
+std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) {
+  if (AOptions.FStreams && AItem.FEntry.FName == "-") return 0;
+  std::int64_t size = 0;
+  ResolveListedName(
+      AItem.FEntry.FName, AItem.FListFolder,
+      [&size](const std::string& APath) {
+        struct stat st {};
+        if (::stat(APath.c_str(), &st) != 0) return false;
+        size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+        return true;
+      },
+      AOptions.FLookup);
+  return size;
+}
+
+}  // namespace
+
 bool RunCheck(const std::vector<std::string>& ALists, const TCheckOptions& AOptions, int AJobs,
               const TCheckControl& AControl, TCheckTally& VTally,
               const std::function<void(const TCheckOutcome& AOutcome)>& AEmit) {
@@ -535,7 +556,11 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
   RunOrdered<TCheckItem, TCheckOutcome>(
       [&]() -> std::optional<TCheckItem> {
         if (cancelled()) return std::nullopt;
-        return source.Next();
+        std::optional<TCheckItem> item = source.Next();
+        if (item && item->FKind == TCheckItem::TKind::Entry && AControl.FOnListed)
+          AControl.FOnListed(ListedSize(*item, AOptions));
+        if (!item && AControl.FOnAllListed) AControl.FOnAllListed();
+        return item;
       },
       [&](TCheckItem& AItem) {
         TCheckOutcome outcome;

@@ -88,6 +88,12 @@ struct TCheckControl {
   // others leave idle. RunCheck makes its own of its jobs when none is given; CheckEntry without
   // one: one thread a file.
   TThreadBudget* FThreads = nullptr;
+  // RunCheck, on its calling thread: the size of the file each entry names, as the entry is read
+  // from its checksum file and its name resolved (0 when it names no regular file), and once when
+  // every entry has been read. So a window learns the bytes to read without reading the checksum
+  // files twice (a stream cannot be).
+  TBytesProgress FOnListed;
+  std::function<void()> FOnAllListed;
 };
 
 // The end of one checksum file, as read: what it held besides entries.
@@ -113,7 +119,8 @@ struct TCheckItem {
   } FKind = TKind::Entry;
   TSumEntry FEntry;
   std::size_t FList = 0;    // which of the checksum files given to the source
-  std::string FListFolder;  // names are resolved from here ("" for the current folder)
+  std::string FListFolder;  // names are resolved from here ("" for the current folder, and for a
+                            // checksum file that is a stream: its name, /dev/fd/63, is no folder)
   std::shared_ptr<const TListEnd> FListEnd;
   // Standard error lines that come before this item's own: with FWarn, the improperly formatted
   // lines read since the item before ("'SUMS': 3: improperly formatted MD5 checksum line").

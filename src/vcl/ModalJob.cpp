@@ -10,11 +10,10 @@
 
 #include <exception>
 #include <memory>
-#include <thread>
+#include <utility>
 
 namespace {
 
-constexpr int kPollMs = 50;
 constexpr int kProgressSteps = 1000;
 
 bool IsUserInput(QEvent::Type AType) {
@@ -75,21 +74,11 @@ private:
 }  // namespace
 
 void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(TJobState& VState)>& AJob) {
-  TJobState state;
+  TBackgroundJob job;
   std::exception_ptr failure;
-  std::atomic<bool> finished{false};
+  bool finished = false;
   QEventLoop loop;
-  TFormGuard guard(AForm, state);
-
-  std::thread worker([&] {
-    try {
-      AJob(state);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    finished = true;
-    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-  });
+  TFormGuard guard(AForm, job.State());
 
   // Not modal in Qt's sense, so that the form can still be asked to close (which cancels); the
   // guard keeps the form's controls from taking input, and the dialog stays above the form.
@@ -101,9 +90,9 @@ void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->setMinimumDuration(0);
-    QObject::connect(dialog.get(), &QProgressDialog::canceled, [&state] { state.FCancel = true; });
+    QObject::connect(dialog.get(), &QProgressDialog::canceled, [&job] { job.Cancel(); });
     // Escape rejects the dialog.
-    QObject::connect(dialog.get(), &QDialog::rejected, [&state] { state.FCancel = true; });
+    QObject::connect(dialog.get(), &QDialog::rejected, [&job] { job.Cancel(); });
     dialog->show();
     // The keyboard goes to the dialog, so that Escape cancels, also where no window manager gives
     // the focus to a new window (the request waits until the window is on the screen).
@@ -115,21 +104,27 @@ void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(
   QObject::connect(&delay, &QTimer::timeout, showProgress);
   delay.start(kProgressDelayMs);
 
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (finished) loop.quit();
-    const std::int64_t total = state.FTotal;
-    if (dialog && total > 0 && !state.FCancel) {
-      dialog->setValue(static_cast<int>(state.FDone * kProgressSteps / total));
-    }
-  });
-  poll.start(kPollMs);
-
+  job.Start(
+      [&](TJobState& VState) {
+        try {
+          AJob(VState);
+        } catch (...) {
+          failure = std::current_exception();  // kept also when the loop ends before the job's end arrives
+        }
+      },
+      [&] {
+        const std::int64_t total = job.State().FTotal;
+        if (dialog && total > 0 && !job.Cancelled())
+          dialog->setValue(static_cast<int>(job.State().FDone * kProgressSteps / total));
+      },
+      [&](const std::exception_ptr& /*AFailure: none, the work catches its own*/) {
+        finished = true;
+        loop.quit();
+      });
   loop.exec();
   // The loop also ends when the application is told to quit: the job is cancelled then, and ends
   // within a few milliseconds.
-  if (!finished) state.FCancel = true;
-  worker.join();
+  if (!finished) job.Stop();
   dialog.reset();
   if (guard.CloseRequested()) QMetaObject::invokeMethod(AForm, "close", Qt::QueuedConnection);
   if (failure) std::rethrow_exception(failure);

@@ -3,21 +3,13 @@
 
 #include <QString>
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
+
+#include "BackgroundJob.h"
 
 class QWidget;
 
-// What a job shares with the window: its progress, written by the job, and the cancel request,
-// set by the window.
-struct TJobState {
-  std::atomic<std::int64_t> FDone{0};
-  std::atomic<std::int64_t> FTotal{0};
-  std::atomic<bool> FCancel{false};
-};
-
-// Runs AJob on a worker thread and returns when it has finished, processing events meanwhile so
+// Runs AJob on a TBackgroundJob and returns when it has finished, processing events meanwhile so
 // that AForm keeps repainting. Mouse and keyboard input to AForm is swallowed while the job runs.
 // When the job takes longer than kProgressDelayMs a progress dialog shows AText, the percentage
 // done and a Cancel button, and takes the keyboard focus; Cancel or Escape sets FCancel. Closing

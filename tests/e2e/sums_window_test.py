@@ -4,12 +4,14 @@ the keyboard as a user would.
 
 Create: `quorvelhash --create FOLDER`, Return, and the checksum file must pass the peer's own check
 (sha256sum -c, md5sum -c, cksum -c, rhash -c) for each algorithm and format; an existing file is
-replaced only after Yes; Escape cancels a long run and leaves no file behind.
+replaced only after Yes, a folder is refused at once; Escape cancels a long run and leaves no file
+behind.
 
 Check: `quorvelhash --check` on a folder with OK, FAILED, missing and unreadable entries (a read
 error injected by the preloaded fault library) and on an OpenPGP-signed checksum file; Copy
 Results (Ctrl+C) must equal what quorvelhash-cli -c prints, with CR LF line ends; Escape cancels a
-long check. Ctrl+Shift+K in the main window, with the focus in the edit and in the memo, offers the
+long check; a checksum file that is a pipe or a FIFO is read once, its names found from the
+current folder. Ctrl+Shift+K in the main window, with the focus in the edit and in the memo, offers the
 checksum file beside the file last hashed.
 
 Peer tools that are missing are reported and their cases skipped (exit status 77).
@@ -152,6 +154,18 @@ def create_cases(check, program, here):
         xdotool("key", "alt+y")
         wait_for("the file to be replaced", lambda: os.stat(sums).st_mtime != 1)
         check("Yes replaces it with the same listing", open(sums, "rb").read(), listed)
+        # A folder as the destination is refused at once: no question, nothing hashed.
+        xdotool("windowfocus", "--sync", dialog)
+        xdotool("key", "--delay", "80", "alt+s", "ctrl+a")
+        xdotool("type", "--delay", "10", os.path.join(folder, "sub"))
+        read_before = bytes_read(app.pid)
+        xdotool("key", "Return")
+        time.sleep(1)
+        check("a folder as the destination is refused without a question",
+              xdotool("search", "--onlyvisible", "--name", REPLACE_TITLE), "")
+        check("... and before a file is read", bytes_read(app.pid) - read_before < 4096, True)
+        check("... and the folder is left as it was", sorted(os.listdir(os.path.join(folder, "sub"))),
+              ["c d.txt", "deeper"])
         xdotool("windowfocus", "--sync", dialog)
         xdotool("key", "Escape")
         check("Escape closes the dialog and ends the program", app.wait(timeout=TIMEOUT), 0)
@@ -265,6 +279,59 @@ def check_cases(check, program, cli, fault_library, here):
             app.wait()
 
 
+def results_settled(window_id, expected_lines):
+    """Ctrl+C in the Check window until the results hold expected_lines lines or stop growing for
+    three seconds (a check that loses entries never gets there); the last copy."""
+    xdotool("windowfocus", "--sync", window_id)
+    last, since = b"", time.monotonic()
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        got = copied(["ctrl+c"], previous=b"sentinel")
+        if got.count(b"\r\n") >= expected_lines:
+            return got
+        if got != last:
+            last, since = got, time.monotonic()
+        elif got and time.monotonic() - since > 3:
+            return got
+        time.sleep(0.3)
+    return last
+
+
+def stream_cases(check, program, here):
+    """--check on a checksum file that is a stream: `<(cat SHA256SUMS)` (a pipe named /dev/fd/N)
+    and a named FIFO, each read once, its names found from the current folder, as -c does."""
+    folder = os.path.join(here, "stream")
+    make_files(folder, {"ok.txt": b"abc"})
+    lines = 20000
+    listing = ("%s  ok.txt\n" % hashlib.sha256(b"abc").hexdigest()).encode() * lines
+    with open(os.path.join(here, "STREAMSUMS"), "wb") as f:
+        f.write(listing)
+    fifo = os.path.join(here, "fifo", "SUMS")
+    os.mkdir(os.path.dirname(fifo))
+    os.mkfifo(fifo)
+    # (what, the command, the title's name)
+    cases = [("a pipe, <(cat SHA256SUMS)", ["bash", "-c", 'exec "$0" --check <(cat ../STREAMSUMS)', program], None),
+             ("a named FIFO", [program, "--check", fifo], "SUMS")]
+    for what, command, title in cases:
+        app = subprocess.Popen(command, cwd=folder)
+        writer = None
+        try:
+            if title == "SUMS":
+                # The writer first: the window opens a FIFO without waiting for one.
+                writer = subprocess.Popen(["sh", "-c", 'exec cat STREAMSUMS > "$0"', fifo], cwd=here)
+            found = window("^Check Checksums — " + (title or "[0-9]+") + "$")
+            got = results_settled(found, lines)
+            check("%s: every entry checked once, found from the current folder" % what,
+                  (got.count(b"ok.txt: OK\r\n"), got.count(b"\r\n")), (lines, lines))
+            xdotool("key", "Escape")
+            check("%s: Escape closes the window" % what, app.wait(timeout=TIMEOUT), 0)
+        finally:
+            for process in (app, writer):
+                if process is not None and process.poll() is None:
+                    process.kill()
+                    process.wait()
+
+
 def sidecar_cases(check, program, here):
     """Ctrl+Shift+K after hashing offers NAME.sha256 beside the file, from the edit and the memo."""
     folder = os.path.join(here, "sidecar")
@@ -305,6 +372,7 @@ def main(program, fault_library):
     with tempfile.TemporaryDirectory(prefix="quorvel-sums-window-") as here:
         skipped = create_cases(check, program, here)
         check_cases(check, program, cli, fault_library, here)
+        stream_cases(check, program, here)
         sidecar_cases(check, program, here)
     return check.result(("missing " + ", ".join(sorted(set(skipped)))) if skipped else None)
 

@@ -363,11 +363,17 @@ private slots:
   }
 };
 
+int RunCheckWindowTests(int argc, char** argv);
+int RunCreateDialogTests(int argc, char** argv);
+
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
   Application->Initialize();
   TFormTest test;
-  return QTest::qExec(&test, argc, argv);
+  int failed = QTest::qExec(&test, argc, argv);
+  failed += RunCheckWindowTests(argc, argv);
+  failed += RunCreateDialogTests(argc, argv);
+  return failed;
 }
 
 #include "FormTest.moc"

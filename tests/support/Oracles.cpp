@@ -3,7 +3,10 @@
 #include "support/Oracles.h"
 
 #include <isa-l/crc.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/provider.h>
 #include <zlib.h>
 
@@ -31,6 +34,8 @@ struct TProviders {
   OSSL_PROVIDER* FLegacy;
   OSSL_PROVIDER* FDefault;
 };
+
+void LoadProviders() { static const TProviders providers; }
 
 // The fetched digests, freed at exit before the providers.
 struct TDigests {
@@ -134,7 +139,7 @@ struct TPlainMD2 {
 }  // namespace
 
 const EVP_MD* OpenSSLDigest(const char* AAlgorithm) {
-  static const TProviders providers;
+  LoadProviders();
   static TDigests digests;
   EVP_MD*& md = digests.FByName[AAlgorithm];
   if (md == nullptr) md = EVP_MD_fetch(nullptr, AAlgorithm, nullptr);
@@ -155,6 +160,36 @@ std::string Digest(const char* AAlgorithm, std::span<const std::uint8_t> AData) 
   TDigestContext ctx(AAlgorithm);
   ctx.Update(AData.data(), AData.size());
   return ctx.FinalHex();
+}
+
+std::string Hmac(const char* AAlgorithm, std::span<const std::uint8_t> AKey, std::span<const std::uint8_t> AData) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  // HMAC() takes a null key pointer for a missing key; an empty one must still be a valid pointer.
+  static const unsigned char kNoKey = 0;
+  if (HMAC(OpenSSLDigest(AAlgorithm), AKey.empty() ? &kNoKey : AKey.data(), static_cast<int>(AKey.size()), AData.data(),
+           AData.size(), out, &length) == nullptr) {
+    throw std::runtime_error(std::string("OpenSSL's HMAC failed for ") + AAlgorithm);
+  }
+  return ToHex(std::span<const std::uint8_t>(out, length));
+}
+
+std::string Blake2bMac(std::span<const std::uint8_t> AKey, std::span<const std::uint8_t> AData, std::size_t ASize) {
+  LoadProviders();
+  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "BLAKE2BMAC", nullptr);
+  if (mac == nullptr) throw std::runtime_error("OpenSSL lacks BLAKE2BMAC");
+  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+  std::size_t size = ASize;
+  const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size), OSSL_PARAM_construct_end()};
+  unsigned char out[64];
+  std::size_t length = 0;
+  const bool done = EVP_MAC_init(ctx, AKey.data(), AKey.size(), params) == 1 &&
+                    EVP_MAC_update(ctx, AData.data(), AData.size()) == 1 &&
+                    EVP_MAC_final(ctx, out, &length, sizeof(out)) == 1;
+  EVP_MAC_CTX_free(ctx);
+  EVP_MAC_free(mac);
+  if (!done) throw std::runtime_error("OpenSSL's BLAKE2BMAC failed");
+  return ToHex(std::span<const std::uint8_t>(out, length));
 }
 
 std::string DigestOfZeros(const char* AAlgorithm, std::uint64_t ACount) {

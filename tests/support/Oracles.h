@@ -1,4 +1,4 @@
-// Independent results to compare with: OpenSSL for MD4, MD5, SHA-1, SHA-2 and SHA-3, zlib for
+// Independent results to compare with: OpenSSL for MD4, MD5, SHA-1, SHA-2 and SHA-3 (and their HMAC), zlib for
 // CRC-32, ISA-L for CRC-32C, a bit-at-a-time CRC-16/ARC written straight from the catalogue's
 // parameters, a plain MD2 written straight from RFC 1319, and a plain BLAKE3. Used by the tests, the
 // fuzz targets and, as peers, the benchmarks.
@@ -16,6 +16,11 @@ namespace oracle {
 
 // Upper-case hex of OpenSSL's digest ("MD4", "MD5", "SHA1", "SHA256" ...) of AData.
 std::string Digest(const char* AAlgorithm, std::span<const std::uint8_t> AData);
+// Upper-case hex of OpenSSL's HMAC() with that digest ("SHA3-256", "SM3" ...).
+std::string Hmac(const char* AAlgorithm, std::span<const std::uint8_t> AKey, std::span<const std::uint8_t> AData);
+// Upper-case hex of OpenSSL's BLAKE2BMAC (BLAKE2b's keyed mode) with a key of 1 to 64 bytes and a
+// digest of ASize bytes (1 to 64).
+std::string Blake2bMac(std::span<const std::uint8_t> AKey, std::span<const std::uint8_t> AData, std::size_t ASize);
 // The same of ACount zero bytes, fed in pieces, without storing them.
 std::string DigestOfZeros(const char* AAlgorithm, std::uint64_t ACount);
 

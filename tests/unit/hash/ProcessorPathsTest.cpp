@@ -44,6 +44,8 @@ const std::vector<std::string> kAvx512 = {"avx", "avx512f", "avx512vl", "avx512b
 const std::vector<std::string> kBlake3Sse41 = {"ssse3", "sse4_1"};
 const std::vector<std::string> kBlake3Avx2 = {"ssse3", "sse4_1", "avx", "avx2"};
 const std::vector<std::string> kBlake3Avx512 = {"ssse3", "sse4_1", "avx", "avx2", "avx512f", "avx512vl", "avx512bw"};
+const std::vector<std::string> kLanesAvx2 = {"avx", "avx2"};
+const std::vector<std::string> kLanesAvx512 = {"avx", "avx2", "avx512f", "avx512vl", "avx512bw"};
 
 // One row per dispatcher of AllDispatchers(); a step that gains a path gains its requirement here.
 const TStep kSteps[] = {
@@ -63,6 +65,10 @@ const TStep kSteps[] = {
     {"blake3", {{"avx512", kBlake3Avx512}, {"avx2", kBlake3Avx2}, {"sse41", kBlake3Sse41}, {"portable", {}}}},
     {"blake2b", {{"portable", {}}}},
     {"sm3", {{"portable", {}}}},
+    {"md4lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
+    {"md5lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
+    {"sha1lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
+    {"sha256lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
 };
 
 const TStep* RequirementsOf(std::string_view AStep) {

@@ -1,0 +1,159 @@
+// The Create Checksum File dialog driven in process, offscreen: where it writes and what it asks.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+#include "main/CreateDialog.h"
+
+class TCreateDialogTest : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<QTemporaryDir> FDir;  // one for each test
+  QStringList FQuestions;
+  bool FAnswer = true;
+  std::unique_ptr<TCreateChecksumDialog> FDialog;
+
+  QString WriteFile(const QString& AName, const QByteArray& AData) {
+    QDir().mkpath(QFileInfo(FDir->filePath(AName)).path());
+    QFile file(FDir->filePath(AName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size())
+      qFatal("cannot write %s", qPrintable(AName));
+    return file.fileName();
+  }
+  static QByteArray Read(const QString& APath) {
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // Create with ADestination typed in; whether the run started and, when it did, its result.
+  std::optional<bool> Create(const QString& ADestination) {
+    FDialog->eDestination->setText(ADestination);
+    QSignalSpy finished(FDialog.get(), &TCreateChecksumDialog::Finished);
+    FDialog->buCreateClick();
+    if (!FDialog->Running() && finished.isEmpty()) return std::nullopt;
+    if (finished.isEmpty() && !finished.wait(30000)) qFatal("the run did not finish");
+    return finished.constFirst().constFirst().toBool();
+  }
+
+private slots:
+  void init() {
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FQuestions.clear();
+    FAnswer = true;
+    TCreateChecksumDialog::SetConfirmHook([this](const QString& AQuestion) {
+      FQuestions << AQuestion;
+      return FAnswer;
+    });
+    FDialog = std::make_unique<TCreateChecksumDialog>(QStringList{FDir->filePath("files")});
+    FDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    WriteFile("files/a.txt", "abc");
+    FDialog->show();
+  }
+  void cleanup() {
+    FDialog.reset();
+    TCreateChecksumDialog::SetConfirmHook({});
+  }
+
+  // A symbolic link as the destination is written through, as a careful editor saves: the file it
+  // points to gets the listing and the link stays a link; the question names the link and its
+  // target, also for a link that points to nothing yet.
+  void aSymbolicLinkIsWrittenThroughAfterAQuestionThatNamesItsTarget_data() {
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("to a file, Yes") << true << true;
+    QTest::newRow("to a file, No") << true << false;
+    QTest::newRow("dangling, Yes") << false << true;
+    QTest::newRow("dangling, No") << false << false;
+  }
+  void aSymbolicLinkIsWrittenThroughAfterAQuestionThatNamesItsTarget() {
+    QFETCH(bool, targetExists);
+    QFETCH(bool, answer);
+    const QString target = FDir->filePath("kept/SUMS");
+    QDir().mkpath(FDir->filePath("kept"));
+    if (targetExists) WriteFile("kept/SUMS", "old\n");
+    const QString link = FDir->filePath("SHA256SUMS");
+    QVERIFY(QFile::link(target, link));
+    FAnswer = answer;
+    const std::optional<bool> result = Create(link);
+    QCOMPARE(FQuestions.size(), 1);
+    QVERIFY2(FQuestions.constFirst().contains(link) && FQuestions.constFirst().contains(target),
+             qPrintable(FQuestions.constFirst()));
+    QCOMPARE(FQuestions.constFirst().contains(QStringLiteral("does not exist")), !targetExists);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    if (!answer) {
+      QVERIFY(!result.has_value());
+      QCOMPARE(QFileInfo::exists(target), targetExists);
+      if (targetExists) QCOMPARE(Read(target), QByteArray("old\n"));
+      return;
+    }
+    QCOMPARE(result, std::optional<bool>(true));
+    QVERIFY(Read(target).endsWith("  files/a.txt\n") || Read(target).endsWith("  ../files/a.txt\n"));
+  }
+
+  // A folder, or anything else that is no file, is refused before a file is hashed.
+  void aDestinationThatIsNoFileIsRefusedBeforeHashing_data() {
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "files"
+                              << "is a folder";
+    QTest::newRow("a link to a folder") << "folder-link"
+                                        << "is a folder";
+    // Not /dev/null: a dialog with the fault would put a file in its place.
+    QTest::newRow("a FIFO") << "fifo"
+                            << "is not a regular file";
+  }
+  void aDestinationThatIsNoFileIsRefusedBeforeHashing() {
+    QFETCH(QString, destination);
+    QFETCH(QString, reason);
+    QVERIFY(QFile::link(FDir->filePath("files"), FDir->filePath("folder-link")));
+    QCOMPARE(::mkfifo(QFile::encodeName(FDir->filePath("fifo")).constData(), 0600), 0);
+    const QString path = FDir->filePath(destination);
+    QVERIFY(!Create(path).has_value());
+    QVERIFY(FQuestions.isEmpty());
+    QVERIFY2(FDialog->lStatus->text().contains(reason), qPrintable(FDialog->lStatus->text()));
+    QVERIFY(FDialog->buCreate->isEnabled());
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(FDir->filePath("fifo")).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+  }
+
+  // A path of thousands of bytes in an error leaves the dialog on the screen; the whole message
+  // stays in the tooltip.
+  void aLongPathInAnErrorKeepsTheDialogOnTheScreen() {
+    const QString destination = FDir->filePath("missing/") + QString(6000, u'x') + QStringLiteral("/SHA256SUMS");
+    const int before = FDialog->width();
+    QSignalSpy finished(FDialog.get(), &TCreateChecksumDialog::Finished);
+    QCOMPARE(Create(destination), std::optional<bool>(false));
+    const QString message = finished.constFirst().at(1).toString();
+    QVERIFY(message.contains(destination));
+    QCOMPARE(FDialog->lStatus->toolTip(), message);
+    QVERIFY(FDialog->lStatus->text().size() < 400);
+    QCoreApplication::processEvents();
+    const int screen = FDialog->screen()->availableGeometry().width();
+    QVERIFY2(FDialog->minimumSizeHint().width() < screen,
+             qPrintable(QString::number(FDialog->minimumSizeHint().width())));
+    QCOMPARE(FDialog->width(), before);
+  }
+};
+
+int RunCreateDialogTests(int argc, char** argv) {
+  TCreateDialogTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "CreateDialogTest.moc"
