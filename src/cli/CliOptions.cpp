@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "CliAlgorithms.h"
-#include "rtl/Processors.h"
 #include "report/AlgorithmLookup.h"
+#include "rtl/Processors.h"
 #include "sums/DigestText.h"
 
 namespace {

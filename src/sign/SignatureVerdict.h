@@ -41,6 +41,9 @@ struct TSignatureVerdict {
   std::string FReadError;  // the checksum file could not be read (whole message); FText is empty
   // Good and clearsigned: the lines outside the signed text that are not blank (not in FText).
   std::size_t FOutside = 0;
+  // The line of the checksum file on which FText begins (signify's embedded message and gpgv's
+  // signed text come after lines of their own), for messages that name a line.
+  std::size_t FFirstLine = 1;
 
   // "Signature: good, by NAME <MAIL> (FPR)", "Signature: BAD", "Signature: not verified (no key for
   // FPR)", "Signature: none", ...

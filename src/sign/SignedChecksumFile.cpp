@@ -88,6 +88,21 @@ std::size_t OutsideLines(std::string_view AText) {
   return outside;
 }
 
+// The line on which the first signed message's text begins: the one after its armor headers.
+std::size_t SignedTextLine(std::string_view AText) {
+  std::size_t line = 0;
+  bool header = false;
+  EachLine(AText, [&](std::string_view ALine) {
+    ++line;
+    if (!header) {
+      header = ALine == kBeginMessage;
+      return true;
+    }
+    return !ALine.empty();
+  });
+  return line + 1;
+}
+
 // signify's and minisign's keys, or why one of them cannot be used.
 std::optional<std::string> LoadKeys(const std::vector<std::string>& AFiles, std::vector<TEd25519PublicKey>& VKeys) {
   for (const auto& name : AFiles) {
@@ -215,7 +230,10 @@ TSignatureVerdict VerifyChecksumBytes(const std::string& AList, std::string AByt
     verdict.FKind = TSignatureKind::OpenPgpClearsigned;
     verdict.FSignatureFile = AList;
     // Not verified, the parser reads the frame of the whole file and counts these lines itself.
-    if (verdict.FStatus == TSignatureStatus::Good) verdict.FOutside = OutsideLines(ABytes);
+    if (verdict.FStatus == TSignatureStatus::Good) {
+      verdict.FOutside = OutsideLines(ABytes);
+      verdict.FFirstLine = SignedTextLine(ABytes);
+    }
     // Good: gpgv's text, already in FText. Not verified: the file, whose frame the parser reads.
     if (verdict.FStatus == TSignatureStatus::NotVerified) verdict.FText = std::move(ABytes);
     return verdict;
@@ -223,6 +241,8 @@ TSignatureVerdict VerifyChecksumBytes(const std::string& AList, std::string AByt
     verdict = VerifyEd25519File(*embedded, embedded->FEmbedded, AOptions);
     verdict.FKind = TSignatureKind::SignifyEmbedded;
     verdict.FSignatureFile = AList;
+    const std::string_view before = std::string_view(ABytes).substr(0, embedded->FEmbedded.data() - ABytes.data());
+    verdict.FFirstLine = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     if (!verdict.ChecksNothing()) verdict.FText = std::string(embedded->FEmbedded);
     return verdict;
   } else if (AList != "-") {

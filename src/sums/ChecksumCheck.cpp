@@ -203,6 +203,7 @@ void TCheckEntrySource::CheckSignature(const std::string& AName) {
   if (whole) {
     verdict = VerifyChecksumBytes(AName, FReader->TakeHeld(), check.FOptions);
     FReader->Replace(std::exchange(verdict.FText, {}));
+    FParser->NumberFrom(verdict.FFirstLine);
   } else {  // read on as a stream, from what is held
     verdict.FStatus = TSignatureStatus::NotVerified;
     verdict.FReason = "larger than " + std::to_string(kMaxSignedBytes >> 20) + " MiB, not read whole";

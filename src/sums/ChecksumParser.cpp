@@ -366,7 +366,7 @@ void TChecksumParser::AddOneLine(std::string_view ALine, std::vector<TSumEntry>&
   } else {
     reading = ReadLine(ALine, FListName, FLength, FSfvFirst, FZero, FReversed);
   }
-  reading.FEntry.FLine = FLineNumber;
+  reading.FEntry.FLine = LineNumber();
   if (FOnlySlot && (reading.FKind == TKind::Entry || reading.FKind == TKind::Unknown)) {
     // -a ALG: its lines alone; an untagged digest of its length is its.
     const std::size_t only = *FOnlySlot;

@@ -51,8 +51,11 @@ public:
   // kMaxHeldBytes of lines were read or the file ends. A header after that is no frame.
   static constexpr std::size_t kMaxHeldBytes = std::size_t{64} * 1024;
   void HoldUntilSigned() { FHolding = FLineNumber == 0; }
-  // The number of the last line added (the first is 1).
-  std::size_t LineNumber() const { return FLineNumber; }
+  // The lines added are numbered from AFirst on (they are a part of a file that begins later on
+  // one of its lines: the text a signature covers).
+  void NumberFrom(std::size_t AFirst) { FLineOffset = AFirst - 1; }
+  // The number of the last line added (the first is 1, or NumberFrom's).
+  std::size_t LineNumber() const { return FLineNumber + FLineOffset; }
 
   // One line, without its line feed (a trailing CR is dropped here). Entries it completes are
   // appended to VEntries in the order of their lines. ATooLong: the line was cut short by a reader
@@ -102,6 +105,7 @@ private:
   std::optional<std::size_t> FOnlySlot;
   std::optional<TDigestKind> FLength;
   std::size_t FLineNumber = 0;
+  std::size_t FLineOffset = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
   bool FBlockBroken = false;
   std::size_t FMalformed = 0;

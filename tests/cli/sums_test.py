@@ -499,6 +499,8 @@ class SumsTest(unittest.TestCase):
         inner = b"%s  a\n%s  b\n" % (da, db)
         self.write("inner", inner)
         home = self.clearsign("inner", "clear")
+        self.write("junky", b"%s  a\njunk\n%s  b\n" % (da, db))  # its line 2 is improperly formatted
+        self.clearsign("junky", "junky-clear")
         self.clearsign("inner", "detached", detach=True)
         other = self.clearsign("inner", "other-clear", home_name="other")
         keyring, fpr = os.path.join(home, "pubring.kbx"), self.fingerprint(home)
@@ -510,6 +512,8 @@ class SumsTest(unittest.TestCase):
                        capture_output=True)
         subprocess.run(["minisign", "-S", "-s", at("m.sec"), "-m", at("inner"), "-x", at("m.minisig")], check=True,
                        capture_output=True)
+        subprocess.run(["signify-openbsd", "-S", "-e", "-s", at("s.sec"), "-m", at("junky"), "-x",
+                        at("junky-embedded")], check=True)
         with open(at("clear"), "rb") as f:
             clear = f.read()
         with open(at("embedded"), "rb") as f:
@@ -533,6 +537,13 @@ class SumsTest(unittest.TestCase):
              [good, b"WARNING: 1 line outside the signed text was not checked"]),
             ("a line added before the header", {"SUMS": b"%s  evil.iso\n" % da + clear}, k, None, 0, both,
              [good, b"WARNING: 1 line outside the signed text was not checked"]),
+            ("-w names a line of the file, not of the signed text", {"SUMS": read("junky-clear")}, ("-w", *k), None,
+             0, both, [b"SUMS: 5: improperly formatted checksum line", good,
+                       b"WARNING: 1 line is improperly formatted"]),
+            ("the same, signify's embedded", {"SHA256.sig": read("junky-embedded")}, ("-w", "--key", at("s.pub")),
+             None, 0, both, [b"SHA256.sig: 4: improperly formatted checksum line",
+                             b"SHA256.sig: Signature: good, by the key in %s (..." % os.fsencode(at("s.pub")),
+                             b"WARNING: 1 line is improperly formatted"]),
             ("detached .gpg beside", {"SUMS": inner, "SUMS.gpg": read("detached")}, k, None, 0, both, [good]),
             ("detached, given with --signature", {"SUMS": inner}, (*k, "--signature", at("detached")), None, 0,
              both, [good]),
@@ -577,8 +588,9 @@ class SumsTest(unittest.TestCase):
                         self.assertTrue(line.startswith(expected[:-3]), (line, expected))
                     else:
                         self.assertEqual(line, expected)
-                self.assertEqual(run(*args, "--status", cwd=self.here, env=env, stdin=files[listed])[:3],
-                                 (code, b"", b""))
+                if "-w" not in options:  # --status: the verdict alone, silent
+                    self.assertEqual(run(*args, "--status", cwd=self.here, env=env, stdin=files[listed]),
+                                     (code, b"", b""))
                 for listed in files:
                     os.unlink(at(listed))
 
