@@ -9,8 +9,11 @@
 #include "CliAlgorithms.h"
 #include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
+#include "rtl/JobCount.h"
 
 namespace {
+
+static_assert(kThreadsPerProcessor == 4, "--help says -j takes at most 4 threads for each processor");
 
 // The help as written; "@ALGORITHMS@" and "@LENGTHS@" are made from the algorithm table.
 constexpr std::string_view kHelpText =
@@ -42,7 +45,8 @@ constexpr std::string_view kHelpText =
     "                         their names, depth first\n"
     "  -j, --jobs N           hash with at most N threads: several files at once, or the\n"
     "                         algorithms of one file at once, or BLAKE3's work on one file\n"
-    "                         (default: the number of processors; 1: one after the other)\n"
+    "                         (default: the number of processors; 1: one after the other;\n"
+    "                         never more than 4 for each processor, a larger N is taken as that)\n"
     "  -c, --check            read checksum files (standard input when none or '-') in any of\n"
     "                         the formats above and check every file they list\n"
     "      --expect HEX       compare each FILE with the digest HEX (blanks and colons are\n"

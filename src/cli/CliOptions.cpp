@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 
 #include "CliAlgorithms.h"
 #include "report/AlgorithmLookup.h"
 #include "rtl/Processors.h"
 #include "sums/DigestText.h"
+#include "rtl/JobCount.h"
 
 namespace {
 
@@ -34,12 +36,13 @@ enum TLongOnly : int {
 };
 
 int ParseJobs(std::string_view AText) {
-  int jobs = 0;
+  long long jobs = 0;
   const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), jobs);
-  if (error != std::errc() || end != AText.data() + AText.size() || jobs < 1) {
+  const bool huge = error == std::errc::result_out_of_range && !AText.starts_with('-');  // capped as any large one
+  if ((error != std::errc() && !huge) || end != AText.data() + AText.size() || (!huge && jobs < 1)) {
     throw EUsage{"invalid number of jobs '" + std::string(AText) + "' (a whole number from 1 on)"};
   }
-  return jobs;
+  return CappedJobs(huge ? std::numeric_limits<long long>::max() : jobs);
 }
 
 TOutputFormat ParseFormat(std::string_view AText) {

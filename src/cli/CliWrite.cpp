@@ -1,12 +1,16 @@
 // Hashing the files named: the listing, or checksum lines in the format chosen.
 #include "CliWrite.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "CliOutput.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumWrite.h"
 #include "sums/FileWalk.h"
+#include "sums/SfvName.h"
 
 namespace {
 
@@ -53,7 +57,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
           written.FOutput = {
               {},
               ErrorLine("Cannot write \"" + StringToUTF8(EscapeControlCharacters(UTF8ToString(AItem.FName))) +
-                        "\" in an SFV line: its name holds a line break."),
+                        "\" in an SFV line: " + std::string(*SfvRefusal(AItem.FName)) + "."),
               false};
         }
       }
@@ -79,6 +83,9 @@ int WriteChecksums(const TCliOptions& AOptions) {
   if (!single) BufferOutput();
 
   TFileWalk walk(options.FFiles, options.FRecursive);
+  // "-r . > SUMS": the file being written is not listed, as a half-written file.
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) walk.LeaveOut(out.st_dev, out.st_ino);
   // Files hashed side by side lend the processors they leave idle to a large file's BLAKE3.
   TThreadBudget processors(options.FJobs);
   TThreadBudget* const shared = jobs > 1 ? &processors : nullptr;

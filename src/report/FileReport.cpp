@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ListingName.h"
 #include "rtl/FileStream.h"
 
 namespace {
@@ -196,7 +197,7 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
 std::vector<std::u16string> ListingOf(const std::u16string& AFileName, std::int64_t ASize, const TReportPasses& APasses,
                                       std::span<const std::u16string> AValues) {
   std::vector<std::u16string> lines;
-  lines.push_back(u"File name: " + EscapeControlCharacters(AFileName));
+  lines.push_back(u"File name: " + ListingName(AFileName));
   lines.push_back(u"File size: " + UTF8ToString(std::to_string(ASize)) + u" bytes");
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (APasses[slot]) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + AValues[slot]);

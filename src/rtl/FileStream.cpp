@@ -30,7 +30,7 @@ bool IsStreamKind(mode_t AMode) { return S_ISFIFO(AMode) || S_ISCHR(AMode); }
 bool IsAccepted(mode_t AMode, TFileKinds AKinds) {
   if (S_ISREG(AMode)) return (AKinds & fkRegular) != 0;
   if (S_ISBLK(AMode)) return (AKinds & fkBlockDevice) != 0;
-  if (S_ISFIFO(AMode) && (AKinds & fkFifoNoWait) != 0) return true;
+  if (S_ISFIFO(AMode) && (AKinds & (fkFifoNoWait | fkFifo)) != 0) return true;
   if (IsStreamKind(AMode)) return (AKinds & fkStream) != 0;
   return false;
 }
@@ -54,7 +54,9 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) fail(SysErrorMessage(errno));
   if (!IsAccepted(st.st_mode, AKinds)) fail(RefusalText(st.st_mode));
-  const int blocking = IsStreamKind(st.st_mode) && (AKinds & fkStream) != 0 ? 0 : O_NONBLOCK;
+  const bool waits =
+      (IsStreamKind(st.st_mode) && (AKinds & fkStream) != 0) || (S_ISFIFO(st.st_mode) && (AKinds & fkFifo) != 0);
+  const int blocking = waits ? 0 : O_NONBLOCK;
   do {
     FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | blocking);
   } while (FHandle < 0 && errno == EINTR);

@@ -19,6 +19,9 @@ enum TFileKind : unsigned {
   // A FIFO or pipe alone (no character device), read once as a stream; opening it does not wait:
   // without a writer it reads as empty. For checksum files, which are read once, line by line.
   fkFifoNoWait = 8,
+  // A FIFO or pipe alone (no character device), read once as a stream; opening a FIFO waits for its
+  // writer, as any reader of it does. For checksum files on the command line, as sha256sum -c reads them.
+  fkFifo = 16,
 };
 using TFileKinds = unsigned;
 // What can be hashed whole, several times over and with a length known first: the window, and
@@ -26,8 +29,10 @@ using TFileKinds = unsigned;
 constexpr TFileKinds kWholeFiles = fkRegular | fkBlockDevice;
 // The files a user names on the command line, as coreutils takes them.
 constexpr TFileKinds kFilesAndStreams = fkRegular | fkBlockDevice | fkStream;
-// A checksum file: a regular file, or a pipe as "<(cmd)" gives it; /dev/zero would never end.
+// A checksum file: a regular file, or a pipe as "<(cmd)" gives it; /dev/zero would never end. The
+// window does not wait for a FIFO's writer; the command line does.
 constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait;
+constexpr TFileKinds kWaitedChecksumFiles = fkRegular | fkFifo;
 
 // Opens a file of the kinds accepted for reading. Everything else that has a name (a folder, a
 // socket, and a FIFO or character device unless streams are accepted) is refused with EFOpenError,

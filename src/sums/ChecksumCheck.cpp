@@ -36,12 +36,12 @@ std::string Message(const std::u16string& AMessage) { return StringToUTF8(Displa
 class TCheckEntrySource::TLineReader {
 public:
   // AName "-": standard input. Raises nothing: Error() tells why it could not be opened.
-  explicit TLineReader(const std::string& AName, char ALineEnd) : FLineEnd(ALineEnd) {
+  explicit TLineReader(const std::string& AName, char ALineEnd, TFileKinds AKinds) : FLineEnd(ALineEnd) {
     try {
       if (AName == "-") {
         FStream = TFileStream::StandardInput();
       } else {
-        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), kChecksumFiles);
+        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), AKinds);
       }
     } catch (const Exception& e) {
       FError = Message(e.Message());
@@ -174,7 +174,8 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     if (FNext == FLists.size()) return std::nullopt;
     const std::string& name = FLists[FNext++];
     FShown = ShownList(name);
-    FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n');
+    FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n',
+                                            FOptions.FStreams ? kWaitedChecksumFiles : kChecksumFiles);
     FFolder = FReader->IsStream() ? std::string() : ListFolder(name);
     FParser =
         std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);

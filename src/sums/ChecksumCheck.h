@@ -66,7 +66,8 @@ struct TCheckOptions {
   // is a parameter (BLAKE2b), at that length.
   std::optional<TDigestKind> FLength;
   // Listed files are opened as the command line opens what it is given: "-" is standard input,
-  // FIFOs and character devices are read once as streams.
+  // FIFOs and character devices are read once as streams; a checksum file that is a FIFO waits for
+  // its writer (kWaitedChecksumFiles), as sha256sum -c does.
   bool FStreams = false;
   // "NAME: OK (SHA256)" whichever algorithm matched, as --expect says it; otherwise only when found
   // by trying.
@@ -144,9 +145,10 @@ public:
 
 // The entries of checksum files, one at a time, in the order of the files and of their lines, each
 // file followed by its ListEnd item. "-" is standard input; no files at all means standard input.
-// A checksum file is opened as TFileStream opens a file of kChecksumFiles, and read in lines of
-// at most kMaxLine bytes: a longer line (a binary file, a gibibyte without a line break) is passed
-// over to its end and counted as improperly formatted, so that memory stays flat.
+// A checksum file is opened as TFileStream opens a file of kChecksumFiles (kWaitedChecksumFiles with
+// FStreams), and read in lines of at most kMaxLine bytes: a longer line (a binary file, a gibibyte
+// without a line break) is passed over to its end and counted as improperly formatted, so that
+// memory stays flat.
 class TCheckEntrySource : public TEntrySource {
 public:
   static constexpr std::size_t kMaxLine = std::size_t{64} * 1024;

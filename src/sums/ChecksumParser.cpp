@@ -8,6 +8,7 @@
 #include "DigestText.h"
 #include "NameEscape.h"
 #include "report/AlgorithmLookup.h"
+#include "report/ListingName.h"
 #include "report/AsciiText.h"
 #include "report/ReportAlgorithms.h"
 
@@ -160,7 +161,7 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, const 
   if (ALine.starts_with(kFileName)) {
     reading.FKind = TKind::BlockStart;
     reading.FEntry.FFormat = TSumFormat::Listing;
-    reading.FEntry.FName = std::string(ALine.substr(kFileName.size()));
+    reading.FEntry.FName = NameOfListing(ALine.substr(kFileName.size()));
     return reading;
   }
   if (ASfvFirst) {

@@ -3,6 +3,7 @@
 
 #include "DigestText.h"
 #include "NameEscape.h"
+#include "SfvName.h"
 #include "report/AsciiText.h"
 #include "report/ReportAlgorithms.h"
 
@@ -24,7 +25,7 @@ std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view A
 }
 
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName) {
-  if (AName.find_first_of("\n\r") != std::string_view::npos) return std::nullopt;
+  if (SfvRefusal(AName)) return std::nullopt;
   return std::string(AName) + ' ' + UpperHex(AHex) + '\n';
 }
 

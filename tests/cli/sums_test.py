@@ -12,6 +12,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import zlib
 
@@ -175,6 +176,43 @@ class SumsTest(unittest.TestCase):
                 theirs = peer(tool, "-c", "escaped", cwd=self.here)
                 self.assertEqual(theirs[0], 0, theirs[2])
                 self.assertEqual(run("-c", "escaped", cwd=self.here), (0, theirs[1], b""))
+
+    def test_hostile_names_round_trip_in_every_format_and_the_peers_agree(self):
+        hostile = [b"x\nFile size: 5 bytes\nSHA-256: " + b"0" * 64 + b"\n\nFile name: y", b"new\nline", b"cr\rhere",
+                   b"back\\slash", b"lit\\nerally", b"\\", b"trail\\", b"tab\there", b" lead and trail ",
+                   b"File size: 5 bytes", b"SHA-256: " + b"0" * 64, b"caf\xe9 \x85\x9b", b"; semi", b"  # hash",
+                   b"File name: z"]
+        for i, name in enumerate(hostile):
+            self.write(name, b"abc" * (i + 1))
+        sfv_refused = {b"x\nFile size: 5 bytes\nSHA-256: " + b"0" * 64 + b"\n\nFile name: y": b"a line break",
+                       b"new\nline": b"a line break", b"cr\rhere": b"a line break", b"; semi": b"a comment",
+                       b"  # hash": b"a comment", b"File name: z": b"a listing's first line"}
+        _, gnu, _ = run("-a", "crc32", "--format", "gnu", "--", *hostile, cwd=self.here)
+        self.write("gnu", gnu)
+        code, all_ok, err = run("-c", "gnu", cwd=self.here)
+        ok_lines = [line + b"\n" for line in all_ok.split(b"\n")[:-1]]  # a name may hold a CR
+        self.assertEqual((code, err, len(ok_lines)), (0, b"", len(hostile)))
+        formats = [  # our arguments, the file's name, the peer that checks it too
+            (["-a", "sha256", "--format", "gnu"], "SHA256SUMS", ["sha256sum", "-c"]),
+            (["-a", "sha256", "--format", "bsd"], "BSD", ["cksum", "-c"]),
+            (["--format", "sfv"], "SUMS.sfv", None),
+            (["-a", "crc32"], "LISTING", None),
+        ]
+        for args, list_name, checker in formats:
+            with self.subTest(args):
+                code, out, err = run(*args, "--", *hostile, cwd=self.here)
+                refused = sfv_refused if "sfv" in args else {}
+                self.assertEqual(code, 1 if refused else 0)
+                self.assertEqual(err.count(b"in an SFV line: its name "), len(refused))
+                for name, reason in refused.items():
+                    self.assertIn(b"its name " + (b"holds " if reason == b"a line break" else b"would read as ") + reason,
+                                  err)
+                self.write(list_name, out)
+                code, checked, err = run("-c", list_name, cwd=self.here)
+                kept = [line for name, line in zip(hostile, ok_lines) if name not in refused]
+                self.assertEqual((code, checked, err), (0, b"".join(kept), b""))
+                if checker:
+                    self.assertEqual(peer(*checker, list_name, cwd=self.here), (0, checked, b""))
 
     def test_files_the_real_tools_write_check_here(self):
         names = self.files()
@@ -733,13 +771,19 @@ class SumsTest(unittest.TestCase):
             ("lengths", 1, b"", err_lines(b"lengths: no properly formatted checksum lines found")),
             ("self.md5", 1, b"self.md5: FAILED\n", err_lines(b"WARNING: 1 computed checksum did NOT match")),
             ("folder", 1, b"", err_lines(b'Cannot open file "%s/folder". Is a directory.' % here)),
-            ("fifo", 1, b"", err_lines(b"fifo: no properly formatted checksum lines found")),  # no writer: empty
+            ("fifo", 1, b"", err_lines(b"fifo: no properly formatted checksum lines found")),  # a writer of nothing
             ("/dev/zero", 1, b"", err_lines(b'Cannot open file "/dev/zero". Is a character device, not a regular file.')),
             ("nowhere", 1, b"", err_lines(b'Cannot open file "%s/nowhere". No such file or directory.' % here)),
         ]
         for listfile, code, out, err in cases:
             with self.subTest(listfile):
+                # A FIFO is waited for, as sha256sum -c waits: its writer comes, and goes at once.
+                writer = threading.Thread(target=lambda: open(os.path.join(self.here, "fifo"), "wb").close())
+                if listfile == "fifo":
+                    writer.start()
                 self.assertEqual(run("-c", listfile, cwd=self.here), (code, out, err))
+                if listfile == "fifo":
+                    writer.join()
 
     def test_a_gibibyte_line_without_a_break_is_one_bad_line_in_flat_memory(self):
         path = os.path.join(self.here, "huge")
