@@ -631,6 +631,16 @@ class SumsTest(unittest.TestCase):
                                      (code, b"", b""))
                 for listed in files:
                     os.unlink(at(listed))
+        # A FIFO named as the checksum file: read once, whole, its signature checked all the same.
+        os.mkfifo(at("fifo"))
+
+        def feed():
+            with open(at("fifo"), "wb") as f:
+                f.write(clear)
+        writer = threading.Thread(target=feed)
+        writer.start()
+        self.assertEqual(run("-c", *k, "fifo", cwd=self.here), (0, both, err_lines(good.replace(b"SUMS", b"fifo", 1))))
+        writer.join()
 
     def test_a_sidecar_checks_the_file_beside_it_with_the_algorithm_its_extension_names(self):
         self.write("dl/abc.iso", b"abc")
@@ -818,7 +828,9 @@ class SumsTest(unittest.TestCase):
                      ["--format", "sfv", "-a", "md5", "abc"], ["--format", "xml", "abc"],
                      ["-c", "--format", "bsd"], ["-c", "-a", "md5,sha1"], ["--strict", "abc"],
                      ["--quiet", "abc"], ["-c", "--expect", ABC["md5"]], ["--expect"],
-                     ["--fo", "gnu", "abc"], ["--s", "abc"], ["-j", "0", "abc"]):
+                     ["--fo", "gnu", "abc"], ["--s", "abc"], ["-j", "0", "abc"], ["--key", "k.pub", "abc"],
+                     ["--require-signature", "abc"], ["-c", "--signature", "s.sig", "abc", "abc"],
+                     ["-c", "--fingerprint", "12345", "abc"]):
             with self.subTest(args):
                 code, out, err = run(*args, cwd=self.here)
                 self.assertEqual((code, out), (2, b""))
