@@ -11,9 +11,9 @@
 
 #include "CliAlgorithms.h"
 #include "report/AlgorithmLookup.h"
+#include "rtl/JobCount.h"
 #include "rtl/Processors.h"
 #include "sums/DigestText.h"
-#include "rtl/JobCount.h"
 
 namespace {
 
