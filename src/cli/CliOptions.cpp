@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "CliAlgorithms.h"
-#include "rtl/Processors.h"
 #include "report/AlgorithmLookup.h"
-#include "sums/DigestText.h"
 #include "rtl/JobCount.h"
+#include "rtl/Processors.h"
+#include "sums/DigestText.h"
 
 namespace {
 
@@ -27,6 +27,11 @@ enum TLongOnly : int {
   kStatus,
   kStrict,
   kIgnoreMissing,
+  kSignature,
+  kKeyring,
+  kFingerprint,
+  kKey,
+  kRequireSignature,
   kVersion,
 };
 
@@ -66,6 +71,21 @@ void CheckExpected(const std::string& AHex, const std::optional<TDigestKind>& AL
     throw EUsage{"a digest of " + std::to_string(AHex.size()) + " hex digits is of no algorithm (they have" + lengths +
                  ")"};
   }
+}
+
+// A key's fingerprint or long key id as gpg prints it: 16, 40 or 64 hex digits, blanks and a leading
+// "0x" left out.
+std::string ParseFingerprint(std::string_view AText) {
+  std::string hex;
+  for (const char c : AText) {
+    if (c != ' ' && c != '\t') hex += c;
+  }
+  if (hex.starts_with("0x") || hex.starts_with("0X")) hex.erase(0, 2);
+  const auto digits = NormalizedDigest(hex);
+  if (!digits || (digits->size() != 16 && digits->size() != 40 && digits->size() != 64)) {
+    throw EUsage{"invalid fingerprint '" + std::string(AText) + "' (16, 40 or 64 hex digits)"};
+  }
+  return *digits;
 }
 
 std::size_t PassCount(const TReportPasses& APasses) {
@@ -109,6 +129,13 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   if (!AOptions.FCheck && (AOptions.FStrict || AOptions.FIgnoreMissing)) {
     throw EUsage{"--strict and --ignore-missing have a meaning only with --check"};
   }
+  if (!AOptions.FCheck && AOptions.FSignatureAsked) {
+    throw EUsage{
+        "--signature, --keyring, --fingerprint, --key and --require-signature have a meaning only with --check"};
+  }
+  if (!AOptions.FSignature.FSignatureFile.empty() && AOptions.FFiles.size() > 1) {
+    throw EUsage{"--signature signs one checksum file: give only that one"};
+  }
   if (AOptions.FFormat == TOutputFormat::Gnu && (!AOptions.FAlgorithmsGiven || PassCount(AOptions.FPasses) != 1)) {
     throw EUsage{"--format gnu writes one algorithm: choose it with -a (for example -a md5)"};
   }
@@ -143,6 +170,11 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       {"status", no_argument, nullptr, kStatus},
       {"strict", no_argument, nullptr, kStrict},
       {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
+      {"signature", required_argument, nullptr, kSignature},
+      {"keyring", required_argument, nullptr, kKeyring},
+      {"fingerprint", required_argument, nullptr, kFingerprint},
+      {"key", required_argument, nullptr, kKey},
+      {"require-signature", no_argument, nullptr, kRequireSignature},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
@@ -216,6 +248,26 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
         break;
       case kIgnoreMissing:
         options.FIgnoreMissing = true;
+        break;
+      case kSignature:
+        options.FSignature.FSignatureFile = optarg;
+        options.FSignatureAsked = true;
+        break;
+      case kKeyring:
+        options.FSignature.FKeyrings.emplace_back(optarg);
+        options.FSignatureAsked = true;
+        break;
+      case kFingerprint:
+        options.FSignature.FFingerprint = ParseFingerprint(optarg);
+        options.FSignatureAsked = true;
+        break;
+      case kKey:
+        options.FSignature.FKeyFiles.emplace_back(optarg);
+        options.FSignatureAsked = true;
+        break;
+      case kRequireSignature:
+        options.FRequireSignature = true;
+        options.FSignatureAsked = true;
         break;
       case 'h':
         options.FHelp = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/FileReport.h"
+#include "sign/SignedChecksumFile.h"
 #include "sums/ChecksumWrite.h"
 
 constexpr std::string_view kProgram = "quorvelhash-cli";
@@ -32,6 +33,10 @@ struct TCliOptions {
   bool FStrict = false;
   bool FIgnoreMissing = false;
   bool FWarn = false;
+  // --signature, --keyring, --fingerprint, --key with --check; FGpgv from QUORVELHASH_GPGV, for tests.
+  TSignatureOptions FSignature;
+  bool FRequireSignature = false;
+  bool FSignatureAsked = false;  // one of those options, or --require-signature, was given
   std::vector<std::string> FFiles;
   bool FHelp = false;
   bool FVersion = false;

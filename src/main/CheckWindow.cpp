@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -365,7 +366,21 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   buttons->addWidget(buCopyResults);
   buttons->addWidget(buCancel);
   buttons->addWidget(buClose);
+  // The signature banner: shown once a checksum file's signature was checked.
+  lSignature = new QLabel(this);
+  lSignature->setObjectName(QStringLiteral("lSignature"));
+  lSignature->setWordWrap(true);
+  lSignature->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  buUseKeyFile = new QPushButton(QStringLiteral("Use &Key File…"), this);
+  buUseKeyFile->setToolTip(QStringLiteral("A signify or minisign public key to verify the signature with"));
+  buUseKeyFile->setAutoDefault(false);
+  auto* banner = new QHBoxLayout;
+  banner->addWidget(lSignature, 1);
+  banner->addWidget(buUseKeyFile);
+  lSignature->hide();
+  buUseKeyFile->hide();
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(banner);
   layout->addWidget(tvResults, 1);
   layout->addWidget(pbProgress);
   layout->addWidget(lStatus);
@@ -377,6 +392,7 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   connect(cbOnlyProblems, &QCheckBox::toggled, FFilter, &TProblemsFilter::SetOnlyProblems);
   connect(buCopyResults, &QPushButton::clicked, this, &TCheckWindow::buCopyResultsClick);
   connect(buCancel, &QPushButton::clicked, this, &TCheckWindow::buCancelClick);
+  connect(buUseKeyFile, &QPushButton::clicked, this, &TCheckWindow::buUseKeyFileClick);
   connect(buClose, &QPushButton::clicked, this, &QWidget::close);
   auto* copy = new QShortcut(QKeySequence::Copy, this);
   copy->setContext(Qt::WindowShortcut);
@@ -397,7 +413,12 @@ void TCheckWindow::Start() {
     FPendingMessages.clear();
     FCounts = {};
     FAllListed = false;
+    FPendingSignatures.clear();
   }
+  FBanner = TSignatureBanner::Hidden;
+  FSignatureLines.clear();
+  lSignature->hide();
+  buUseKeyFile->hide();
   setWindowTitle(Title(FChecksumFiles));
   pbProgress->setRange(0, 0);  // busy until the bytes to read are known
   lStatus->setText(QStringLiteral("Reading the checksum files…"));
@@ -405,14 +426,18 @@ void TCheckWindow::Start() {
   lSummary->setStyleSheet({});
   buCancel->setEnabled(true);
   buCancel->setFocus();
+  buUseKeyFile->setEnabled(false);
   std::vector<std::string> lists;
   for (const QString& file : FChecksumFiles) lists.push_back(QFile::encodeName(file).toStdString());
+  TSignatureCheck signature;
+  signature.FOptions.FKeyFiles = FKeyFiles;
   FJob.Start(
-      [this, lists](TJobState& VState) {
+      [this, lists, signature](TJobState& VState) {
         // Each checksum file is read once, and the size of every entry's file counted as the entry
         // is read: a stream could not be read a second time.
         TCheckOptions options;
         options.FLookup = TNameLookup::ListFolderOnly;
+        options.FSignature = signature;
         TCheckControl control;
         control.FCancel = &VState.FCancel;
         control.FOnBytes = [&VState](std::int64_t ABytes) { VState.FDone += ABytes; };
@@ -434,8 +459,20 @@ void TCheckWindow::Start() {
             ++rows;
           }
           if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
-            for (const std::string& line : AOutcome.FListEnd.FErr)
-              FPendingMessages.push_back({line, !line.starts_with("WARNING: "), false, rows});
+            const auto& verdict = AOutcome.FItem.FListEnd->FSignature;
+            const std::string verdictLine =
+                verdict ? AOutcome.FItem.FListEnd->FShown + ": " + verdict->Text() : std::string();
+            for (const std::string& line : AOutcome.FListEnd.FErr) {
+              const bool error = line == verdictLine ? verdict->ChecksNothing() : !line.starts_with("WARNING: ");
+              FPendingMessages.push_back({line, error, false, rows});
+            }
+            if (verdict && verdict->FStatus != TSignatureStatus::None) {
+              FPendingSignatures.emplace_back(verdict->ChecksNothing() ? TSignatureBanner::Bad
+                                              : verdict->FStatus == TSignatureStatus::Good
+                                                  ? TSignatureBanner::Good
+                                                  : TSignatureBanner::NotVerified,
+                                              verdictLine);
+            }
             if (outside > 0) {
               const std::string shown = AOutcome.FItem.FListEnd->FShown;
               FPendingMessages.push_back(
@@ -458,20 +495,57 @@ void TCheckWindow::AddMessage(const TMessage& AMessage) {
   teMessages->show();
 }
 
+// The banner takes the worst verdict's colour and lists each checksum file's verdict.
+void TCheckWindow::ShowSignature(TSignatureBanner ABanner, const std::string& AText) {
+  FBanner = std::max(FBanner, ABanner);
+  FSignatureLines.append(Utf8(AText));
+  lSignature->setText(FSignatureLines.join(QLatin1Char('\n')));
+  switch (FBanner) {
+    case TSignatureBanner::Good:
+      lSignature->setStyleSheet(QStringLiteral("background:#e3f4e3; color:#1b5e20; padding:6px"));
+      break;
+    case TSignatureBanner::NotVerified:
+      lSignature->setStyleSheet(QStringLiteral("background:#fff1c7; color:#6d4c00; padding:6px"));
+      break;
+    case TSignatureBanner::Bad:
+      lSignature->setStyleSheet(QStringLiteral("background:#fbe0e0; color:#b00000; padding:6px"));
+      break;
+    case TSignatureBanner::Hidden:
+      break;
+  }
+  lSignature->show();
+  buUseKeyFile->show();
+}
+
+void TCheckWindow::UseKeyFile(const QString& AFile) {
+  if (Running()) return;
+  FKeyFiles.push_back(QFile::encodeName(AFile).toStdString());
+  Start();
+}
+
+void TCheckWindow::buUseKeyFileClick() {
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Use Key File"), {},
+                                                    QStringLiteral("Public keys (*.pub);;All files (*)"));
+  if (!file.isEmpty()) UseKeyFile(file);
+}
+
 void TCheckWindow::Drain() {
   std::vector<TCheckRow> rows;
   std::vector<TMessage> messages;
+  std::vector<std::pair<TSignatureBanner, std::string>> signatures;
   TCheckCounts counts;
   bool allListed = false;
   {
     const std::lock_guard guard(FMutex);
     rows.swap(FPending);
     messages.swap(FPendingMessages);
+    signatures.swap(FPendingSignatures);
     counts = FCounts;
     allListed = FAllListed;
   }
   FModel->Append(std::move(rows));
   for (const TMessage& message : messages) AddMessage(message);
+  for (const auto& [banner, text] : signatures) ShowSignature(banner, text);
   lSummary->setText(Utf8(SummaryText(counts)));
   const std::int64_t total = FJob.State().FTotal;
   const std::int64_t done = std::min<std::int64_t>(FJob.State().FDone, total);
@@ -518,6 +592,7 @@ void TCheckWindow::Done() {
   const bool problems = counts.FListsFailed > 0 || counts.FFailed > 0 || counts.FUnreadable > 0;
   lSummary->setStyleSheet(problems ? QStringLiteral("color:#c00000") : QString());
   buCancel->setEnabled(false);
+  buUseKeyFile->setEnabled(true);
   buClose->setFocus();
   emit Finished();
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sums/ChecksumCheck.h"
@@ -101,6 +102,14 @@ private:
   bool FOnlyProblems = false;
 };
 
+// The banner above the table: the worst signature verdict of the checksum files checked.
+enum class TSignatureBanner : std::uint8_t {
+  Hidden,       // none of them is signed
+  Good,         // green, with the signer
+  NotVerified,  // amber: signed, but no key (or no gpgv) to verify it with
+  Bad,          // red: bad, or by an expired or revoked key; its files were not checked
+};
+
 class TCheckWindow : public QWidget {
   Q_OBJECT
 
@@ -129,8 +138,13 @@ public:
   QPushButton* buCopyResults;
   QPushButton* buCancel;
   QPushButton* buClose;
+  QLabel* lSignature;         // the signature banner
+  QPushButton* buUseKeyFile;  // beside it: a signify or minisign key file added, and checked again
 
   TCheckResultsModel* Model() const { return FModel; }
+  TSignatureBanner Banner() const { return FBanner; }
+  // A signify or minisign public key used from now on, and the check begun again.
+  void UseKeyFile(const QString& AFile);
 
 signals:
   // The check ended (done or cancelled) and every row is in.
@@ -139,6 +153,7 @@ signals:
 public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   void buCopyResultsClick();
   void buCancelClick();
+  void buUseKeyFileClick();
 
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -158,6 +173,7 @@ private:
   void Drain();
   void Done();
   void AddMessage(const TMessage& AMessage);
+  void ShowSignature(TSignatureBanner ABanner, const std::string& AText);
 
   QStringList FChecksumFiles;
   TCheckResultsModel* FModel;
@@ -170,6 +186,10 @@ private:
   std::vector<TMessage> FPendingMessages;
   TCheckCounts FCounts;
   bool FAllListed = false;
+  std::vector<std::pair<TSignatureBanner, std::string>> FPendingSignatures;
 
   std::vector<TMessage> FMessages;
+  std::vector<std::string> FKeyFiles;  // Use Key File…
+  TSignatureBanner FBanner = TSignatureBanner::Hidden;
+  QStringList FSignatureLines;
 };

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -136,10 +138,54 @@ private slots:
     const auto window = Checked({signed_});
     QCOMPARE(window->ErrorMessages(), QStringList());
     QCOMPARE(window->Messages().size(), 1);
-    QVERIFY(window->Messages().constFirst().contains(QStringLiteral("signature of")));
-    QVERIFY(window->Messages().constFirst().contains(QStringLiteral("was not verified")));
+    // Its signature was checked: the verdict in place of the warning (it is no signature gpgv reads).
+    QVERIFY(window->Messages().constFirst().contains(QStringLiteral("SIGNED: Signature: not verified")));
+    QCOMPARE(window->Banner(), TSignatureBanner::NotVerified);
     QVERIFY(window->teMessages->isVisibleTo(window.get()));
     QCOMPARE(window->lSummary->text(), QStringLiteral("1 OK"));
+  }
+
+  // The banner above the table through its states, with a checksum file signed by the real minisign:
+  // amber without the key, green once Use Key File gives it, red when a digest was changed.
+  void theSignatureBannerShowsTheVerdictAndAKeyFileChecksAgain() {
+    const QString minisign = QStringLiteral("/usr/bin/minisign");
+    if (!QFile::exists(minisign)) QSKIP("minisign is not installed");
+    WriteFile("ok.txt", "abc");
+    const QString sums = WriteFile("SUMS", kAbcSha256 + "  ok.txt\n");
+    const QString pub = FDir->filePath(QStringLiteral("m.pub"));
+    const QString sec = FDir->filePath(QStringLiteral("m.sec"));
+    QCOMPARE(QProcess::execute(minisign, {"-G", "-W", "-p", pub, "-s", sec}), 0);
+    QCOMPARE(QProcess::execute(minisign, {"-S", "-s", sec, "-m", sums, "-x", sums + ".minisig"}), 0);
+
+    const auto window = Checked({sums});
+    QCOMPARE(window->Banner(), TSignatureBanner::NotVerified);
+    QVERIFY(window->lSignature->isVisibleTo(window.get()));
+    QVERIFY(window->buUseKeyFile->isVisibleTo(window.get()));
+    QVERIFY(window->lSignature->text().contains(QStringLiteral("Signature: not verified")));
+    QCOMPARE(Rows(*window, TRowResult::Ok), 1);  // checked as unsigned
+
+    QSignalSpy finished(window.get(), &TCheckWindow::Finished);
+    window->UseKeyFile(pub);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window->Banner(), TSignatureBanner::Good);
+    QVERIFY(window->lSignature->text().contains(QStringLiteral("Signature: good, by the key in ") + pub));
+    QCOMPARE(window->ErrorMessages(), QStringList());
+    QCOMPARE(Rows(*window, TRowResult::Ok), 1);
+
+    WriteFile("SUMS", kAbcMd4 + "  ok.txt\n");  // the signature is of the other digest
+    window->Start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window->Banner(), TSignatureBanner::Bad);
+    QVERIFY(window->lSignature->text().contains(QStringLiteral("Signature: BAD")));
+    QCOMPARE(window->Model()->rowCount(), 0);  // no file of it is checked
+    QVERIFY(window->ErrorMessages().join('\n').contains(QStringLiteral("Signature: BAD")));
+
+    QFile::remove(sums + ".minisig");  // unsigned: no banner at all
+    window->Start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window->Banner(), TSignatureBanner::Hidden);
+    QVERIFY(!window->lSignature->isVisibleTo(window.get()));
+    QCOMPARE(window->Messages(), QStringList());
   }
 
   // A downloaded checksum file that names /etc/shadow or ../../etc/passwd: each such row is marked
