@@ -48,7 +48,7 @@ const std::int64_t gPageSize = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGES
 std::int64_t InitialMapThreshold() {
   const char* value = std::getenv("QUORVEL_NO_MMAP");
   return value != nullptr && value[0] != '\0' && value[0] != '0' ? std::numeric_limits<std::int64_t>::max()
-                                                                  : TFileStream::kMapThreshold;
+                                                                 : TFileStream::kMapThreshold;
 }
 
 std::atomic<std::int64_t> gMapThreshold = InitialMapThreshold();

@@ -8,8 +8,8 @@
 #include "DigestText.h"
 #include "NameEscape.h"
 #include "report/AlgorithmLookup.h"
-#include "report/ListingName.h"
 #include "report/AsciiText.h"
+#include "report/ListingName.h"
 #include "report/ReportAlgorithms.h"
 
 namespace {
