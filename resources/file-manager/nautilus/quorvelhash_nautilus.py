@@ -8,7 +8,6 @@ runs without a shell, its arguments as a list. Hashing runs in quorvelhash-cli, 
 the file manager never waits for it."""
 import configparser
 import fnmatch
-import json
 import os
 import re
 import sys
@@ -115,15 +114,6 @@ def parse_listing(stdout, algorithms):
     return values
 
 
-def log_page(path, values):
-    """For the tests of the real file manager: what the page shows, appended to the file that
-    QUORVELHASH_NAUTILUS_LOG names."""
-    log = os.environ.get("QUORVELHASH_NAUTILUS_LOG")
-    if log:
-        with open(log, "a", encoding="utf-8") as f:
-            f.write(json.dumps({"path": path, "values": values}) + "\n")
-
-
 class ChecksumsPage:
     """The Checksums page of one file: "computing..." at once, the digests (or the reason none
     could be computed) when quorvelhash-cli is done. Closing the window ends the computation."""
@@ -133,11 +123,13 @@ class ChecksumsPage:
         self.store.append(Nautilus.PropertiesItem(name="Checksums", value=COMPUTING))
         argv = [CLI, "-a", ",".join(algorithms), "--", path]
         flags = Gio.SubprocessFlags.STDOUT_PIPE | Gio.SubprocessFlags.STDERR_PIPE
+        self.process = None
         try:
             process = Gio.Subprocess.new(argv, flags)
         except GLib.Error as error:
-            self.show(path, [("Checksums", error.message)])
+            self.show([("Checksums", error.message)])
             return
+        self.process = process
         # Only a weak reference from the callback: the window alone keeps the page alive, and
         # its end stops the hashing of a large file nobody looks at any more.
         page = weakref.ref(self)
@@ -152,17 +144,16 @@ class ChecksumsPage:
             if this is None:
                 return
             if proc.get_if_exited() and proc.get_exit_status() == 0 and out is not None:
-                this.show(path, parse_listing(out.get_data(), algorithms))
+                this.show(parse_listing(out.get_data(), algorithms))
             else:
                 text = (err.get_data() if err is not None else b"").decode("utf-8", "replace").strip()
-                this.show(path, [("Checksums", text or "quorvelhash-cli failed")])
+                this.show([("Checksums", text or "quorvelhash-cli failed")])
 
         process.communicate_async(None, None, done)
 
-    def show(self, path, values):
+    def show(self, values):
         self.store.splice(0, self.store.get_n_items(),
                           [Nautilus.PropertiesItem(name=name, value=value) for name, value in values])
-        log_page(path, values)
 
 
 class QuorvelHashExtension(GObject.GObject, Nautilus.MenuProvider, Nautilus.PropertiesModelProvider):
