@@ -170,7 +170,8 @@ def main(source, cli_dir):
         config = os.path.join(here, b"config", b"QuorvelHash")
         os.makedirs(config)
         with open(os.path.join(config, b"quorvelhash.conf"), "w") as f:
-            f.write("[General]\nlast=1\n\n[FilesWindow]\nalgorithms=sha512, sha3-256\n")
+            f.write("[General]\nlast=1\n\n[files]\nalgorithms=sha512, sha3-256\nlowercase=false\n"
+                    "size=@Size(900 600)\n")
         models = provider.get_models([stub("plain")])
         wait_for(lambda: page_values(models[0])[0][0] != "Checksums")
         data = open(paths["plain"], "rb").read()

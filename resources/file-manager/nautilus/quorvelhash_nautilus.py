@@ -40,12 +40,13 @@ def settings_file():
 
 
 def remembered_algorithms():
-    """The -a names of the Files window's columns ([FilesWindow] algorithms=md5, sha1, sha256 as
-    QSettings writes a list), or the defaults when the file, the key or a usable name is missing."""
+    """The -a names of the Files window's columns (its key files/algorithms: "[files]" and
+    "algorithms=md5, sha1, sha256" as QSettings writes a list), or the defaults when the file, the
+    key or a usable name is missing."""
     parser = configparser.ConfigParser(interpolation=None, strict=False)
     try:
         parser.read(settings_file(), encoding="utf-8")
-        value = parser.get("FilesWindow", "algorithms", fallback="")
+        value = parser.get("files", "algorithms", fallback="")
     except (configparser.Error, UnicodeDecodeError):
         return list(DEFAULT_ALGORITHMS)
     names = [name.strip().strip('"').lower() for name in value.split(",")]
