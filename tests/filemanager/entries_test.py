@@ -29,7 +29,8 @@ LABELS = {"check": "Check Checksums", "create": "Create Checksum File\u2026", "h
           "compare": "Compare"}
 # Each file manager's selection rule for each entry: (key, value) pairs its file must hold.
 NEMO = {"check": [("Selection", "notnone")], "create": [("Selection", "notnone"), ("Extensions", "any;")],
-        "hash": [("Selection", "m"), ("Extensions", "any;")], "compare": [("Selection", "2"), ("Extensions", "nodirs;")]}
+        "hash": [("Selection", "m"), ("Extensions", "any;")],
+        "compare": [("Selection", "2"), ("Extensions", "nodirs;")]}
 CAJA = {"check": [("SelectionCount", ">0")], "create": [("SelectionCount", ">0"), ("MimeTypes", "all/all;")],
         "hash": [("SelectionCount", ">1"), ("MimeTypes", "all/all;")],
         "compare": [("SelectionCount", "=2"), ("MimeTypes", "all/allfiles;")]}
@@ -105,7 +106,8 @@ def main(source):
               (LABELS[entry], COMMANDS[entry]))
         check("dolphin %s: its selection rule" % entry, values(kio, group, [k for k, _ in DOLPHIN[entry]]),
               [v for _, v in DOLPHIN[entry]])
-        check("dolphin %s: mode 0755, as KIO asks of a service menu" % entry, stat.S_IMODE(os.stat(path).st_mode), 0o755)
+        check("dolphin %s: mode 0755, as KIO asks of a service menu" % entry,
+              stat.S_IMODE(os.stat(path).st_mode), 0o755)
 
         if entry == "check":
             check("check: the main package's checksum types in Nemo, Caja and Dolphin",

@@ -186,7 +186,8 @@ def main(source, cli_dir):
         wait_for(lambda: page_values(models[0])[0][1] != "computing\u2026")
         values = page_values(models[0])
         check("an unreadable file: one line with the reason",
-              (len(values), values[0][0], "No such file or directory" in values[0][1], os.fsdecode(gone) in values[0][1]),
+              (len(values), values[0][0], "No such file or directory" in values[0][1],
+               os.fsdecode(gone) in values[0][1]),
               (1, "Checksums", True, True))
 
         for what, selection in [("a folder", [folder_stub]), ("a special file", [StubFile(fifo, Gio.FileType.SPECIAL)]),

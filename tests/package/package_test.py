@@ -106,7 +106,8 @@ def main(source, build):
     with tempfile.TemporaryDirectory(prefix="quorvel-package-") as here:
         result = run("cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", here)
         debs = {f.split("_")[0]: os.path.join(here, f) for f in os.listdir(here) if f.endswith(".deb")}
-        check("cpack builds the two packages", (result.returncode, sorted(debs)), (0, sorted(["quorvelhash", FILE_MANAGER])))
+        check("cpack builds the two packages", (result.returncode, sorted(debs)),
+              (0, sorted(["quorvelhash", FILE_MANAGER])))
         if sorted(debs) != sorted(["quorvelhash", FILE_MANAGER]):
             print(result.stdout + result.stderr)
             return 1
