@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xsession import SKIPPED, Checks  # noqa: E402
@@ -40,6 +41,7 @@ with open(os.path.join(os.environ["RECORDS"], "%d" % os.getpid()), "wb") as f:
     f.write(b"\\0".join(os.fsencode(a) for a in sys.argv[1:]))
 """
 TIMEOUT = 30
+MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
 
 
 class StubFile:
@@ -113,6 +115,11 @@ def main(source, cli_dir):
 
         extension = load_extension(source)
         provider = extension.QuorvelHashExtension()
+        # The extension knows checksum files as the main package's MIME types do.
+        mime = ElementTree.parse(os.path.join(source, "resources", "org.example.quorvel.hash.xml")).getroot()
+        check("the extension's checksum types and globs are the MIME database's",
+              (sorted(extension.CHECKSUM_TYPES), sorted(extension.CHECKSUM_NAMES + extension.CHECKSUM_GLOBS)),
+              (sorted(t.get("type") for t in mime), sorted(g.get("pattern") for g in mime.iter(MIME_NS + "glob"))))
 
         def stub(key):
             return StubFile(paths[key], mime="text/x-sha256sums" if key == "sums" else "application/octet-stream")
