@@ -56,6 +56,7 @@ void CheckExpected(const std::string& AHex, const std::optional<TDigestKind>& AL
   if (SlotsForDigestLength(AHex.size(), {}, ALength).empty()) {
     std::string lengths;
     for (const auto& algorithm : ReportAlgorithms()) {
+      if (!HasHexValues(algorithm)) continue;
       const std::string length = std::to_string(algorithm.FHexLength);
       if (lengths.find(" " + length + ",") == std::string::npos) lengths += " " + length + ",";
     }
@@ -67,6 +68,14 @@ void CheckExpected(const std::string& AHex, const std::optional<TDigestKind>& AL
 
 std::size_t PassCount(const TReportPasses& APasses) {
   return static_cast<std::size_t>(std::count_if(APasses.begin(), APasses.end(), [](const auto& p) { return bool(p); }));
+}
+
+// Whether a pass of cksum's own algorithms is among APasses (their lines are not read back).
+bool HasCksumForm(const TReportPasses& APasses) {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (APasses[slot] && !HasHexValues(ReportAlgorithms()[slot])) return true;
+  }
+  return false;
 }
 
 // What was given of the options that only some uses take.
@@ -98,6 +107,12 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   }
   if (AOptions.FCheck && AOptions.FAlgorithmsGiven && PassCount(AOptions.FPasses) != 1) {
     throw EUsage{"--check takes one algorithm with -a: only its lines are checked"};
+  }
+  if (AOptions.FCheck && HasCksumForm(AOptions.FPasses)) {
+    throw EUsage{"--check is not supported with --algorithms={bsd,sysv,crc}"};
+  }
+  if (AOptions.FStyle.FBase64 && HasCksumForm(AOptions.FPasses)) {
+    throw EUsage{"--base64 has no meaning with --algorithms=bsd, sysv or crc"};
   }
   if (AOptions.FCheck && AOptions.FRecursive) throw EUsage{"--recursive has no meaning with --check"};
   if (!checking && (AOptions.FQuiet || AOptions.FStatus || AOptions.FStrict || AOptions.FIgnoreMissing)) {
@@ -242,7 +257,10 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   }
   if (!options.FExpect.empty()) CheckExpected(options.FExpect, options.FLength);
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
-  if (options.FFiles.empty() && !options.FCheck) options.FFiles.emplace_back("-");  // standard input
+  if (options.FFiles.empty() && !options.FCheck) {
+    options.FFiles.emplace_back("-");  // standard input
+    options.FNoFileNamed = true;
+  }
   // cksum writes BSD lines unless told otherwise, and so in base64.
   if (options.FStyle.FBase64 && !seen.FFormat) options.FFormat = TOutputFormat::Bsd;
   if (!options.FHelp && !options.FVersion) CheckCombinations(options, seen);

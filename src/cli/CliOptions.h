@@ -33,6 +33,7 @@ struct TCliOptions {
   bool FIgnoreMissing = false;
   bool FWarn = false;
   std::vector<std::string> FFiles;
+  bool FNoFileNamed = false;  // FFiles is standard input, not named: cksum's forms write no name
   bool FHelp = false;
   bool FVersion = false;
 };

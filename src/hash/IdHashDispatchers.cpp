@@ -6,6 +6,7 @@
 #include "IdHashBLAKE2Paths.h"
 #include "IdHashBLAKE3Paths.h"
 #include "IdHashCRCPaths.h"
+#include "IdHashCksumPaths.h"
 #include "IdHashLanesPaths.h"
 #include "IdHashMessageDigestPaths.h"
 #include "IdHashSHA3Paths.h"
@@ -61,6 +62,9 @@ std::span<TDispatcherBase* const> AllDispatchers() {
       &MD5LanePaths(),
       &SHA1LanePaths(),
       &SHA256LanePaths(),
+      &CksumCRCPaths(),
+      &BSDSumPaths(),
+      &SysVSumPaths(),
   });
   return kAll;
 }
