@@ -81,6 +81,7 @@ bool HasCksumForm(const TReportPasses& APasses) {
 // What was given of the options that only some uses take.
 struct TGiven {
   bool FFormat = false;
+  std::string FFormatOption;  // the option that chose it, as named in messages: "--tag"
   bool FMarker = false;  // -b or -t
   bool FText = false;    // -t
 };
@@ -99,7 +100,7 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   }
   if (!AOptions.FCheck && AOptions.FStyle.FZero && checking) throw EUsage{"--zero has no meaning with --expect"};
   if (AOptions.FCheck && !AOptions.FExpect.empty()) throw EUsage{"--check and --expect cannot be used together"};
-  if (checking && AGiven.FFormat) throw EUsage{"--format has no meaning when checking"};
+  if (checking && AGiven.FFormat) throw EUsage{"the " + AGiven.FFormatOption + " option is meaningless when verifying checksums"};
   // --expect HEX -a blake2b -l BITS: the one -a that means something there, as -l alone does.
   if (!AOptions.FExpect.empty() && AOptions.FAlgorithmsGiven &&
       (!AOptions.FLength || PassCount(AOptions.FPasses) != 1)) {
@@ -109,7 +110,7 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
     throw EUsage{"--check takes one algorithm with -a: only its lines are checked"};
   }
   if (AOptions.FCheck && HasCksumForm(AOptions.FPasses)) {
-    throw EUsage{"--check is not supported with --algorithms={bsd,sysv,crc}"};
+    throw EUsage{"--check is not supported with --algorithm={bsd,sysv,crc}"};
   }
   if (AOptions.FStyle.FBase64 && HasCksumForm(AOptions.FPasses)) {
     throw EUsage{"--base64 has no meaning with --algorithms=bsd, sysv or crc"};
@@ -184,14 +185,17 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       case kFormat:
         options.FFormat = ParseFormat(optarg);
         seen.FFormat = true;
+        seen.FFormatOption = "--format";
         break;
       case kTag:
         options.FFormat = TOutputFormat::Bsd;
         seen.FFormat = true;
+        seen.FFormatOption = "--tag";
         break;
       case kUntagged:
         options.FFormat = TOutputFormat::Gnu;
         seen.FFormat = true;
+        seen.FFormatOption = "--untagged";
         break;
       case 'b':
       case 't':

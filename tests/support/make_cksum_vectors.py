@@ -27,13 +27,14 @@ def stream(count):
 def inputs():
     """(NAME, BYTES): prefixes across the slicing's 16-byte blocks, the length's byte count (255,
     256, 65535, 65536) and the sums' blocks (512, 1024); runs of 0xFF whose System V sum passes 2^16
-    and 2^32 before it is folded, and of 0x00 (the CRC of zeros is the length's alone)."""
+    and 2^32 before it is folded (16843017 * 255 > 2^32), and of 0x00 (the CRC of zeros is the
+    length's alone)."""
     lengths = set(range(0, 65)) | {255, 256, 257, 511, 512, 513, 1023, 1024, 1025, 4096, 65535, 65536, 65537,
                                    (1 << 20) + 7}
     data = stream(max(lengths))
     for n in sorted(lengths):
         yield "stream:%d" % n, data[:n]
-    for byte, count in ((0xFF, 257), (0xFF, 70000), (0xFF, (1 << 24) + 3), (0x00, 16777216)):
+    for byte, count in ((0xFF, 257), (0xFF, 70000), (0xFF, 16843017), (0x00, 16777216)):
         yield "fill:%02X:%d" % (byte, count), bytes([byte]) * count
 
 
