@@ -81,9 +81,10 @@ bool HasCksumForm(const TReportPasses& APasses) {
 // What was given of the options that only some uses take.
 struct TGiven {
   bool FFormat = false;
-  std::string FFormatOption;  // the option that chose it, as named in messages: "--tag"
   bool FMarker = false;  // -b or -t
   bool FText = false;    // -t
+  // The option that chose the format, as named in messages: "--tag".
+  std::string FFormatOption;
 };
 
 void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
@@ -100,7 +101,9 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   }
   if (!AOptions.FCheck && AOptions.FStyle.FZero && checking) throw EUsage{"--zero has no meaning with --expect"};
   if (AOptions.FCheck && !AOptions.FExpect.empty()) throw EUsage{"--check and --expect cannot be used together"};
-  if (checking && AGiven.FFormat) throw EUsage{"the " + AGiven.FFormatOption + " option is meaningless when verifying checksums"};
+  if (checking && AGiven.FFormat) {
+    throw EUsage{"the " + AGiven.FFormatOption + " option is meaningless when verifying checksums"};
+  }
   // --expect HEX -a blake2b -l BITS: the one -a that means something there, as -l alone does.
   if (!AOptions.FExpect.empty() && AOptions.FAlgorithmsGiven &&
       (!AOptions.FLength || PassCount(AOptions.FPasses) != 1)) {
