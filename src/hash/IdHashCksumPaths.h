@@ -24,3 +24,10 @@ std::uint32_t CksumCRCUpdate(std::uint32_t ACrc, const std::uint8_t* AData, std:
 std::uint16_t BSDSumUpdate(std::uint16_t ASum, const std::uint8_t* AData, std::size_t ALength);
 std::uint32_t SysVSumUpdate(std::uint32_t ASum, const std::uint8_t* AData, std::size_t ALength);
 }  // namespace cksum_portable
+
+#if defined(__x86_64__) || defined(__i386__)
+// Folding four 128-bit blocks at once: PCLMULQDQ, SSSE3 and SSE4.1.
+namespace cksum_pclmul {
+std::uint32_t CksumCRCUpdate(std::uint32_t ACrc, const std::uint8_t* AData, std::size_t ALength);
+}  // namespace cksum_pclmul
+#endif
