@@ -27,6 +27,9 @@ constexpr std::string_view kHelpText =
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
     "@ALGORITHMS@"
     "                         (also as cksum names them: crc32b, sha2 with -l)\n"
+    "                         crc, sysv and bsd are cksum's own (cksum, sum -s, sum -r):\n"
+    "                         with --tag or --untagged written as cksum -a writes them\n"
+    "                         (VALUE COUNT NAME), and never checked\n"
     "  -l, --length BITS      the digest length of a family named with -a (sha2 -l 256), or\n"
     "                         of blake2b: a multiple of 8 from 8 to 512 (as b2sum -l); with\n"
     "                         --check or --expect, untagged digests of BITS bits are BLAKE2b's\n"
@@ -114,6 +117,7 @@ std::string LengthRules() {
   std::vector<std::string> singleNames;
   for (std::size_t row = 0; row < kAlgorithmCount; ++row) {
     const TReportAlgorithm& algorithm = ReportAlgorithms()[row];
+    if (!HasHexValues(algorithm)) continue;  // never read from a checksum file
     const std::size_t length = algorithm.FHexLength;
     if (std::find(lengthsDone.begin(), lengthsDone.end(), length) != lengthsDone.end()) continue;
     lengthsDone.push_back(length);

@@ -64,6 +64,7 @@ void CheckExpected(const std::string& AHex, const std::optional<TDigestKind>& AL
   if (SlotsForDigestLength(AHex.size(), {}, ALength).empty()) {
     std::string lengths;
     for (const auto& algorithm : ReportAlgorithms()) {
+      if (!HasHexValues(algorithm)) continue;
       const std::string length = std::to_string(algorithm.FHexLength);
       if (lengths.find(" " + length + ",") == std::string::npos) lengths += " " + length + ",";
     }
@@ -92,11 +93,21 @@ std::size_t PassCount(const TReportPasses& APasses) {
   return static_cast<std::size_t>(std::count_if(APasses.begin(), APasses.end(), [](const auto& p) { return bool(p); }));
 }
 
+// Whether a pass of cksum's own algorithms is among APasses (their lines are not read back).
+bool HasCksumForm(const TReportPasses& APasses) {
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (APasses[slot] && !HasHexValues(ReportAlgorithms()[slot])) return true;
+  }
+  return false;
+}
+
 // What was given of the options that only some uses take.
 struct TGiven {
   bool FFormat = false;
   bool FMarker = false;  // -b or -t
   bool FText = false;    // -t
+  // The option that chose the format, as named in messages: "--tag".
+  std::string FFormatOption;
 };
 
 void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
@@ -113,7 +124,9 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   }
   if (!AOptions.FCheck && AOptions.FStyle.FZero && checking) throw EUsage{"--zero has no meaning with --expect"};
   if (AOptions.FCheck && !AOptions.FExpect.empty()) throw EUsage{"--check and --expect cannot be used together"};
-  if (checking && AGiven.FFormat) throw EUsage{"--format has no meaning when checking"};
+  if (checking && AGiven.FFormat) {
+    throw EUsage{"the " + AGiven.FFormatOption + " option is meaningless when verifying checksums"};
+  }
   // --expect HEX -a blake2b -l BITS: the one -a that means something there, as -l alone does.
   if (!AOptions.FExpect.empty() && AOptions.FAlgorithmsGiven &&
       (!AOptions.FLength || PassCount(AOptions.FPasses) != 1)) {
@@ -121,6 +134,12 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   }
   if (AOptions.FCheck && AOptions.FAlgorithmsGiven && PassCount(AOptions.FPasses) != 1) {
     throw EUsage{"--check takes one algorithm with -a: only its lines are checked"};
+  }
+  if (AOptions.FCheck && HasCksumForm(AOptions.FPasses)) {
+    throw EUsage{"--check is not supported with --algorithm={bsd,sysv,crc}"};
+  }
+  if (AOptions.FStyle.FBase64 && HasCksumForm(AOptions.FPasses)) {
+    throw EUsage{"--base64 has no meaning with --algorithms=bsd, sysv or crc"};
   }
   if (AOptions.FCheck && AOptions.FRecursive) throw EUsage{"--recursive has no meaning with --check"};
   if (!checking && (AOptions.FQuiet || AOptions.FStatus || AOptions.FStrict || AOptions.FIgnoreMissing)) {
@@ -204,14 +223,17 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       case kFormat:
         options.FFormat = ParseFormat(optarg);
         seen.FFormat = true;
+        seen.FFormatOption = "--format";
         break;
       case kTag:
         options.FFormat = TOutputFormat::Bsd;
         seen.FFormat = true;
+        seen.FFormatOption = "--tag";
         break;
       case kUntagged:
         options.FFormat = TOutputFormat::Gnu;
         seen.FFormat = true;
+        seen.FFormatOption = "--untagged";
         break;
       case 'b':
       case 't':
@@ -297,7 +319,10 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   }
   if (!options.FExpect.empty()) CheckExpected(options.FExpect, options.FLength);
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
-  if (options.FFiles.empty() && !options.FCheck) options.FFiles.emplace_back("-");  // standard input
+  if (options.FFiles.empty() && !options.FCheck) {
+    options.FFiles.emplace_back("-");  // standard input
+    options.FNoFileNamed = true;
+  }
   // cksum writes BSD lines unless told otherwise, and so in base64.
   if (options.FStyle.FBase64 && !seen.FFormat) options.FFormat = TOutputFormat::Bsd;
   if (!options.FHelp && !options.FVersion) CheckCombinations(options, seen);

@@ -38,6 +38,7 @@ struct TCliOptions {
   bool FRequireSignature = false;
   bool FSignatureAsked = false;  // one of those options, or --require-signature, was given
   std::vector<std::string> FFiles;
+  bool FNoFileNamed = false;  // FFiles is standard input, not named: cksum's forms write no name
   bool FHelp = false;
   bool FVersion = false;
 };

@@ -43,6 +43,10 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
       for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
         if (!AOptions.FPasses[slot]) continue;
         const std::string hex = StringToUTF8(file.FValues[slot]);
+        if (!HasHexValues(ReportAlgorithms()[slot])) {
+          out += CksumLine(hex, AItem.FName, AOptions.FNoFileNamed, AOptions.FStyle);
+          continue;
+        }
         const bool gnu = AOptions.FFormat == TOutputFormat::Gnu && !ReportAlgorithms()[slot].FGnuTagged;
         out += gnu ? GnuLine(hex, AItem.FName, AOptions.FStyle) : BsdLine(slot, hex, AItem.FName, AOptions.FStyle);
       }

@@ -57,8 +57,11 @@ TCreateChecksumDialog::TCreateChecksumDialog(const QStringList& APaths, QWidget*
 
   cbAlgorithm = new QComboBox(this);
   cbAlgorithm->setObjectName(QStringLiteral("cbAlgorithm"));
-  for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot)
-    cbAlgorithm->addItem(AlgorithmName(slot), static_cast<qulonglong>(slot));
+  for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
+    // cksum's own algorithms have no checksum-file line (they follow every other row).
+    if (HasHexValues(ReportAlgorithms()[slot]))
+      cbAlgorithm->addItem(AlgorithmName(slot), static_cast<qulonglong>(slot));
+  }
   cbAlgorithm->setCurrentIndex(static_cast<int>(*SlotForTag("SHA256")));
   cbFormat = new QComboBox(this);
   cbFormat->setObjectName(QStringLiteral("cbFormat"));

@@ -24,6 +24,12 @@ std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view A
   return tag + " (" + std::string(AName) + ") = " + digest + '\n';
 }
 
+std::string CksumLine(std::string_view AValue, std::string_view AName, bool ANoName, const TLineStyle& AStyle) {
+  std::string line(AValue);
+  if (!ANoName) line += ' ' + std::string(AName);
+  return line + (AStyle.FZero ? '\0' : '\n');
+}
+
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName) {
   if (SfvRefusal(AName)) return std::nullopt;
   return std::string(AName) + ' ' + UpperHex(AHex) + '\n';

@@ -19,10 +19,12 @@ std::u16string NamesOf(const std::vector<std::size_t>& ASlots, std::u16string_vi
   return u"the " + Enumerated(names, ALast);
 }
 
-// "CRC16, CRC32, ... SHA-384 or SHA-512": every algorithm of the table.
+// "CRC16, CRC32, ... SHA-384 or SHA-512": every algorithm of the table whose values are hex.
 std::u16string AllNames() {
-  std::vector<std::size_t> slots(kAlgorithmCount);
-  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) slots[slot] = slot;
+  std::vector<std::size_t> slots;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (HasHexValues(kReportAlgorithms[slot])) slots.push_back(slot);  // cksum's decimal forms are not pasted
+  }
   return NamesOf(slots, u"or").substr(4);
 }
 

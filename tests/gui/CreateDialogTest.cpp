@@ -1,6 +1,7 @@
 // The Create Checksum File dialog driven in process, offscreen: where it writes and what it asks.
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -14,8 +15,10 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "main/CreateDialog.h"
+#include "report/AlgorithmLookup.h"
 
 class TCreateDialogTest : public QObject {
   Q_OBJECT
@@ -134,6 +137,21 @@ private slots:
 
   // A path of thousands of bytes in an error leaves the dialog on the screen; the whole message
   // stays in the tooltip.
+  // Every algorithm whose values a checksum file holds is offered, and SHA-256 is chosen; cksum's
+  // own (crc, sysv, bsd), which write no checksum-file line, are not.
+  void theAlgorithmsOfferedAreThoseOfChecksumFiles() {
+    std::vector<std::size_t> offered;
+    for (int i = 0; i < FDialog->cbAlgorithm->count(); ++i)
+      offered.push_back(FDialog->cbAlgorithm->itemData(i).toULongLong());
+    std::vector<std::size_t> hex;
+    for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+      if (HasHexValues(ReportAlgorithms()[slot])) hex.push_back(slot);
+    }
+    QVERIFY(hex.size() < kAlgorithmCount);
+    QCOMPARE(offered, hex);
+    QCOMPARE(FDialog->cbAlgorithm->currentData().toULongLong(), *SlotForTag("SHA256"));
+  }
+
   void aLongPathInAnErrorKeepsTheDialogOnTheScreen() {
     const QString destination = FDir->filePath("missing/") + QString(6000, u'x') + QStringLiteral("/SHA256SUMS");
     const int before = FDialog->width();

@@ -433,6 +433,11 @@ TEST(ChecksumWriter, EveryTagIsReadBack) {
     TChecksumParser parser;
     std::vector<TSumEntry> entries;
     parser.AddLine(std::string_view(line).substr(0, line.size() - 1), entries);
+    if (!HasHexValues(ReportAlgorithms()[slot])) {
+      // cksum's own algorithms are never read back, whatever a line calls itself.
+      EXPECT_TRUE(entries.empty()) << line;
+      continue;
+    }
     ASSERT_EQ(entries.size(), 1U) << line;
     EXPECT_EQ(entries[0].FDigests[0], (TSumDigest{{slot}, hex})) << line;
   }
@@ -460,7 +465,8 @@ TEST(ChecksumParser, EveryAcceptedTagAndExtensionNamesItsRow) {
     const TReportAlgorithm& row = kReportAlgorithms[slot];
     std::vector<std::string> tags = {std::string(row.FName)};
     ForEachWord(row.FAccepts, [&tags](std::string_view AWord) { tags.emplace_back(AWord); });
-    for (const auto& tag : tags) EXPECT_EQ(SlotForTag(tag), slot) << tag;
+    const bool readBack = HasHexValues(row);  // not so cksum's own algorithms: no tag names them
+    for (const auto& tag : tags) EXPECT_EQ(SlotForTag(tag), readBack ? std::optional(slot) : std::nullopt) << tag;
     ForEachWord(row.FExtensions, [&](std::string_view AWord) {
       const std::string list = "dl/SUMS." + std::string(AWord);
       EXPECT_EQ(SlotsForDigestLength(row.FHexLength, list), std::vector<std::size_t>{slot}) << list;
