@@ -35,6 +35,10 @@ struct TCliOptions {
   std::vector<std::string> FFiles;
   bool FHelp = false;
   bool FVersion = false;
+  // --hmac-key-file: the file the key is read from; empty: plain digests.
+  std::string FKeyFile;
+  // --message: strings whose bytes are hashed as items named "(message)", before the files.
+  std::vector<std::string> FMessages;
 };
 
 // A usage error: the message goes to standard error and the exit status is 2.

@@ -14,6 +14,7 @@
 
 #include "CliOptions.h"
 #include "report/Messages.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "sums/FileValues.h"
 
@@ -174,6 +175,26 @@ THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int
     file.FError = StringToUTF8(DisplayedMessage(e.Message()));
   } catch (const std::bad_alloc&) {
     file.FError = StringToUTF8(DisplayedMessage(u"Out of memory"));
+  }
+  return file;
+}
+
+THashedFile HashMessage(const std::string& AText, const TReportPasses& APasses) {
+  THashedFile file;
+  TReportOptions options;
+  options.FPasses = APasses;
+  options.FOpenStream = [&AText](const std::u16string&) -> std::unique_ptr<TStream> {
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->Write(AText.data(), static_cast<std::int64_t>(AText.size()));
+    stream->SetPosition(0);
+    return stream;
+  };
+  const std::u16string name = UTF8ToString(std::string(kMessageName));
+  try {
+    file.FSize = ComputeFileReport(name, file.FValues, options);
+    file.FLines = ListingOf(name, file.FSize, APasses, file.FValues);
+  } catch (const Exception& e) {
+    file.FError = StringToUTF8(DisplayedMessage(e.Message()));
   }
   return file;
 }

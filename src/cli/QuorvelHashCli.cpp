@@ -1,12 +1,17 @@
 // quorvelhash-cli: the window's listing for each file named on the command line, checksum files
 // written and checked, files compared with an expected digest.
 #include <cstdio>
+#include <memory>
 
 #include "CliCheck.h"
 #include "CliHelp.h"
+#include "CliKeyed.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "CliWrite.h"
+#include "hash/IdKeyFile.h"
+#include "report/Messages.h"
+#include "rtl/SysUtils.h"
 
 int main(int argc, char** argv) {
   TCliOptions options;
@@ -25,6 +30,22 @@ int main(int argc, char** argv) {
   if (options.FVersion) {
     std::printf("%.*s %s\n", static_cast<int>(kProgram.size()), kProgram.data(), QUORVEL_VERSION);
     return 0;
+  }
+  if (!options.FKeyFile.empty()) {
+    // The key read once, before any file: a missing, unreadable or empty key file ends the run.
+    TSharedKey key;
+    try {
+      key = std::make_shared<const TSecretBytes>(ReadKeyFile(UTF8ToString(options.FKeyFile)));
+    } catch (const Exception& e) {
+      PrintError("cannot read the HMAC key: " + StringToUTF8(DisplayedMessage(e.Message())));
+      return kExitFailed;
+    }
+    try {
+      options.FPasses = KeyedPasses(options.FPasses, key, options.FLength);
+    } catch (const EUsage& e) {
+      PrintError(e.FMessage);
+      return kExitUsage;
+    }
   }
   const bool results = options.FCheck || !options.FExpect.empty();
   StartOutput(results                                     ? "the results"
