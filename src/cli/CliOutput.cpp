@@ -14,6 +14,7 @@
 
 #include "CliOptions.h"
 #include "report/Messages.h"
+#include "report/TimeLeft.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "sums/FileValues.h"
@@ -36,7 +37,10 @@ void TProgressLine::Update(std::int64_t ADone, std::int64_t ATotal) {
   FLast = now;
   FShown = true;
   const std::int64_t percent = ATotal > 0 ? ADone * 100 / ATotal : 100;
-  std::fprintf(stderr, "\r\033[K%s: %lld%%", FName.c_str(), static_cast<long long>(percent));
+  // The passes' bytes are weighed by their cost: the percentage and the time left follow the clock.
+  const auto left = SecondsLeft(ADone, ATotal, std::chrono::duration<double>(now - FStart).count());
+  const std::string leftText = left ? ", about " + DurationText(*left) + " left" : "";
+  std::fprintf(stderr, "\r\033[K%s: %lld%%%s", FName.c_str(), static_cast<long long>(percent), leftText.c_str());
   std::fflush(stderr);
 }
 

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -328,6 +329,34 @@ private slots:
     QCOMPARE(Clipboard().AsText(), QStringLiteral("before"));
     QVERIFY(!HoldsOpen(path));
     QVERIFY(FForm->isVisible());
+  }
+
+  void theProgressDialogShowsTheTimeLeftUnderAWholeTitle() {
+    // MD2 takes seconds over 48 MiB: the estimate appears after a second, weighed by each pass's cost.
+    const QString path = SparseFile("big.bin", qint64{48} << 20);
+    FForm->eFileName->setText(path);
+    QString estimate;
+    int percentAtEstimate = -1;
+    bool wholeTitle = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+      auto* dialog = FForm->findChild<QProgressDialog*>();
+      if (dialog == nullptr || !dialog->isVisible() || !estimate.isEmpty()) return;
+      wholeTitle = dialog->width() > dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 100;
+      if (!dialog->labelText().contains(QStringLiteral("About "))) return;
+      estimate = dialog->labelText();
+      percentAtEstimate = dialog->value() * 100 / dialog->maximum();
+      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    driver.start(50);
+    Click(FForm->buHash);
+    driver.stop();
+    QVERIFY(wholeTitle);
+    QVERIFY2(estimate.contains(QRegularExpression(QStringLiteral("\\nAbout \\d+ (s|min \\d+ s) left$"))),
+             qPrintable(estimate));
+    QVERIFY(estimate.startsWith(QStringLiteral("Hashing \"") + path));
+    QVERIFY(percentAtEstimate > 0);
+    QVERIFY(FErrors.isEmpty());
   }
 
   void closingTheWindowWhileHashingCancelsAndThenCloses() {
