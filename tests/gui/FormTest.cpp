@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 
+#include "main/CheckWindow.h"
 #include "main/main.h"
 #include "vcl/Buttons.h"
 #include "vcl/Clipbrd.h"
@@ -382,6 +383,40 @@ private slots:
     QCoreApplication::sendEvent(target, &drop);
     delete data;
     QCOMPARE(FForm->eFileName->text(), QStringLiteral("/some folder/dropped file.txt"));
+    QVERIFY(FForm->Memo1->toPlainText().isEmpty());
+  }
+
+  // Checksum files dropped open the Check window, one for each, as --check does; the other file
+  // goes into the edit.
+  void droppingChecksumFilesOpensACheckWindowForEach() {
+    const QString data = WriteFile("abc.txt", "abc");
+    const QByteArray line = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc.txt\n";
+    const QString sums = WriteFile("SHA256SUMS", line);
+    const QString sidecar = WriteFile("abc.txt.sha256", line);
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(sums), QUrl::fromLocalFile(data), QUrl::fromLocalFile(sidecar)});
+    QWidget* target = FForm->Memo1->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    delete mime;
+    QList<TCheckWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<TCheckWindow*>(widget)) windows << window;
+    QCOMPARE(windows.size(), 2);
+    QStringList titles;
+    for (TCheckWindow* window : windows) {
+      QTRY_VERIFY(!window->Running());
+      QCOMPARE(window->Model()->rowCount(), 1);
+      QCOMPARE(window->Model()->Result(0), TRowResult::Ok);
+      titles << window->windowTitle();
+      window->close();  // deletes itself
+    }
+    titles.sort();
+    QCOMPARE(titles, QStringList({QStringLiteral("Check Checksums — SHA256SUMS"),
+                                  QStringLiteral("Check Checksums — abc.txt.sha256")}));
+    QCOMPARE(FForm->eFileName->text(), data);
     QVERIFY(FForm->Memo1->toPlainText().isEmpty());
   }
 
