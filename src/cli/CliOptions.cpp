@@ -33,6 +33,8 @@ enum TLongOnly : int {
   kKey,
   kRequireSignature,
   kVersion,
+  kHmacKeyFile,
+  kMessage,
 };
 
 int ParseJobs(std::string_view AText) {
@@ -158,6 +160,13 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   if (AOptions.FFormat == TOutputFormat::Gnu && (!AOptions.FAlgorithmsGiven || PassCount(AOptions.FPasses) != 1)) {
     throw EUsage{"--format gnu writes one algorithm: choose it with -a (for example -a md5)"};
   }
+  if (!AOptions.FKeyFile.empty()) {
+    if (checking) throw EUsage{"--hmac-key-file has no meaning when checking"};
+    if (!AOptions.FAlgorithmsGiven)
+      throw EUsage{"--hmac-key-file needs the algorithms, chosen with -a (for example -a sha256)"};
+    if (AOptions.FFormat == TOutputFormat::Sfv) throw EUsage{"--hmac-key-file has no meaning with --format sfv"};
+  }
+  if (!AOptions.FMessages.empty() && checking) throw EUsage{"--message has no meaning when checking"};
   if (AOptions.FFormat == TOutputFormat::Sfv && AOptions.FAlgorithmsGiven) {
     if (PassCount(AOptions.FPasses) != 1 || !AOptions.FPasses[SfvSlot()]) {
       throw EUsage{"--format sfv writes the CRC-32 only"};
@@ -196,6 +205,8 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       {"require-signature", no_argument, nullptr, kRequireSignature},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersion},
+      {"hmac-key-file", required_argument, nullptr, kHmacKeyFile},
+      {"message", required_argument, nullptr, kMessage},
       {nullptr, 0, nullptr, 0},
   };
   TCliOptions options;
@@ -297,6 +308,12 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       case kVersion:
         options.FVersion = true;
         break;
+      case kHmacKeyFile:
+        options.FKeyFile = optarg;
+        break;
+      case kMessage:
+        options.FMessages.emplace_back(optarg);
+        break;
       case ':':
         throw EUsage{"option '" + given + "' needs a value"};
       default:
@@ -319,7 +336,7 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   }
   if (!options.FExpect.empty()) CheckExpected(options.FExpect, options.FLength);
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
-  if (options.FFiles.empty() && !options.FCheck) {
+  if (options.FFiles.empty() && !options.FCheck && options.FMessages.empty()) {
     options.FFiles.emplace_back("-");  // standard input
     options.FNoFileNamed = true;
   }

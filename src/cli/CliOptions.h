@@ -41,6 +41,10 @@ struct TCliOptions {
   bool FNoFileNamed = false;  // FFiles is standard input, not named: cksum's forms write no name
   bool FHelp = false;
   bool FVersion = false;
+  // --hmac-key-file: the file the key is read from; empty: plain digests.
+  std::string FKeyFile;
+  // --message: strings whose bytes are hashed as items named "(message)", before the files.
+  std::vector<std::string> FMessages;
 };
 
 // A usage error: the message goes to standard error and the exit status is 2.

@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <memory>
 
 #include "CliCheck.h"
 #include "CliHelp.h"
+#include "CliKeyed.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "CliWrite.h"
+#include "hash/IdKeyFile.h"
+#include "report/Messages.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -37,6 +41,22 @@ int main(int argc, char** argv) {
   }
   if (options.FHelp) return PrintInformation(HelpText());
   if (options.FVersion) return PrintInformation(std::string(kProgram) + ' ' + QUORVEL_VERSION + '\n');
+  if (!options.FKeyFile.empty()) {
+    // The key read once, before any file: a missing, unreadable or empty key file ends the run.
+    TSharedKey key;
+    try {
+      key = std::make_shared<const TSecretBytes>(ReadKeyFile(UTF8ToString(options.FKeyFile)));
+    } catch (const Exception& e) {
+      PrintError("cannot read the HMAC key: " + StringToUTF8(DisplayedMessage(e.Message())));
+      return kExitFailed;
+    }
+    try {
+      options.FPasses = KeyedPasses(options.FPasses, key, options.FLength);
+    } catch (const EUsage& e) {
+      PrintError(e.FMessage);
+      return kExitUsage;
+    }
+  }
   const bool results = options.FCheck || !options.FExpect.empty();
   StartOutput(results                                     ? "the results"
               : options.FFormat == TOutputFormat::Listing ? "the listing"

@@ -61,6 +61,24 @@ QIcon Mark(bool AOk) {
   return {pixmap};
 }
 
+// A file that could not be read (missing, unreadable): a red ring crossed by a bar, as "no entry";
+// an entry not checked: a grey dash.
+QIcon AbsentMark(bool ANotChecked) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (ANotChecked) {
+    painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(4, 8), QPointF(12, 8));
+  } else {
+    painter.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2.0));
+    painter.drawEllipse(QPointF(8, 8), 5.5, 5.5);
+    painter.drawLine(QPointF(4.2, 11.8), QPointF(11.8, 4.2));
+  }
+  return {pixmap};
+}
+
 QString Title(const QStringList& AFiles) {
   QString name = AFiles.isEmpty() ? QString() : QFileInfo(AFiles.constFirst()).fileName();
   if (AFiles.size() > 1) name += QStringLiteral(" and %1 more").arg(AFiles.size() - 1);
@@ -93,7 +111,7 @@ bool NameLeavesFolder(const std::string& AName) {
   return LeavesFolder(AName) || LeavesFolder(slashed);
 }
 
-// The row of one outcome; none for the end of a checksum file, a cancelled or a skipped entry.
+// The row of one outcome; none for the end of a checksum file or a skipped entry.
 std::optional<TCheckRow> RowOf(const TCheckOutcome& AOutcome) {
   const TSumEntry& entry = AOutcome.FItem.FEntry;
   TCheckRow row;
@@ -128,8 +146,11 @@ std::optional<TCheckRow> RowOf(const TCheckOutcome& AOutcome) {
       row.FResult = TRowResult::NotComputed;
       row.FAlgorithm = StringToUTF8(EscapeControlCharacters(UTF8ToString(entry.FUnknownAlgorithm)));
       break;
-    case TCheckStatus::Skipped:
     case TCheckStatus::Cancelled:
+      // A row, so that the summary's "not checked" names the files it counts.
+      row.FResult = TRowResult::NotChecked;
+      break;
+    case TCheckStatus::Skipped:
       return std::nullopt;
   }
   return row;
@@ -181,6 +202,7 @@ std::string TCheckResultsModel::OutLine(int ARow) const {
     case TRowResult::Unreadable:
       return name + ": FAILED open or read";
     case TRowResult::NotComputed:
+    case TRowResult::NotChecked:  // the command line has no line for either
       break;
   }
   return {};
@@ -226,6 +248,9 @@ QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
           case TRowResult::NotComputed:
             text = QStringLiteral("algorithm not computed by this tool");
             break;
+          case TRowResult::NotChecked:
+            text = QStringLiteral("not checked (cancelled)");
+            break;
         }
         if ((row.FFlags & kOutside) != 0) text += QStringLiteral(" (outside its folder)");
         return text;
@@ -234,8 +259,21 @@ QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
       if (ARole == Qt::DecorationRole) {
         static const QIcon ok = Mark(true);
         static const QIcon failed = Mark(false);
-        if (row.FResult == TRowResult::Ok) return ok;
-        if (row.FResult == TRowResult::Failed) return failed;
+        static const QIcon absent = AbsentMark(false);
+        static const QIcon notChecked = AbsentMark(true);
+        switch (row.FResult) {
+          case TRowResult::Ok:
+            return ok;
+          case TRowResult::Failed:
+            return failed;
+          case TRowResult::Missing:
+          case TRowResult::Unreadable:
+            return absent;
+          case TRowResult::NotChecked:
+            return notChecked;
+          case TRowResult::NotComputed:
+            break;
+        }
       }
       break;
     default:
@@ -574,7 +612,7 @@ void TCheckWindow::Done() {
   const double seconds = FJob.Seconds();
   const QString time = QString::number(seconds, 'f', 1);
   if (cancelled) {
-    lStatus->setText(QStringLiteral("Cancelled: the rows above were done, the others not checked."));
+    lStatus->setText(QStringLiteral("Cancelled: the rows marked \"not checked\" were not."));
   } else if (counts.FListsFailed > 0) {
     lStatus->setText(QStringLiteral("Finished in %1 s, with errors: see the messages below.").arg(time));
   } else {
@@ -600,10 +638,12 @@ void TCheckWindow::Done() {
 QString TCheckWindow::ResultsText() const {
   // The command line's standard output lines, then its standard error lines: the rows' reasons and
   // the checksum files' messages in the order they came.
+  // The rows as the table shows them: "Only problems" leaves the others out, as --quiet does, and
+  // a sorted table gives its order.
   std::string text;
   const int rows = FModel->rowCount();
-  for (int row = 0; row < rows; ++row) {
-    const std::string line = FModel->OutLine(row);
+  for (int shown = 0; shown < FFilter->rowCount(); ++shown) {
+    const std::string line = FModel->OutLine(FFilter->mapToSource(FFilter->index(shown, 0)).row());
     if (!line.empty()) text += line + "\r\n";
   }
   std::size_t next = 0;
@@ -613,6 +653,7 @@ QString TCheckWindow::ResultsText() const {
   };
   for (int row = 0; row < rows; ++row) {
     messagesUpTo(row);
+    if (!FFilter->Shows(row)) continue;
     const std::string_view reason = FModel->Reason(row);
     if (!reason.empty()) text.append(reason).append("\r\n");
   }

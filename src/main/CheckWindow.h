@@ -25,7 +25,8 @@ class QTableView;
 class QTextEdit;
 
 // What a row shows; the order is that of sorting by result, problems last.
-enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed };
+// NotChecked: the check was cancelled before the entry was done.
+enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed, NotChecked };
 
 // One entry's row as the check gives it, before the model packs it.
 struct TCheckRow {
@@ -94,6 +95,8 @@ class TProblemsFilter : public QSortFilterProxyModel {
 public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
   void SetOnlyProblems(bool AOnly);
+  // Whether the row of the source model is in view.
+  bool Shows(int ASourceRow) const { return filterAcceptsRow(ASourceRow, {}); }
 
 protected:
   bool filterAcceptsRow(int ASourceRow, const QModelIndex& ASourceParent) const override;
@@ -123,7 +126,8 @@ public:
   void Start();
   bool Running() const { return FJob.Running(); }
   // What Copy Results puts on the clipboard: the command line's standard output lines, then its
-  // warning lines without the program's name, each ended by CR LF.
+  // warning lines without the program's name, each ended by CR LF; of the rows shown, in the order
+  // shown (with "Only problems", what --quiet prints).
   QString ResultsText() const;
   // The messages about the checksum files, one a line, as the window shows them; errors in red.
   QStringList Messages() const;

@@ -14,6 +14,7 @@
 #include "CreateDialog.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Processors.h"
+#include "sums/ChecksumFileName.h"
 #include "sums/ChecksumSidecar.h"
 // The generated form code names its parameter after the form, as the global Form1 is named.
 #pragma GCC diagnostic push
@@ -40,7 +41,19 @@ TForm1::TForm1(QWidget* AParent) : TForm(AParent), FUi(std::make_unique<Ui::TFor
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   Loaded();
-  AcceptFileDrops(this, eFileName);
+  // A checksum file dropped opens the Check window (one for each), as --check does; the other
+  // files go on to the edit.
+  AcceptFileDrops(this, eFileName, [](const QStringList& AFiles) {
+    QStringList others;
+    for (const QString& file : AFiles) {
+      if (IsChecksumFileName(QFile::encodeName(file).toStdString())) {
+        OpenCheckWindow({file});
+      } else {
+        others << file;
+      }
+    }
+    return others;
+  });
   OpenDialog2 = new TOpenDialog(this);
   OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
   OpenDialog2->SetTitle(QStringLiteral("Check Checksum File"));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ListingName.h"
+#include "PassCost.h"
 #include "rtl/FileStream.h"
 
 namespace {
@@ -119,6 +120,7 @@ void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string&
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
+    stream.SetCost(PassCost(slot));
     VHashValues[slot] = RunPass(AOptions.FPasses[slot], stream, threads, AFile, AOpened, AFileName);
     CheckPass(AFile, stream.DeliveredCount() - before, AOpened, AFileName);
   }
@@ -148,6 +150,7 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
         const std::unique_ptr<TFileStream> own = AFile.Duplicate();
         TProgressStream stream(*own, AProgress, AOptions.FCancel);
         stream.SetKnownSize(AOpened.FSize);
+        stream.SetCost(PassCost(slot));
         values[slot] = RunPass(AOptions.FPasses[slot], stream, passThreads, *own, AOpened, AFileName);
         CheckPass(*own, stream.DeliveredCount(), AOpened, AFileName);
         done[slot] = true;
@@ -193,8 +196,13 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
   const TFileStamp opened = StampAtOpen(*file);
 
   std::int64_t passes = 0;
-  for (const auto& pass : AOptions.FPasses) passes += pass ? 1 : 0;
-  TProgressCounter progress(opened.FSize * passes, AOptions.FOnProgress);
+  std::int64_t costs = 0;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (!AOptions.FPasses[slot]) continue;
+    ++passes;
+    costs += PassCost(slot);
+  }
+  TProgressCounter progress(opened.FSize * passes, AOptions.FOnProgress, opened.FSize * costs);
   auto* fileStream = dynamic_cast<TFileStream*>(file.get());
   if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 && fileStream != nullptr) {
     RunAtOnce(*fileStream, opened, AFileName, VHashValues, AOptions, progress);

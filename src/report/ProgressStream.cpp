@@ -4,11 +4,17 @@
 #include <algorithm>
 #include <utility>
 
-void TProgressCounter::Add(std::int64_t ACount) {
-  const std::int64_t done = FDone.fetch_add(ACount, std::memory_order_relaxed) + ACount;
+void TProgressCounter::Add(std::int64_t ACount, std::int64_t AWeight) {
+  const std::int64_t weighed = FWeightedTotal > 0 ? ACount * AWeight : ACount;
+  const std::int64_t done = FDone.fetch_add(weighed, std::memory_order_relaxed) + weighed;
   if (!FOnProgress) return;
+  // Back in bytes of all passes: the share of the weighed work done, of the bytes to be read.
+  const std::int64_t bytes =
+      FWeightedTotal > 0 ? static_cast<std::int64_t>(static_cast<long double>(done) * static_cast<long double>(FTotal) /
+                                                     static_cast<long double>(FWeightedTotal))
+                         : done;
   const std::lock_guard lock(FEventMutex);
-  FOnProgress(done, FTotal);
+  FOnProgress(bytes, FTotal);
 }
 
 void TProgressStream::CheckCancel() const {
@@ -25,7 +31,7 @@ std::int64_t TProgressStream::LargeLendCap() const {
 
 void TProgressStream::Delivered(std::int64_t ACount) {
   FDelivered += ACount;
-  FProgress.Add(ACount);
+  FProgress.Add(ACount, FCost);
   FLastCount = ACount;
   FLastAt = std::chrono::steady_clock::now();
 }

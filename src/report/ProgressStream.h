@@ -10,16 +10,21 @@
 
 #include "rtl/Classes.h"
 
-// Called with the bytes delivered so far over all passes and the total expected.
+// Called with the bytes delivered so far over all passes and the total expected: the bytes of each
+// pass weighed by its cost (PassCost), scaled so that the total is still the bytes of all passes
+// together. ADone / ATotal then grows at an even pace through fast passes and slow ones alike.
 using TProgressEvent = std::function<void(std::int64_t ADone, std::int64_t ATotal)>;
 
 // The bytes delivered over all passes of one report. Passes that run at once share it; the event is
 // called for one of them at a time. Stop ends every pass at its next read, as a cancel does.
 class TProgressCounter {
 public:
-  TProgressCounter(std::int64_t ATotal, TProgressEvent AOnProgress)
-      : FTotal(ATotal), FOnProgress(std::move(AOnProgress)) {}
-  void Add(std::int64_t ACount);
+  // ATotal: the bytes of all passes; AWeightedTotal: the sum of each pass's bytes times its cost
+  // (0: every byte weighs the same).
+  TProgressCounter(std::int64_t ATotal, TProgressEvent AOnProgress, std::int64_t AWeightedTotal = 0)
+      : FTotal(ATotal), FWeightedTotal(AWeightedTotal), FOnProgress(std::move(AOnProgress)) {}
+  // ACount bytes delivered to a pass whose bytes weigh AWeight each.
+  void Add(std::int64_t ACount, std::int64_t AWeight = 1);
   void Stop() { FStopped = true; }
   bool Stopped() const { return FStopped; }
 
@@ -27,6 +32,7 @@ private:
   std::atomic<std::int64_t> FDone = 0;
   std::atomic<bool> FStopped = false;
   std::int64_t FTotal;
+  std::int64_t FWeightedTotal;
   TProgressEvent FOnProgress;
   std::mutex FEventMutex;
 };
@@ -61,6 +67,10 @@ public:
   // when it opened the file, which it checks again after the pass.
   void SetKnownSize(std::int64_t ASize) { FKnownSize = ASize; }
 
+  // From now on the bytes delivered weigh ACost each in the progress (the cost of the pass that
+  // reads them).
+  void SetCost(std::int64_t ACost) { FCost = ACost; }
+
   // The bytes delivered so far, by reads and lent views together.
   std::int64_t DeliveredCount() const { return FDelivered; }
 
@@ -77,4 +87,5 @@ private:
   std::int64_t FKnownSize = -1;  // none
   std::int64_t FLastCount = 0;   // delivered by the last read or view, 0 after a seek
   std::chrono::steady_clock::time_point FLastAt;
+  std::int64_t FCost = 1;
 };

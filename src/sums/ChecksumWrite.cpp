@@ -18,6 +18,11 @@ std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view A
   const TReportAlgorithm& row = ReportAlgorithms()[ASlot];
   std::string tag(row.FTag);
   if (HasVariableLength(row) && AHex.size() != row.FHexLength) tag += '-' + std::to_string(AHex.size() * 4);
+  return TaggedLine(tag, AHex, AName, AStyle);
+}
+
+std::string TaggedLine(std::string_view ATag, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle) {
+  const std::string tag(ATag);
   const std::string digest = AStyle.FBase64 ? Base64OfHex(AHex) : LowerHex(AHex);
   if (AStyle.FZero) return tag + " (" + std::string(AName) + ") = " + digest + '\0';
   if (NeedsEscape(AName)) return '\\' + tag + " (" + EscapedName(AName) + ") = " + digest + '\n';

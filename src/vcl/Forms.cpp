@@ -54,6 +54,14 @@ QString LocalFileOf(const QMimeData* AData) {
   return {};
 }
 
+QStringList LocalFilesOf(const QMimeData* AData) {
+  QStringList files;
+  if (AData == nullptr || !AData->hasUrls()) return files;
+  for (const QUrl& url : AData->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+
 // The program's message boxes. As on Windows, Ctrl+C copies the caption, the text and the button
 // between dashed lines, and the text can be selected with the mouse: a path in an error is often
 // what the user wants to paste somewhere.
@@ -79,7 +87,8 @@ protected:
 
 class TFileDropFilter : public QObject {
 public:
-  TFileDropFilter(QObject* AParent, QLineEdit* ATarget) : QObject(AParent), FTarget(ATarget) {}
+  TFileDropFilter(QObject* AParent, QLineEdit* ATarget, TFilesDropped AOnFiles)
+      : QObject(AParent), FTarget(ATarget), FOnFiles(std::move(AOnFiles)) {}
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
@@ -93,10 +102,11 @@ protected:
       }
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(AEvent);
-        const QString file = LocalFileOf(drop->mimeData());
-        if (file.isEmpty()) break;
-        FTarget->setText(file);
+        QStringList files = LocalFilesOf(drop->mimeData());
+        if (files.isEmpty()) break;
         drop->acceptProposedAction();
+        if (FOnFiles) files = FOnFiles(files);
+        if (!files.isEmpty()) FTarget->setText(files.constFirst());
         return true;
       }
       default:
@@ -107,6 +117,7 @@ protected:
 
 private:
   QLineEdit* FTarget;
+  TFilesDropped FOnFiles;
 };
 
 }  // namespace
@@ -220,8 +231,8 @@ void FocusFirstControl(QWidget* AForm) {
   }
 }
 
-void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget) {
-  auto* filter = new TFileDropFilter(AForm, ATarget);  // owned by the form
+void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget, TFilesDropped AOnFiles) {
+  auto* filter = new TFileDropFilter(AForm, ATarget, std::move(AOnFiles));  // owned by the form
   AForm->setAcceptDrops(true);
   AForm->installEventFilter(filter);
   for (QWidget* child : AForm->findChildren<QWidget*>()) child->installEventFilter(filter);
