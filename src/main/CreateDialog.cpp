@@ -310,6 +310,7 @@ void TCreateChecksumDialog::Tick() {
   SetStatus(ProgressText(done, total, FJob.Seconds()));
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes what the dialog shows
 void TCreateChecksumDialog::SetStatus(const QString& AText) {
   constexpr qsizetype kLongestWord = 60;
   QStringList words = AText.split(u' ');

@@ -2,9 +2,6 @@
 #include "JobCount.h"
 
 #include <algorithm>
-#include <thread>
-
-int ProcessorCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 int CappedJobs(long long AWanted) {
   return static_cast<int>(

@@ -2,11 +2,11 @@
 // ending the program.
 #include "MappedWindow.h"
 
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 
 namespace {
@@ -14,9 +14,9 @@ namespace {
 // The windows mapped now, searched by the handler. A window that finds no free slot is not
 // mapped: its file is read instead.
 struct TSlot {
-  std::atomic<bool> FTaken{false};
   std::atomic<std::uintptr_t> FStart{0};  // 0 while no window is there for the handler to see
   std::atomic<std::uintptr_t> FEnd{0};    // the window's end, rounded up to a whole page
+  std::atomic<bool> FTaken{false};
   std::atomic<bool> FFaulted{false};
 };
 constexpr std::size_t kSlots = 1024;
@@ -36,6 +36,7 @@ void OnBusError(int ASignal, siginfo_t* AInfo, void* AContext) {
       // goes on; the window's owner sees the flag before it uses a byte of it.
       const std::uintptr_t page = address & ~(gPageSize - 1);
       const std::uintptr_t end = slot.FEnd.load(std::memory_order_relaxed);
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the faulting page, known only as an address
       if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
                  0) == MAP_FAILED) {
         break;

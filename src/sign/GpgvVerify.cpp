@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <optional>
 
-extern char** environ;
-
 namespace {
 
 // The words of one status line after "[GNUPG:] "; the last word of GOODSIG and its kin is a user
@@ -206,7 +204,7 @@ public:
   TMemoryFile& operator=(const TMemoryFile&) = delete;
 
   int Fd() const { return FFd; }
-  bool Write(std::string_view AData) {
+  [[nodiscard]] bool Write(std::string_view AData) const {
     while (!AData.empty()) {
       const ssize_t written = ::write(FFd, AData.data(), AData.size());
       if (written < 0 && errno == EINTR) continue;
@@ -275,6 +273,7 @@ TSignatureVerdict RunGpgv(const TGpgvRequest& ARequest) {
     args.insert(args.end(), {"--output", "-", "--"});
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 

@@ -241,7 +241,8 @@ TSignatureVerdict VerifyChecksumBytes(const std::string& AList, std::string AByt
     verdict = VerifyEd25519File(*embedded, embedded->FEmbedded, AOptions);
     verdict.FKind = TSignatureKind::SignifyEmbedded;
     verdict.FSignatureFile = AList;
-    const std::string_view before = std::string_view(ABytes).substr(0, embedded->FEmbedded.data() - ABytes.data());
+    const std::string_view before =
+        std::string_view(ABytes).substr(0, static_cast<std::size_t>(embedded->FEmbedded.data() - ABytes.data()));
     verdict.FFirstLine = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     if (!verdict.ChecksNothing()) verdict.FText = std::string(embedded->FEmbedded);
     return verdict;

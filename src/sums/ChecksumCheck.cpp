@@ -130,8 +130,8 @@ private:
   std::size_t FMemoryAt = 0;
 };
 
-TCheckEntrySource::TCheckEntrySource(std::vector<std::string> ALists, const TCheckOptions& AOptions)
-    : FLists(std::move(ALists)), FOptions(AOptions) {
+TCheckEntrySource::TCheckEntrySource(std::vector<std::string> ALists, TCheckOptions AOptions)
+    : FLists(std::move(ALists)), FOptions(std::move(AOptions)) {
   if (FLists.empty()) FLists.emplace_back("-");
 }
 
@@ -265,9 +265,9 @@ bool IsMissing(const std::string& APath) {
 // reading.
 class TFileComputer {
 public:
-  TFileComputer(const std::string& APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
+  TFileComputer(std::string APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
                 const TCheckControl& AControl)
-      : FPath(APath), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
+      : FPath(std::move(APath)), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
 
   void Compute(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
     THashRequest request;

@@ -153,7 +153,7 @@ class TCheckEntrySource : public TEntrySource {
 public:
   static constexpr std::size_t kMaxLine = std::size_t{64} * 1024;
 
-  explicit TCheckEntrySource(std::vector<std::string> ALists, const TCheckOptions& AOptions = {});
+  explicit TCheckEntrySource(std::vector<std::string> ALists, TCheckOptions AOptions = {});
   ~TCheckEntrySource() override;
   TCheckEntrySource(const TCheckEntrySource&) = delete;
   TCheckEntrySource& operator=(const TCheckEntrySource&) = delete;

@@ -15,6 +15,7 @@ namespace {
 // "the MD5", "the CRC16, MD4 and SHA-1"; with "or": "the SHA-256, SHA3-256 or SM3".
 std::u16string NamesOf(const std::vector<std::size_t>& ASlots, std::u16string_view ALast = u"and") {
   std::vector<std::u16string> names;
+  names.reserve(ASlots.size());
   for (const std::size_t slot : ASlots) names.emplace_back(DisplayName(slot));
   return u"the " + Enumerated(names, ALast);
 }
