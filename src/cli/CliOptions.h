@@ -13,7 +13,7 @@ constexpr std::string_view kProgram = "quorvelhash-cli";
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-enum class TOutputFormat { Listing, Gnu, Bsd, Sfv };
+enum class TOutputFormat { Listing, Gnu, Bsd, Sfv, Csv, Json, Hashdeep };
 
 struct TCliOptions {
   TReportPasses FPasses = AllPasses();
@@ -35,6 +35,8 @@ struct TCliOptions {
   std::vector<std::string> FFiles;
   bool FHelp = false;
   bool FVersion = false;
+  bool FCompare = false;     // --compare A B: FFiles holds the two
+  std::string FCommandLine;  // the arguments as given, for hashdeep's "## $" comment
 };
 
 // A usage error: the message goes to standard error and the exit status is 2.

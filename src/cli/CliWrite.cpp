@@ -1,14 +1,56 @@
 // Hashing the files named: the listing, or checksum lines in the format chosen.
 #include "CliWrite.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "CliOutput.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumWrite.h"
+#include "sums/ExportFormats.h"
 #include "sums/FileWalk.h"
+#include "sums/HashdeepFormat.h"
 
 namespace {
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+std::vector<std::size_t> ChosenSlots(const TReportPasses& APasses) {
+  std::vector<std::size_t> slots;
+  for (std::size_t slot = 0; slot < APasses.size(); ++slot) {
+    if (APasses[slot]) slots.push_back(slot);
+  }
+  return slots;
+}
+
+std::vector<std::string> ColumnNames(const std::vector<std::size_t>& ASlots) {
+  std::vector<std::string> names;
+  for (const std::size_t slot : ASlots) names.emplace_back(ReportAlgorithms()[slot].FName);
+  return names;
+}
+
+// A file's record of --format csv, json or hashdeep.
+TItemOutput ExportedRecord(const TWalkItem& AItem, const THashedFile& AFile, const TCliOptions& AOptions) {
+  const auto slots = ChosenSlots(AOptions.FPasses);
+  TExportRow row{AItem.FName, AFile.FSize, {}};
+  for (const std::size_t slot : slots) row.FHexes.push_back(StringToUTF8(AFile.FValues[slot]));
+  if (AOptions.FFormat == TOutputFormat::Csv) return {CsvRecord(row), {}, true};
+  if (AOptions.FFormat == TOutputFormat::Json) return {JsonLine(ColumnNames(slots), row), {}, true};
+  if (auto line = HashdeepLine(row.FSize, row.FHexes, row.FName)) return {std::move(*line), {}, true};
+  return {{},
+          ErrorLine("Cannot write \"" + StringToUTF8(EscapeControlCharacters(UTF8ToString(AItem.FName))) +
+                    "\" in a hashdeep file: its name holds a line break."),
+          false};
+}
 
 struct TWritten {
   TItemOutput FOutput;
@@ -43,6 +85,11 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
         out += gnu ? GnuLine(hex, AItem.FName, AOptions.FStyle) : BsdLine(slot, hex, AItem.FName, AOptions.FStyle);
       }
       break;
+    case TOutputFormat::Csv:
+    case TOutputFormat::Json:
+    case TOutputFormat::Hashdeep:
+      written.FOutput = ExportedRecord(AItem, file, AOptions);
+      break;
     case TOutputFormat::Sfv:
       for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
         if (!AOptions.FPasses[slot]) continue;
@@ -71,6 +118,13 @@ int WriteChecksums(const TCliOptions& AOptions) {
     std::string header = SfvHeader(kProgram, QUORVEL_VERSION);
     if (options.FStyle.FZero) header.back() = '\0';
     Output(header);
+  }
+  if (options.FFormat == TOutputFormat::Hashdeep && !options.FAlgorithmsGiven) {
+    options.FPasses = PassesOf(std::vector<std::size_t>{*HashdeepSlot("md5"), *HashdeepSlot("sha256")});
+  }
+  if (options.FFormat == TOutputFormat::Csv) Output(CsvHeader(ColumnNames(ChosenSlots(options.FPasses))));
+  if (options.FFormat == TOutputFormat::Hashdeep) {
+    Output(HashdeepHeader(ChosenSlots(options.FPasses), CurrentFolder(), options.FCommandLine));
   }
   // One file at a time when only one is named: its algorithms run at once instead.
   const bool single = !options.FRecursive && options.FFiles.size() == 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CliCheck.h"
+#include "CliCompare.h"
 #include "CliHelp.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
               : options.FFormat == TOutputFormat::Listing ? "the listing"
                                                           : "the checksums",
               options.FStyle.FZero && !results ? '\0' : '\n');
+  if (options.FCompare) return CompareOperands(options);
   if (options.FCheck) return CheckChecksumFiles(options);
   if (!options.FExpect.empty()) return CheckExpectedDigest(options);
   return WriteChecksums(options);
