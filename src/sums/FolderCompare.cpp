@@ -83,24 +83,21 @@ bool ReadList(TSide& VSide, std::vector<std::string>& VErrors) {
   return true;
 }
 
-// The slots of which every entry of a checksum file gives a digest (an untagged one: the first of
-// the algorithms of its length to try).
+// The slots of which a checksum file gives a digest for every file it lists, in one line or in
+// several (an untagged digest: the first of the algorithms of its length to try).
 std::set<std::size_t> SlotsOfAll(const std::vector<TSumEntry>& AEntries) {
-  std::set<std::size_t> common;
-  bool first = true;
+  std::map<std::string, std::set<std::size_t>> byName;
   for (const auto& entry : AEntries) {
-    std::set<std::size_t> slots;
+    auto& slots = byName[Relative(entry.FName)];
     for (const auto& digest : entry.FDigests) {
       // A digest of another length than its row's own (BLAKE2b-256) cannot be compared with a file's.
       if (digest.FHex.size() == ReportAlgorithms()[digest.FSlots.front()].FHexLength)
         slots.insert(digest.FSlots.front());
     }
-    if (first) {
-      common = std::move(slots);
-      first = false;
-    } else {
-      std::erase_if(common, [&](std::size_t ASlot) { return !slots.contains(ASlot); });
-    }
+  }
+  std::set<std::size_t> common = byName.begin()->second;
+  for (const auto& [name, slots] : byName) {
+    std::erase_if(common, [&](std::size_t ASlot) { return !slots.contains(ASlot); });
   }
   return common;
 }
