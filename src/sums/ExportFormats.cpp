@@ -113,9 +113,11 @@ std::string JsonString(std::string_view AText) {
   return out + '"';
 }
 
+std::string Base64OfBytes(std::string_view ABytes) { return Base64OfHex(HexOfBytes(ABytes)); }
+
 std::string JsonLine(const std::vector<std::string>& AColumns, const TExportRow& ARow) {
   std::string line = "{\"name\":" + JsonString(ARow.FName);
-  if (!IsValidUtf8(ARow.FName)) line += ",\"name_base64\":\"" + Base64OfHex(HexOfBytes(ARow.FName)) + '"';
+  if (!IsValidUtf8(ARow.FName)) line += ",\"name_base64\":\"" + Base64OfBytes(ARow.FName) + '"';
   line += ",\"size\":" + std::to_string(ARow.FSize);
   for (std::size_t i = 0; i < AColumns.size() && i < ARow.FHexes.size(); ++i) {
     line += ',' + JsonString(AColumns[i]) + ":\"" + LowerHex(ARow.FHexes[i]) + '"';

@@ -31,3 +31,5 @@ std::string JsonLine(const std::vector<std::string>& AColumns, const TExportRow&
 // AText as a JSON string, quotes included: invalid UTF-8 bytes become U+FFFD.
 std::string JsonString(std::string_view AText);
 bool IsValidUtf8(std::string_view AText);
+// ABytes in base64 (RFC 4648, with padding): the exact bytes of a name in "name_base64".
+std::string Base64OfBytes(std::string_view ABytes);
