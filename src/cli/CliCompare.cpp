@@ -12,7 +12,7 @@ int CompareOperands(const TCliOptions& AOptions) {
       if (AOptions.FPasses[s]) slot = s;
     }
   }
-  const TCompareResult result = CompareTrees(AOptions.FFiles[0], AOptions.FFiles[1], slot);
+  const TCompareResult result = CompareTrees(AOptions.FFiles[0], AOptions.FFiles[1], slot, AOptions.FJobs);
   for (const auto& error : result.FErrors) PrintError(error);
   for (const auto& line : result.FLines) Output(line + '\n');
   FinishOutput("the comparison");

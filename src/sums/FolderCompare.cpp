@@ -16,6 +16,7 @@
 #include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
 #include "rtl/Classes.h"
+#include "rtl/OrderedRun.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -126,30 +127,51 @@ void TakeList(TSide& VSide, std::size_t ASlot, std::vector<std::string>& VErrors
   }
 }
 
-void HashFolder(TSide& VSide, std::size_t ASlot, std::set<std::string>& VTroubled, std::vector<std::string>& VErrors,
-                const TCompareHashFile& AOnHash) {
+// A file of a folder hashed, or why it could not be.
+struct THashed {
+  std::string FName;  // relative to the folder
+  std::string FHex;
+  std::int64_t FSize = 0;
+  std::string FError;
+  bool FTrouble = false;  // FError is of the file itself, which is then left out on both sides
+};
+
+void HashFolder(TSide& VSide, std::size_t ASlot, int AJobs, std::set<std::string>& VTroubled,
+                std::vector<std::string>& VErrors, const TCompareHashFile& AOnHash) {
   const std::string prefix = VSide.FOperand.ends_with('/') ? VSide.FOperand : VSide.FOperand + '/';
   TFileWalk walk({VSide.FOperand}, true);
   THashRequest request;
   request.FPasses = PassesOf(ASlot);
   request.FKinds = fkRegular;
-  while (const auto item = walk.Next()) {
-    if (!item->FError.empty()) {
-      VErrors.push_back(item->FError);
-      continue;
-    }
-    std::string name = item->FName;
-    if (name.starts_with(prefix)) name.erase(0, prefix.size());
-    if (AOnHash) AOnHash(item->FName);
-    try {
-      TReportValues values;
-      const auto hashed = HashFileValues(item->FName, request, values);
-      VSide.FFiles.emplace(name, TFile{StringToUTF8(values[ASlot]), hashed.FSize});
-    } catch (const Exception& e) {
-      VErrors.push_back(StringToUTF8(DisplayedMessage(e.Message())));
-      VTroubled.insert(name);
-    }
-  }
+  RunOrdered<TWalkItem, THashed>(
+      [&]() -> std::optional<TWalkItem> {
+        auto item = walk.Next();
+        if (item && item->FError.empty() && AOnHash) AOnHash(item->FName);
+        return item;
+      },
+      [&](TWalkItem& AItem) {
+        THashed hashed;
+        if (!AItem.FError.empty()) {
+          hashed.FError = AItem.FError;
+          return hashed;
+        }
+        hashed.FName = AItem.FName.starts_with(prefix) ? AItem.FName.substr(prefix.size()) : AItem.FName;
+        try {
+          TReportValues values;
+          hashed.FSize = HashFileValues(AItem.FName, request, values).FSize;
+          hashed.FHex = StringToUTF8(values[ASlot]);
+        } catch (const Exception& e) {
+          hashed.FError = StringToUTF8(DisplayedMessage(e.Message()));
+          hashed.FTrouble = true;
+        }
+        return hashed;
+      },
+      [&](THashed& AHashed) {
+        if (!AHashed.FError.empty()) VErrors.push_back(AHashed.FError);
+        if (AHashed.FTrouble) VTroubled.insert(AHashed.FName);
+        if (AHashed.FError.empty()) VSide.FFiles.emplace(AHashed.FName, TFile{AHashed.FHex, AHashed.FSize});
+      },
+      AJobs);
 }
 
 std::string EmptyDigest(std::size_t ASlot) {
@@ -170,7 +192,7 @@ std::set<std::string> FoldersOf(const std::map<std::string, TFile>& AFiles) {
 }  // namespace
 
 TCompareResult CompareTrees(const std::string& AFirst, const std::string& ASecond, std::optional<std::size_t> ASlot,
-                            const TCompareHashFile& AOnHash) {
+                            int AJobs, const TCompareHashFile& AOnHash) {
   TCompareResult result;
   TSide a{AFirst, IsFolder(AFirst), {}, {}};
   TSide b{ASecond, IsFolder(ASecond), {}, {}};
@@ -195,7 +217,7 @@ TCompareResult CompareTrees(const std::string& AFirst, const std::string& ASecon
   std::set<std::string> troubled;
   for (TSide* side : {&a, &b}) {
     if (side->FFolder) {
-      HashFolder(*side, *slot, troubled, result.FErrors, AOnHash);
+      HashFolder(*side, *slot, AJobs, troubled, result.FErrors, AOnHash);
     } else {
       TakeList(*side, *slot, result.FErrors);
     }

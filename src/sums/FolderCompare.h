@@ -31,5 +31,6 @@ using TCompareHashFile = std::function<void(const std::string& APath)>;
 //   line, as diff gives it), "File A/x is a regular file while file B/x is a directory",
 // and after a file's "Only in B" line "B/y: same content as A/x" when a file of A that is not in B
 // (or else any file of A) has its content; empty files are never said to have another's content.
+// AJobs: the files of a folder hashed at once (-j).
 TCompareResult CompareTrees(const std::string& AFirst, const std::string& ASecond, std::optional<std::size_t> ASlot,
-                            const TCompareHashFile& AOnHash = {});
+                            int AJobs = 1, const TCompareHashFile& AOnHash = {});

@@ -27,7 +27,7 @@ TEST(FolderCompare, TwoListsAreComparedWithoutOpeningTheirFiles) {
   WriteText(dir.File("two.txt"), "%%%% HASHDEEP-1.0\n%%%% size,md5,sha256,filename\n3," + std::string(kAbcMd5) + "," +
                                      std::string(kAbcSha256) + ",abc\n");
   std::vector<std::string> opened;
-  const auto result = CompareTrees(dir.File("one.txt"), dir.File("two.txt"), std::nullopt,
+  const auto result = CompareTrees(dir.File("one.txt"), dir.File("two.txt"), std::nullopt, 4,
                                    [&](const std::string& APath) { opened.push_back(APath); });
   EXPECT_TRUE(opened.empty());
   EXPECT_TRUE(result.FErrors.empty());
@@ -42,7 +42,7 @@ TEST(FolderCompare, AFolderIsReadOnceByTheListsAlgorithm) {
   WriteText(dir.File("F/new"), "abc");
   WriteText(dir.File("list.md5"), std::string(kAbcMd5) + "  abc\n");
   std::vector<std::string> opened;
-  const auto result = CompareTrees(dir.File("list.md5"), dir.File("F"), std::nullopt,
+  const auto result = CompareTrees(dir.File("list.md5"), dir.File("F"), std::nullopt, 4,
                                    [&](const std::string& APath) { opened.push_back(APath); });
   EXPECT_EQ(opened, (std::vector<std::string>{dir.File("F/abc"), dir.File("F/new")}));
   EXPECT_EQ(result.FLines,
