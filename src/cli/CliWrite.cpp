@@ -34,6 +34,7 @@ std::vector<std::size_t> ChosenSlots(const TReportPasses& APasses) {
 
 std::vector<std::string> ColumnNames(const std::vector<std::size_t>& ASlots) {
   std::vector<std::string> names;
+  names.reserve(ASlots.size());
   for (const std::size_t slot : ASlots) names.emplace_back(ReportAlgorithms()[slot].FName);
   return names;
 }

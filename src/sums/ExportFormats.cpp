@@ -89,7 +89,7 @@ std::string JsonString(std::string_view AText) {
       ++at;
       continue;
     }
-    const unsigned char c = static_cast<unsigned char>(AText[at]);
+    const auto c = static_cast<unsigned char>(AText[at]);
     if (length > 1) {
       out.append(AText.substr(at, length));
     } else if (c == '"' || c == '\\') {
@@ -117,7 +117,7 @@ std::string Base64OfBytes(std::string_view ABytes) { return Base64OfHex(HexOfByt
 
 std::string JsonLine(const std::vector<std::string>& AColumns, const TExportRow& ARow) {
   std::string line = "{\"name\":" + JsonString(ARow.FName);
-  if (!IsValidUtf8(ARow.FName)) line += ",\"name_base64\":\"" + Base64OfBytes(ARow.FName) + '"';
+  if (!IsValidUtf8(ARow.FName)) line += R"(,"name_base64":")" + Base64OfBytes(ARow.FName) + '"';
   line += ",\"size\":" + std::to_string(ARow.FSize);
   for (std::size_t i = 0; i < AColumns.size() && i < ARow.FHexes.size(); ++i) {
     line += ',' + JsonString(AColumns[i]) + ":\"" + LowerHex(ARow.FHexes[i]) + '"';

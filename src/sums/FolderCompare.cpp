@@ -97,8 +97,8 @@ std::set<std::size_t> SlotsOfAll(const std::vector<TSumEntry>& AEntries) {
     }
   }
   std::set<std::size_t> common = byName.begin()->second;
-  for (const auto& [name, slots] : byName) {
-    std::erase_if(common, [&](std::size_t ASlot) { return !slots.contains(ASlot); });
+  for (const auto& named : byName) {
+    std::erase_if(common, [&](std::size_t ASlot) { return !named.second.contains(ASlot); });
   }
   return common;
 }

@@ -1,6 +1,7 @@
 // hashdeep's file format.
 #include "HashdeepFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -16,10 +17,7 @@ constexpr std::string_view kHeaderEnd = ",filename";
 }  // namespace
 
 bool IsHashdeepName(std::string_view AName) {
-  for (const auto name : kHashdeepNames) {
-    if (name == AName) return true;
-  }
-  return false;
+  return std::find(kHashdeepNames.begin(), kHashdeepNames.end(), AName) != kHashdeepNames.end();
 }
 
 std::optional<std::size_t> HashdeepSlot(std::string_view AName) {
