@@ -1,15 +1,18 @@
 // Save Results… of the Check window and Compare with File… of the main window, driven in process.
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -122,6 +125,19 @@ private slots:
       QCOMPARE(dialog->twLines->item(0, 0)->text(), QStringLiteral("CRC16"));
     }
     QVERIFY(dialog->lFiles->text().endsWith(QStringLiteral("6 of the six values differ.")));
+    {  // a file dropped onto the dialog is compared as a chosen one
+      QSignalSpy finished(dialog, &TCompareFileDialog::Finished);
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(WriteFile("dropped.bin", "abc"))});
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(dialog, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(dialog, &drop);
+      QVERIFY(finished.wait(60000));
+      QCOMPARE(dialog->twLines->item(5, 1)->text(), QStringLiteral("same"));
+      QVERIFY(dialog->lFiles->text().contains(QStringLiteral("dropped.bin")));
+    }
     // A file that cannot be read: its error, no rows.
     QSignalSpy finished(dialog, &TCompareFileDialog::Finished);
     dialog->Compare(FDir->filePath("missing"));
