@@ -111,6 +111,13 @@ class ExportTest(unittest.TestCase):
         code, out, err = run("--compare", "old.sha256", "MD5SUMS", cwd=lists)
         self.assertEqual((code, out), (2, b""))
         self.assertIn(b"share no algorithm", err)
+        # One name listed twice with two digests: trouble, named; the rest is still compared.
+        with open(os.path.join(lists, "twice.sha256"), "w") as f:
+            f.write("%s  a\n%s  a\n%s  b\n" % (digest["a"], digest["c"], digest["c"]))
+        code, out, err = run("--compare", "old.sha256", "twice.sha256", cwd=lists)
+        self.assertEqual(code, 2)
+        self.assertEqual(err, b"quorvelhash-cli: twice.sha256: a is listed twice, with different digests\n")
+        self.assertIn(b"Files old.sha256/b and twice.sha256/b differ\n", out)
 
     def test_compare_folder_with_its_lists(self):
         self.tree("F", {"a": b"a\n", "sub/b": b"b\n", "c": b"c\n"})
