@@ -32,7 +32,7 @@ constexpr std::string_view kHelpText =
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
     "                         the CRC-32)\n"
-    "                         or csv (name,size,ALG...), json (JSON Lines: one object a file;\n"
+    "                         and csv (name,size,ALG...), json (JSON Lines, one object a file;\n"
     "                         a name that is not UTF-8 also as \"name_base64\") or hashdeep\n"
     "                         (size and md5,sha256, or md5, sha1 and sha256 chosen with -a)\n"
     "      --tag              the same as --format bsd\n"
