@@ -20,6 +20,7 @@ constexpr std::string_view kHelpText =
     "Usage: quorvelhash-cli [OPTION]... FILE...\n"
     "  or:  quorvelhash-cli -c [OPTION]... [CHECKSUM-FILE]...\n"
     "  or:  quorvelhash-cli --expect HEX FILE...\n"
+    "  or:  quorvelhash-cli --compare A B\n"
     "Print the name, the size and the checksums of each FILE: CRC-16, CRC-32, MD2, MD4, MD5\n"
     "and SHA-1, one per line as upper-case hexadecimal, the files separated by a blank line;\n"
     "or write or check checksum files as md5sum, sha1sum, cksum and rhash do.\n"
@@ -37,6 +38,9 @@ constexpr std::string_view kHelpText =
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
     "                         the CRC-32)\n"
+    "                         and csv (name,size,ALG...), json (JSON Lines, one object a file;\n"
+    "                         a name that is not UTF-8 also as \"name_base64\") or hashdeep\n"
+    "                         (size and md5,sha256, or md5, sha1 and sha256 chosen with -a)\n"
     "      --tag              the same as --format bsd\n"
     "      --untagged         the same as --format gnu\n"
     "  -b, --binary           GNU lines with the '*' marker (HEX *NAME), as md5sum -b\n"
@@ -79,6 +83,10 @@ constexpr std::string_view kHelpText =
     "                         which --check does not take for plain digests\n"
     "      --message STRING   hash the bytes of STRING (as given, no line feed added),\n"
     "                         listed as (message), before any FILE; may be repeated\n"
+    "      --compare A B      compare two folders or checksum files, as diff -rq does, and\n"
+    "                         name files found under another name; folders are hashed with\n"
+    "                         -a's one algorithm (default sha256); two checksum files are\n"
+    "                         compared by a shared algorithm without reading any file\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "  --                     every argument after it is a file name\n"
@@ -90,7 +98,7 @@ constexpr std::string_view kHelpText =
     "signs are checked, and none when it is bad or its key expired or was revoked.\n"
     "\n"
     "Exit status: 0 when every file was listed or checked OK, 1 when any was not (the others\n"
-    "are still done), 2 for a usage error.\n";
+    "are still done), 2 for a usage error. --compare: 0 same, 1 different, 2 trouble.\n";
 
 constexpr std::size_t kHelpWidth = 88;
 constexpr std::string_view kOptionIndent = "                         ";

@@ -14,6 +14,7 @@
 #include "rtl/JobCount.h"
 #include "rtl/Processors.h"
 #include "sums/DigestText.h"
+#include "sums/HashdeepFormat.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ enum TLongOnly : int {
   kVersion,
   kHmacKeyFile,
   kMessage,
+  kCompare,
 };
 
 int ParseJobs(std::string_view AText) {
@@ -52,7 +54,10 @@ TOutputFormat ParseFormat(std::string_view AText) {
   if (AText == "gnu") return TOutputFormat::Gnu;
   if (AText == "bsd") return TOutputFormat::Bsd;
   if (AText == "sfv") return TOutputFormat::Sfv;
-  throw EUsage{"unknown format '" + std::string(AText) + "' (choose from listing,gnu,bsd,sfv)"};
+  if (AText == "csv") return TOutputFormat::Csv;
+  if (AText == "json") return TOutputFormat::Json;
+  if (AText == "hashdeep") return TOutputFormat::Hashdeep;
+  throw EUsage{"unknown format '" + std::string(AText) + "' (choose from listing,gnu,bsd,sfv,csv,json,hashdeep)"};
 }
 
 std::string ParseExpected(std::string_view AText) {
@@ -112,7 +117,35 @@ struct TGiven {
   std::string FFormatOption;
 };
 
+// --format csv, json and hashdeep write whole records, --compare two trees' differences.
+void CheckExportCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
+  const bool exported = AOptions.FFormat == TOutputFormat::Csv || AOptions.FFormat == TOutputFormat::Json ||
+                        AOptions.FFormat == TOutputFormat::Hashdeep;
+  if (exported && (AGiven.FMarker || AOptions.FStyle.FZero)) {
+    throw EUsage{"--binary, --text and --zero have no meaning with --format csv, json or hashdeep"};
+  }
+  if (AOptions.FFormat == TOutputFormat::Hashdeep && AOptions.FAlgorithmsGiven) {
+    for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+      if (AOptions.FPasses[slot] && !HashdeepSlot(ReportAlgorithms()[slot].FName)) {
+        std::string message =
+            "hashdeep files hold md5, sha1 and sha256 only (hashdeep's tiger and whirlpool are "
+            "not computed here), not ";
+        throw EUsage{message.append(ReportAlgorithms()[slot].FName)};
+      }
+    }
+  }
+  if (!AOptions.FCompare) return;
+  if (AOptions.FCheck || !AOptions.FExpect.empty() || AGiven.FFormat || AOptions.FRecursive) {
+    throw EUsage{"--compare takes no --check, --expect, --format or --recursive: it compares two trees"};
+  }
+  if (AOptions.FFiles.size() != 2) throw EUsage{"--compare takes two operands: folders or checksum files"};
+  if (AOptions.FAlgorithmsGiven && PassCount(AOptions.FPasses) != 1) {
+    throw EUsage{"--compare takes one algorithm with -a"};
+  }
+}
+
 void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
+  CheckExportCombinations(AOptions, AGiven);
   const bool checking = AOptions.FCheck || !AOptions.FExpect.empty();
   if (checking && AGiven.FMarker) throw EUsage{"--binary and --text have no meaning when checking"};
   if (checking && AOptions.FStyle.FBase64) throw EUsage{"--base64 has no meaning when checking"};
@@ -207,6 +240,7 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       {"version", no_argument, nullptr, kVersion},
       {"hmac-key-file", required_argument, nullptr, kHmacKeyFile},
       {"message", required_argument, nullptr, kMessage},
+      {"compare", no_argument, nullptr, kCompare},
       {nullptr, 0, nullptr, 0},
   };
   TCliOptions options;
@@ -314,6 +348,9 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       case kMessage:
         options.FMessages.emplace_back(optarg);
         break;
+      case kCompare:
+        options.FCompare = true;
+        break;
       case ':':
         throw EUsage{"option '" + given + "' needs a value"};
       default:
@@ -336,6 +373,7 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   }
   if (!options.FExpect.empty()) CheckExpected(options.FExpect, options.FLength);
   for (int i = optind; i < argc; ++i) options.FFiles.emplace_back(argv[i]);
+  for (int i = 0; i < argc; ++i) options.FCommandLine.append(i > 0 ? " " : "").append(argv[i]);
   if (options.FFiles.empty() && !options.FCheck && options.FMessages.empty()) {
     options.FFiles.emplace_back("-");  // standard input
     options.FNoFileNamed = true;

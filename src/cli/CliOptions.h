@@ -14,7 +14,7 @@ constexpr std::string_view kProgram = "quorvelhash-cli";
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-enum class TOutputFormat { Listing, Gnu, Bsd, Sfv };
+enum class TOutputFormat { Listing, Gnu, Bsd, Sfv, Csv, Json, Hashdeep };
 
 struct TCliOptions {
   TReportPasses FPasses = AllPasses();
@@ -45,6 +45,8 @@ struct TCliOptions {
   std::string FKeyFile;
   // --message: strings whose bytes are hashed as items named "(message)", before the files.
   std::vector<std::string> FMessages;
+  bool FCompare = false;     // --compare A B: FFiles holds the two
+  std::string FCommandLine;  // the arguments as given, for hashdeep's "## $" comment
 };
 
 // A usage error: the message goes to standard error and the exit status is 2.

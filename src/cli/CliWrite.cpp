@@ -4,16 +4,57 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "CliKeyed.h"
 #include "CliOutput.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumWrite.h"
+#include "sums/ExportFormats.h"
 #include "sums/FileWalk.h"
+#include "sums/HashdeepFormat.h"
 #include "sums/SfvName.h"
 
 namespace {
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+std::vector<std::size_t> ChosenSlots(const TReportPasses& APasses) {
+  std::vector<std::size_t> slots;
+  for (std::size_t slot = 0; slot < APasses.size(); ++slot) {
+    if (APasses[slot]) slots.push_back(slot);
+  }
+  return slots;
+}
+
+std::vector<std::string> ColumnNames(const std::vector<std::size_t>& ASlots) {
+  std::vector<std::string> names;
+  names.reserve(ASlots.size());
+  for (const std::size_t slot : ASlots) names.emplace_back(ReportAlgorithms()[slot].FName);
+  return names;
+}
+
+// A file's record of --format csv, json or hashdeep.
+TItemOutput ExportedRecord(const std::string& AName, const THashedFile& AFile, const TCliOptions& AOptions) {
+  const auto slots = ChosenSlots(AOptions.FPasses);
+  TExportRow row{AName, AFile.FSize, {}};
+  for (const std::size_t slot : slots) row.FHexes.push_back(StringToUTF8(AFile.FValues[slot]));
+  if (AOptions.FFormat == TOutputFormat::Csv) return {CsvRecord(row), {}, true};
+  if (AOptions.FFormat == TOutputFormat::Json) return {JsonLine(ColumnNames(slots), row), {}, true};
+  if (auto line = HashdeepLine(row.FSize, row.FHexes, row.FName)) return {std::move(*line), {}, true};
+  return {{},
+          ErrorLine("Cannot write \"" + StringToUTF8(EscapeControlCharacters(UTF8ToString(AName))) +
+                    "\" in a hashdeep file: its name holds a line break."),
+          false};
+}
 
 struct TWritten {
   TItemOutput FOutput;
@@ -59,6 +100,11 @@ TWritten Written(const THashedFile& AFile, const std::string& AName, const TCliO
                        : BsdLine(slot, hex, AName, AOptions.FStyle);
       }
       break;
+    case TOutputFormat::Csv:
+    case TOutputFormat::Json:
+    case TOutputFormat::Hashdeep:
+      written.FOutput = ExportedRecord(AName, AFile, AOptions);
+      break;
     case TOutputFormat::Sfv:
       for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
         if (!AOptions.FPasses[slot]) continue;
@@ -66,11 +112,10 @@ TWritten Written(const THashedFile& AFile, const std::string& AName, const TCliO
           out += *line;
           if (AOptions.FStyle.FZero) out.back() = '\0';
         } else {
-          written.FOutput = {
-              {},
-              ErrorLine("Cannot write \"" + StringToUTF8(EscapeControlCharacters(UTF8ToString(AName))) +
-                        "\" in an SFV line: " + std::string(*SfvRefusal(AName)) + "."),
-              false};
+          written.FOutput = {{},
+                             ErrorLine("Cannot write \"" + StringToUTF8(EscapeControlCharacters(UTF8ToString(AName))) +
+                                       "\" in an SFV line: " + std::string(*SfvRefusal(AName)) + "."),
+                             false};
         }
       }
       break;
@@ -99,6 +144,13 @@ int WriteChecksums(const TCliOptions& AOptions) {
     std::string header = SfvHeader(kProgram, QUORVEL_VERSION);
     if (options.FStyle.FZero) header.back() = '\0';
     Output(header);
+  }
+  if (options.FFormat == TOutputFormat::Hashdeep && !options.FAlgorithmsGiven) {
+    options.FPasses = PassesOf(std::vector<std::size_t>{*HashdeepSlot("md5"), *HashdeepSlot("sha256")});
+  }
+  if (options.FFormat == TOutputFormat::Csv) Output(CsvHeader(ColumnNames(ChosenSlots(options.FPasses))));
+  if (options.FFormat == TOutputFormat::Hashdeep) {
+    Output(HashdeepHeader(ChosenSlots(options.FPasses), CurrentFolder(), options.FCommandLine));
   }
   bool allWritten = true;
   bool listedBefore = false;

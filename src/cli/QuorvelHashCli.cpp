@@ -2,10 +2,11 @@
 // written and checked, files compared with an expected digest.
 #include <cerrno>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "CliCheck.h"
+#include "CliCompare.h"
 #include "CliHelp.h"
 #include "CliKeyed.h"
 #include "CliOptions.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
               : options.FFormat == TOutputFormat::Listing ? "the listing"
                                                           : "the checksums",
               options.FStyle.FZero && !results ? '\0' : '\n');
+  if (options.FCompare) return CompareOperands(options);
   if (options.FCheck) return CheckChecksumFiles(options);
   if (!options.FExpect.empty()) return CheckExpectedDigest(options);
   return WriteChecksums(options);

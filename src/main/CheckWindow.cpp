@@ -24,6 +24,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "CheckResultsExport.h"
 #include "JobProgress.h"
 #include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
@@ -32,6 +33,7 @@
 #include "sums/ChecksumCheck.h"
 #include "sums/NameEscape.h"
 #include "vcl/Clipbrd.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -397,11 +399,14 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   buCancel = new QPushButton(QStringLiteral("Cancel"), this);
   buClose = new QPushButton(QStringLiteral("Close"), this);
   for (QPushButton* button : {buCopyResults, buCancel, buClose}) button->setAutoDefault(false);
+  buSaveResults = new QPushButton(QStringLiteral("&Save Results…"), this);
+  buSaveResults->setAutoDefault(false);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(cbOnlyProblems);
   buttons->addStretch();
   buttons->addWidget(buCopyResults);
+  buttons->addWidget(buSaveResults);
   buttons->addWidget(buCancel);
   buttons->addWidget(buClose);
   // The signature banner: shown once a checksum file's signature was checked.
@@ -429,6 +434,7 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
 
   connect(cbOnlyProblems, &QCheckBox::toggled, FFilter, &TProblemsFilter::SetOnlyProblems);
   connect(buCopyResults, &QPushButton::clicked, this, &TCheckWindow::buCopyResultsClick);
+  connect(buSaveResults, &QPushButton::clicked, this, &TCheckWindow::buSaveResultsClick);
   connect(buCancel, &QPushButton::clicked, this, &TCheckWindow::buCancelClick);
   connect(buUseKeyFile, &QPushButton::clicked, this, &TCheckWindow::buUseKeyFileClick);
   connect(buClose, &QPushButton::clicked, this, &QWidget::close);
@@ -676,6 +682,14 @@ QStringList TCheckWindow::ErrorMessages() const {
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TCheckWindow::buCopyResultsClick() { Clipboard().SetAsText(ResultsText()); }
+
+void TCheckWindow::buSaveResultsClick() {
+  const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Results"), {},
+                                                    QStringLiteral("CSV (*.csv);;JSON Lines (*.json *.jsonl)"));
+  if (name.isEmpty()) return;
+  const QString error = SaveCheckResults(*FModel, name);
+  if (!error.isEmpty()) ShowErrorMessage(error);
+}
 
 void TCheckWindow::buCancelClick() {
   if (!Running()) return;

@@ -140,6 +140,7 @@ public:
   QTextEdit* teMessages;
   QLabel* lSummary;
   QPushButton* buCopyResults;
+  QPushButton* buSaveResults;  // Save Results…: CSV or JSON Lines of every row (CheckResultsExport.h)
   QPushButton* buCancel;
   QPushButton* buClose;
   QLabel* lSignature;         // the signature banner
@@ -156,6 +157,7 @@ signals:
 
 public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   void buCopyResultsClick();
+  void buSaveResultsClick();
   void buCancelClick();
   void buUseKeyFileClick();
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "CheckWindow.h"
+#include "CompareFileDialog.h"
 #include "CreateDialog.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Processors.h"
@@ -118,6 +119,8 @@ void TForm1::Memo1ContextPopup(const QPoint& APos) {
   const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
   // Run once the menu has closed, as a click runs after the button has handled it.
   connect(compare, &QAction::triggered, this, &TForm1::miCompareWithClipboardClick, Qt::QueuedConnection);
+  const QAction* compareFile = menu->addAction(QStringLiteral("Compare with File…"));
+  connect(compareFile, &QAction::triggered, this, &TForm1::miCompareWithFileClick, Qt::QueuedConnection);
   menu->exec(Memo1->viewport()->mapToGlobal(APos));
 }
 
@@ -170,6 +173,18 @@ void TForm1::miCompareWithClipboardClick() {
   // A mismatch and a match must not be mistaken at a glance.
   MessageDlg(QString::fromStdU16String(comparison.FMessage),
              comparison.FMatch ? TMsgDlgType::mtInformation : TMsgDlgType::mtWarning);
+}
+
+QWidget* TForm1::miCompareWithFileClick() {
+  if (!FLastReport) {
+    MessageDlg(QStringLiteral("Hash a file first: its six values are what the other file is compared with."),
+               TMsgDlgType::mtInformation);
+    return nullptr;
+  }
+  auto* dialog = new TCompareFileDialog(*FLastReport, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+  return dialog;
 }
 
 bool TForm1::CheckChecksumFile() {

@@ -360,6 +360,7 @@ void TChecksumParser::AddOneLine(std::string_view ALine, std::vector<TSumEntry>&
     return;
   }
   CloseBlock(VEntries);
+  if (AddHashdeepLine(ALine, VEntries)) return;
   TLineReading reading;
   if (auto sidecar = ReadSidecarLine(ALine)) {
     reading.FKind = TKind::Entry;
@@ -402,6 +403,33 @@ void TChecksumParser::AddOneLine(std::string_view ALine, std::vector<TSumEntry>&
       FBlock = std::move(reading.FEntry);
       break;
   }
+}
+
+bool TChecksumParser::AddHashdeepLine(std::string_view ALine, std::vector<TSumEntry>& VEntries) {
+  if (ALine == kHashdeepBanner) return true;
+  if (ALine.starts_with("%%%% ")) {
+    FHashdeep = ReadHashdeepHeader(ALine);
+    if (!FHashdeep) ++FMalformed;
+    return true;
+  }
+  if (!FHashdeep || ALine.empty() || ALine.front() == '#') return false;
+  auto entry = ReadHashdeepLine(ALine, *FHashdeep);
+  if (entry && FOnlySlot) {
+    std::erase_if(entry->FDigests, [&](const TSumDigest& ADigest) { return ADigest.FSlots.front() != *FOnlySlot; });
+    if (entry->FDigests.empty()) entry.reset();
+  }
+  if (!entry) {
+    ++FMalformed;
+  } else if (entry->FDigests.empty()) {
+    // Only digests of algorithms this tool does not compute (tiger, whirlpool).
+    for (std::size_t i = 0; i < FHashdeep->FSlots.size(); ++i) {
+      if (!FHashdeep->FSlots[i]) AddUnknown(FHashdeep->FNames[i]);
+    }
+  } else {
+    entry->FLine = FLineNumber;
+    VEntries.push_back(std::move(*entry));
+  }
+  return true;
 }
 
 void TChecksumParser::Finish(std::vector<TSumEntry>& VEntries) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChecksumEntry.h"
+#include "HashdeepFormat.h"
 #include "report/ReportAlgorithms.h"
 
 // Reads a checksum file line by line, in order, and gives the entries it holds. Each line's format
@@ -29,6 +30,10 @@
 // ("ubuntu.iso.sha256"), may hold the digest alone: that line checks NAME in the same folder with
 // that algorithm. A digest followed by one or more blanks and a name that ends in NAME checks NAME
 // too. Lines in the usual formats are read as everywhere else.
+//
+// A hashdeep file ("%%%% HASHDEEP-1.0") is read by its header: every line after "%%%% size,md5,
+// sha256,filename" is "SIZE,HEX,HEX,NAME", one entry whose size and digests must all match (the
+// columns of algorithms this tool does not compute, tiger and whirlpool, are read past).
 class TChecksumParser {
 public:
   // AListName: the checksum file's name; its extension settles untagged 32-digit digests, makes it
@@ -84,6 +89,8 @@ private:
   bool AddFrameLine(std::string_view& VLine, std::vector<TSumEntry>& VEntries, bool ATooLong);
   void AddOneLine(std::string_view ALine, std::vector<TSumEntry>& VEntries, bool ATooLong);
   std::optional<TSumEntry> ReadSidecarLine(std::string_view ALine) const;
+  // hashdeep's banner, header and lines: true when ALine was one of them (and is done with).
+  bool AddHashdeepLine(std::string_view ALine, std::vector<TSumEntry>& VEntries);
 
   enum class TFrame { None, Header, Body, Signature, After };
 
@@ -111,4 +118,5 @@ private:
   std::size_t FMalformed = 0;
   std::size_t FUnknown = 0;
   std::map<std::string, std::size_t> FUnknownNames;
+  std::optional<THashdeepColumns> FHashdeep;  // the columns of the hashdeep header read last
 };

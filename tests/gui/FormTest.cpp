@@ -429,6 +429,7 @@ private slots:
 
 int RunCheckWindowTests(int argc, char** argv);
 int RunCreateDialogTests(int argc, char** argv);
+int RunExportWindowTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
@@ -437,6 +438,7 @@ int main(int argc, char** argv) {
   int failed = QTest::qExec(&test, argc, argv);
   failed += RunCheckWindowTests(argc, argv);
   failed += RunCreateDialogTests(argc, argv);
+  failed += RunExportWindowTests(argc, argv);
   return failed;
 }
 
