@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "CliAlgorithms.h"
-#include "rtl/Processors.h"
 #include "report/AlgorithmLookup.h"
+#include "rtl/Processors.h"
 #include "sums/DigestText.h"
 
 namespace {
@@ -26,6 +26,12 @@ enum TLongOnly : int {
   kStrict,
   kIgnoreMissing,
   kVersion,
+  kAudit,
+  kRoot,
+  kExclude,
+  kAllowMoves,
+  kUpdate,
+  kPrune,
 };
 
 int ParseJobs(std::string_view AText) {
@@ -116,6 +122,28 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   }
 }
 
+// --audit, --update and the options only they take.
+void CheckFolderCombinations(const TCliOptions& AOptions) {
+  if (AOptions.FAudit && !AOptions.FCheck) throw EUsage{"--audit is used with --check (-c --audit SUMS)"};
+  if (AOptions.FAudit && AOptions.FUpdate) throw EUsage{"--audit and --update cannot be used together"};
+  if (AOptions.FAudit && AOptions.FIgnoreMissing) throw EUsage{"--ignore-missing has no meaning with --audit"};
+  if (!AOptions.FAudit && (!AOptions.FRoot.empty() || AOptions.FAllowMoves)) {
+    throw EUsage{"--root and --allow-moves have a meaning only with --audit"};
+  }
+  if (!AOptions.FAudit && !AOptions.FUpdate && !AOptions.FExcludes.empty()) {
+    throw EUsage{"--exclude has a meaning only with --audit and --update"};
+  }
+  if (AOptions.FPrune && !AOptions.FUpdate) throw EUsage{"--prune has a meaning only with --update"};
+  const bool standardInput = std::find(AOptions.FFiles.begin(), AOptions.FFiles.end(), "-") != AOptions.FFiles.end();
+  if ((AOptions.FAudit || AOptions.FUpdate) && (AOptions.FFiles.empty() || standardInput)) {
+    throw EUsage{"--audit and --update take checksum files by name, not standard input"};
+  }
+  if (AOptions.FUpdate && (!AOptions.FExpect.empty() || AOptions.FFormat != TOutputFormat::Listing)) {
+    throw EUsage{"--update writes in the checksum file's own format: --expect and --format have no meaning"};
+  }
+  if (AOptions.FUpdate && AOptions.FStyle.FZero) throw EUsage{"--update adds to files of lines ended by line feeds"};
+}
+
 }  // namespace
 
 int DefaultJobs() { return ProcessorCount(); }
@@ -142,6 +170,12 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersion},
+      {"audit", no_argument, nullptr, kAudit},
+      {"root", required_argument, nullptr, kRoot},
+      {"exclude", required_argument, nullptr, kExclude},
+      {"allow-moves", no_argument, nullptr, kAllowMoves},
+      {"update", no_argument, nullptr, kUpdate},
+      {"prune", no_argument, nullptr, kPrune},
       {nullptr, 0, nullptr, 0},
   };
   TCliOptions options;
@@ -220,6 +254,24 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       case kVersion:
         options.FVersion = true;
         break;
+      case kAudit:
+        options.FAudit = true;
+        break;
+      case kRoot:
+        options.FRoot = optarg;
+        break;
+      case kExclude:
+        options.FExcludes.emplace_back(optarg);
+        break;
+      case kAllowMoves:
+        options.FAllowMoves = true;
+        break;
+      case kUpdate:
+        options.FUpdate = true;
+        break;
+      case kPrune:
+        options.FPrune = true;
+        break;
       case ':':
         throw EUsage{"option '" + given + "' needs a value"};
       default:
@@ -246,5 +298,6 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   // cksum writes BSD lines unless told otherwise, and so in base64.
   if (options.FStyle.FBase64 && !seen.FFormat) options.FFormat = TOutputFormat::Bsd;
   if (!options.FHelp && !options.FVersion) CheckCombinations(options, seen);
+  if (!options.FHelp && !options.FVersion) CheckFolderCombinations(options);
   return options;
 }

@@ -35,6 +35,15 @@ struct TCliOptions {
   std::vector<std::string> FFiles;
   bool FHelp = false;
   bool FVersion = false;
+  // -c --audit: the folder walked too (--root DIR, "": each checksum file's), files left out
+  // (--exclude GLOB), a move alone passing (--allow-moves).
+  bool FAudit = false;
+  std::string FRoot;
+  std::vector<std::string> FExcludes;
+  bool FAllowMoves = false;
+  // --update SUMS [PATH...]: FFiles' first is SUMS, the rest the paths walked; --prune.
+  bool FUpdate = false;
+  bool FPrune = false;
 };
 
 // A usage error: the message goes to standard error and the exit status is 2.

@@ -2,6 +2,7 @@
 // written and checked, files compared with an expected digest.
 #include <cstdio>
 
+#include "CliAudit.h"
 #include "CliCheck.h"
 #include "CliHelp.h"
 #include "CliOptions.h"
@@ -26,11 +27,13 @@ int main(int argc, char** argv) {
     std::printf("%.*s %s\n", static_cast<int>(kProgram.size()), kProgram.data(), QUORVEL_VERSION);
     return 0;
   }
-  const bool results = options.FCheck || !options.FExpect.empty();
+  const bool results = options.FCheck || !options.FExpect.empty() || options.FUpdate;
   StartOutput(results                                     ? "the results"
               : options.FFormat == TOutputFormat::Listing ? "the listing"
                                                           : "the checksums",
               options.FStyle.FZero && !results ? '\0' : '\n');
+  if (options.FUpdate) return UpdateChecksumFileCommand(options);
+  if (options.FAudit) return AuditChecksumFiles(options);
   if (options.FCheck) return CheckChecksumFiles(options);
   if (!options.FExpect.empty()) return CheckExpectedDigest(options);
   return WriteChecksums(options);
