@@ -17,6 +17,8 @@ constexpr std::string_view kHelpText =
     "Usage: quorvelhash-cli [OPTION]... FILE...\n"
     "  or:  quorvelhash-cli -c [OPTION]... [CHECKSUM-FILE]...\n"
     "  or:  quorvelhash-cli --expect HEX FILE...\n"
+    "  or:  quorvelhash-cli -c --audit [OPTION]... CHECKSUM-FILE...\n"
+    "  or:  quorvelhash-cli [-c] --update [--prune] CHECKSUM-FILE [PATH]...\n"
     "Print the name, the size and the checksums of each FILE: CRC-16, CRC-32, MD2, MD4, MD5\n"
     "and SHA-1, one per line as upper-case hexadecimal, the files separated by a blank line;\n"
     "or write or check checksum files as md5sum, sha1sum, cksum and rhash do.\n"
@@ -52,6 +54,18 @@ constexpr std::string_view kHelpText =
     "      --strict           when checking, fail on improperly formatted lines\n"
     "      --ignore-missing   when checking, skip files that are not there\n"
     "  -w, --warn             when checking, name each improperly formatted line\n"
+    "      --audit            with --check, also walk the checksum file's folder: NAME: NEW for\n"
+    "                         a file no line lists, NAME: MOVED from OLD for one with the\n"
+    "                         content of exactly one missing file (not for empty files)\n"
+    "      --root DIR         with --audit, walk DIR rather than the checksum file's folder\n"
+    "      --allow-moves      with --audit, a file that only moved is no difference\n"
+    "      --exclude GLOB     with --audit or --update, leave out files whose path below the\n"
+    "                         folder, or a folder or name on it, matches GLOB (repeatable)\n"
+    "      --update           add a line for every file under PATH (default: the checksum\n"
+    "                         file's folder) that it does not list, in its own format and\n"
+    "                         algorithm; the lines there stay as they are; with --check,\n"
+    "                         check them first; a signed checksum file is not rewritten\n"
+    "      --prune            with --update, drop the lines of files that are not there\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "  --                     every argument after it is a file name\n"
@@ -59,7 +73,9 @@ constexpr std::string_view kHelpText =
     "@LENGTHS@"
     "\n"
     "Exit status: 0 when every file was listed or checked OK, 1 when any was not (the others\n"
-    "are still done), 2 for a usage error.\n";
+    "are still done), 2 for a usage error.\n"
+    "With --audit, 1 also when a file is new, missing or moved; with --update, 1 also when a\n"
+    "new file could not be read (it is not listed).\n";
 
 constexpr std::size_t kHelpWidth = 88;
 constexpr std::string_view kOptionIndent = "                         ";
