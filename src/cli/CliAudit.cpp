@@ -46,6 +46,7 @@ int UpdateChecksumFileCommand(const TCliOptions& AOptions) {
   update.FExcludes = AOptions.FExcludes;
   update.FPrune = AOptions.FPrune;
   update.FJobs = AOptions.FJobs;
+  update.FSlot = CheckOptionsOf(AOptions).FOnlySlot;
   try {
     const TUpdateCounts counts =
         UpdateChecksumFile(list, update, [&](const std::string& AOut, const std::string& AErr) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -105,14 +107,49 @@ std::string WithoutLineEnd(std::string_view ALine) {
   return std::string(ALine);
 }
 
-TListStyle StyleOf(const std::string& AList, const TSumEntry& AFirst, const std::string& ARaw) {
+// Which of the slots an untagged digest may be of the file's digests are (see TUpdateOptions::FSlot).
+std::size_t SlotOf(const std::string& AList, const std::vector<TSumEntry>& AEntries,
+                   std::optional<std::size_t> AGiven) {
+  const std::vector<std::size_t>& slots = AEntries.front().FDigests.front().FSlots;
+  const auto among = [&slots](std::size_t ASlot) {
+    return std::find(slots.begin(), slots.end(), ASlot) != slots.end();
+  };
+  if (AGiven && (among(*AGiven) || KindOf(*AGiven, AEntries.front().FDigests.front().FHex.size()))) return *AGiven;
+  if (slots.size() == 1) return slots.front();
+  std::string name = fs::path(AList).filename().string();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::size_t slot : slots) {
+    std::string tag(ReportAlgorithms()[slot].FTag);
+    for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == tag + "SUMS") return slot;
+  }
+  const std::string folder = ListFolder(AList);
+  for (const auto& entry : AEntries) {
+    const std::string path = ResolveListedName(entry.FName, folder, NameExists, TNameLookup::ListFolderOnly);
+    if (!NameExists(path)) continue;
+    TFileValues values;
+    try {
+      const TDigestMatch match =
+          MatchDigests(entry, values, [&path](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+            THashRequest request;
+            request.FPasses = PassesFor(AKinds);
+            VKnown.FSize = HashFileValues(path, request, VKnown.FValues).FSize;
+          });
+      if (match.FMatch) return match.FSlots.front();
+    } catch (const Exception&) {
+    }
+  }
+  return slots.front();
+}
+
+TListStyle StyleOf(const std::string& AList, const TSumEntry& AFirst, const std::string& ARaw, std::size_t ASlot) {
   TListStyle style;
   style.FFormat = AFirst.FFormat;
   if (AFirst.FFormat != TSumFormat::Gnu && AFirst.FFormat != TSumFormat::Bsd && AFirst.FFormat != TSumFormat::Sfv) {
     Refuse(AList, u"lines are added to GNU, BSD and SFV checksum files only.");
   }
   const TSumDigest& digest = AFirst.FDigests.front();
-  const auto kind = KindOf(digest.FSlots.front(), digest.FHex.size());
+  const auto kind = KindOf(ASlot, digest.FHex.size());
   if (!kind) Refuse(AList, u"its algorithm is not known.");
   style.FKind = *kind;
   if (ARaw.ends_with("\r\n")) style.FLineEnd = "\r\n";
@@ -192,11 +229,13 @@ TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions&
   for (const auto& line : lines) parser.AddLine(WithoutLineEnd(line.FText), entries);
   parser.Finish(entries);
   if (entries.empty()) Refuse(AList, u"it lists no file, so the format of new lines is not known.");
-  const TListStyle style = StyleOf(AList, entries.front(), lines[entries.front().FLine - 1].FText);
+  const TListStyle style =
+      StyleOf(AList, entries.front(), lines[entries.front().FLine - 1].FText, SlotOf(AList, entries, AOptions.FSlot));
   for (const auto& entry : entries) {
     const auto& digest = entry.FDigests.front();
     if (entry.FFormat != style.FFormat || digest.FHex.size() != style.FKind.FHexLength ||
-        digest.FSlots.front() != style.FKind.FSlot) {
+        (std::find(digest.FSlots.begin(), digest.FSlots.end(), style.FKind.FSlot) == digest.FSlots.end() &&
+         AOptions.FSlot != style.FKind.FSlot)) {
       Refuse(AList, u"its lines are not all of one format and algorithm (line " +
                         UTF8ToString(std::to_string(entry.FLine)) + u").");
     }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,13 @@ public:
 };
 
 struct TUpdateOptions {
-  std::vector<std::string> FPaths;             // walked for files; none: the checksum file's folder
-  std::vector<std::string> FExcludes;          // globs of files left out (see IsExcluded)
-  bool FPrune = false;                         // drop the lines of listed files that are not there
+  std::vector<std::string> FPaths;     // walked for files; none: the checksum file's folder
+  std::vector<std::string> FExcludes;  // globs of files left out (see IsExcluded)
+  bool FPrune = false;                 // drop the lines of listed files that are not there
+  // The algorithm of the file's untagged digests when their length is shared (a 64-digit one may be
+  // SHA-256 or BLAKE2b-256): none given, a name such as "SHA256SUMS" tells, otherwise the first
+  // listed file that is there is read to tell.
+  std::optional<std::size_t> FSlot;
   int FJobs = 1;                               // files hashed at once
   const std::atomic<bool>* FCancel = nullptr;  // once set, nothing is written (EAbort)
 };
