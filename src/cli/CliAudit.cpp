@@ -37,11 +37,15 @@ int UpdateChecksumFileCommand(const TCliOptions& AOptions) {
   BufferOutput();
   const std::string& list = AOptions.FFiles.front();
   bool ok = true;
+  TUpdateOptions update;
   if (AOptions.FCheck) {
     TCheckTally tally;
-    ok = RunCheck({list}, CheckOptionsOf(AOptions), AOptions.FJobs, {}, tally, WriteOutcome);
+    ok = RunCheck({list}, CheckOptionsOf(AOptions), AOptions.FJobs, {}, tally, [&](const TCheckOutcome& AOutcome) {
+      if (AOutcome.FItem.FKind == TCheckItem::TKind::Entry && AOutcome.FVerdict.FStatus == TCheckStatus::Ok)
+        update.FVerifiedLines.insert(AOutcome.FItem.FEntry.FLine);
+      WriteOutcome(AOutcome);
+    });
   }
-  TUpdateOptions update;
   for (std::size_t i = 1; i < AOptions.FFiles.size(); ++i) update.FPaths.push_back(AOptions.FFiles[i]);
   update.FExcludes = AOptions.FExcludes;
   update.FPrune = AOptions.FPrune;

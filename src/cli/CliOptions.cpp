@@ -32,6 +32,7 @@ enum TLongOnly : int {
   kAllowMoves,
   kUpdate,
   kPrune,
+  kRecordTimes,
 };
 
 int ParseJobs(std::string_view AText) {
@@ -141,6 +142,11 @@ void CheckFolderCombinations(const TCliOptions& AOptions) {
   if (AOptions.FUpdate && (!AOptions.FExpect.empty() || AOptions.FFormat != TOutputFormat::Listing)) {
     throw EUsage{"--update writes in the checksum file's own format: --expect and --format have no meaning"};
   }
+  if (AOptions.FRecordTimes &&
+      ((AOptions.FFormat != TOutputFormat::Gnu && AOptions.FFormat != TOutputFormat::Bsd) || AOptions.FCheck ||
+       !AOptions.FExpect.empty() || AOptions.FUpdate || AOptions.FStyle.FZero)) {
+    throw EUsage{"--record-times writes GNU or BSD lines (--format gnu or bsd) ended by line feeds"};
+  }
   if (AOptions.FUpdate && AOptions.FStyle.FZero) throw EUsage{"--update adds to files of lines ended by line feeds"};
 }
 
@@ -176,6 +182,7 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       {"allow-moves", no_argument, nullptr, kAllowMoves},
       {"update", no_argument, nullptr, kUpdate},
       {"prune", no_argument, nullptr, kPrune},
+      {"record-times", no_argument, nullptr, kRecordTimes},
       {nullptr, 0, nullptr, 0},
   };
   TCliOptions options;
@@ -271,6 +278,9 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
         break;
       case kPrune:
         options.FPrune = true;
+        break;
+      case kRecordTimes:
+        options.FRecordTimes = true;
         break;
       case ':':
         throw EUsage{"option '" + given + "' needs a value"};

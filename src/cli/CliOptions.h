@@ -44,6 +44,8 @@ struct TCliOptions {
   // --update SUMS [PATH...]: FFiles' first is SUMS, the rest the paths walked; --prune.
   bool FUpdate = false;
   bool FPrune = false;
+  // --record-times: GNU and BSD lines each after a comment with the file's size and time.
+  bool FRecordTimes = false;
 };
 
 // A usage error: the message goes to standard error and the exit status is 2.

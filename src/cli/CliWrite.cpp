@@ -1,14 +1,25 @@
 // Hashing the files named: the listing, or checksum lines in the format chosen.
 #include "CliWrite.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "CliOutput.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumWrite.h"
 #include "sums/FileWalk.h"
+#include "sums/RecordedTimes.h"
 
 namespace {
+
+// The size and time of a regular file, for --record-times (a stream has none to record).
+std::string TimesLineOf(const std::string& AName) {
+  struct stat st {};
+  if (AName == "-" || ::stat(AName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const auto times = FileTimes(AName);
+  return times ? RecordedTimesLine(*times) : std::string();
+}
 
 struct TWritten {
   TItemOutput FOutput;
@@ -40,6 +51,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
         if (!AOptions.FPasses[slot]) continue;
         const std::string hex = StringToUTF8(file.FValues[slot]);
         const bool gnu = AOptions.FFormat == TOutputFormat::Gnu && !ReportAlgorithms()[slot].FGnuTagged;
+        if (AOptions.FRecordTimes) out += TimesLineOf(AItem.FName);
         out += gnu ? GnuLine(hex, AItem.FName, AOptions.FStyle) : BsdLine(slot, hex, AItem.FName, AOptions.FStyle);
       }
       break;

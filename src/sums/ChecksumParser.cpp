@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "DigestText.h"
 #include "NameEscape.h"
@@ -357,8 +358,10 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
   }
   switch (reading.FKind) {
     case TKind::Skip:
-      break;
+      FRecorded = ParseRecordedTimes(ALine);
+      return;
     case TKind::Entry:
+      reading.FEntry.FRecorded = std::exchange(FRecorded, std::nullopt);
       VEntries.push_back(std::move(reading.FEntry));
       break;
     case TKind::Unknown:
@@ -372,6 +375,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
       FBlock = std::move(reading.FEntry);
       break;
   }
+  FRecorded.reset();
 }
 
 void TChecksumParser::Finish(std::vector<TSumEntry>& VEntries) { CloseBlock(VEntries); }

@@ -89,4 +89,5 @@ private:
   std::size_t FMalformed = 0;
   std::size_t FUnknown = 0;
   std::map<std::string, std::size_t> FUnknownNames;
+  std::optional<TRecordedTimes> FRecorded;  // read on the line before, for the entry of the next
 };

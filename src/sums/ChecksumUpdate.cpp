@@ -20,6 +20,7 @@
 #include "DigestMatch.h"
 #include "FileValues.h"
 #include "NameEscape.h"
+#include "RecordedTimes.h"
 #include "UnlistedFiles.h"
 #include "report/Messages.h"
 #include "rtl/OrderedRun.h"
@@ -94,6 +95,7 @@ struct TListStyle {
   TDigestKind FKind;
   TLineStyle FLine;
   std::string FLineEnd = "\n";
+  bool FRecordTimes = false;  // its entries come after their size and time (--record-times)
 };
 
 struct TRawLine {
@@ -153,6 +155,7 @@ TListStyle StyleOf(const std::string& AList, const TSumEntry& AFirst, const std:
   if (!kind) Refuse(AList, u"its algorithm is not known.");
   style.FKind = *kind;
   if (ARaw.ends_with("\r\n")) style.FLineEnd = "\r\n";
+  style.FRecordTimes = AFirst.FRecorded.has_value();
   std::string_view line = ARaw;
   if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   if (AFirst.FFormat == TSumFormat::Gnu) {
@@ -165,6 +168,18 @@ TListStyle StyleOf(const std::string& AList, const TSumEntry& AFirst, const std:
     style.FLine.FBase64 = written != digest.FHex.size();
   }
   return style;
+}
+
+std::string WithLineEnd(std::string ALine, const TListStyle& AStyle) {
+  if (AStyle.FLineEnd != "\n" && ALine.ends_with('\n')) ALine.replace(ALine.size() - 1, 1, AStyle.FLineEnd);
+  return ALine;
+}
+
+// The record of APath's size and time, in the file's style; "" when it records none.
+std::string TimesOf(const TListStyle& AStyle, const std::string& APath) {
+  if (!AStyle.FRecordTimes) return {};
+  const auto times = FileTimes(APath);
+  return times ? WithLineEnd(RecordedTimesLine(*times), AStyle) : std::string();
 }
 
 // The line of a new file in the file's own style; none when the format cannot hold its name.
@@ -181,7 +196,7 @@ std::optional<std::string> LineOf(const TListStyle& AStyle, const std::string& A
       line = GnuLine(AHex, AName, AStyle.FLine);
       break;
   }
-  if (line && AStyle.FLineEnd != "\n") line->replace(line->size() - 1, 1, AStyle.FLineEnd);
+  if (line) line = WithLineEnd(std::move(*line), AStyle);
   return line;
 }
 
@@ -245,12 +260,22 @@ TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions&
   const std::string folder = ListFolder(AList);
   std::unordered_set<std::string> listed;
   std::vector<std::string> removed;
+  std::size_t refreshed = 0;
   for (const auto& entry : entries) {
     const std::string path = ResolveListedName(entry.FName, folder, NameExists, TNameLookup::ListFolderOnly);
     listed.insert(PathKey(path));
+    // Its record, when it has one, is the comment line before it.
+    TRawLine* record = entry.FRecorded && entry.FLine >= 2 ? &lines[entry.FLine - 2] : nullptr;
     if (AOptions.FPrune && !NameExists(path)) {
       lines[entry.FLine - 1].FDropped = true;
+      if (record != nullptr) record->FDropped = true;
       removed.push_back(entry.FName);
+    } else if (record != nullptr && AOptions.FVerifiedLines.contains(entry.FLine)) {
+      std::string times = TimesOf(style, path);
+      if (!times.empty() && times != record->FText) {
+        record->FText = std::move(times);
+        ++refreshed;
+      }
     }
   }
 
@@ -278,6 +303,7 @@ TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions&
           TReportValues values;
           HashFileValues(AItem.FName, request, values);
           result.FLine = LineOf(style, StringToUTF8(values[style.FKind.FSlot]), result.FName);
+          if (result.FLine) result.FLine->insert(0, TimesOf(style, AItem.FName));
           if (!result.FLine) {
             result.FError = StringToUTF8(u"Cannot list \"" + EscapeControlCharacters(UTF8ToString(result.FName)) +
                                          u"\" in an SFV line: its name holds a line break.");
@@ -307,7 +333,8 @@ TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions&
     }
   }
   counts.FRemoved = removed.size();
-  if (counts.FAdded > 0 || counts.FRemoved > 0) {
+  counts.FRefreshed = refreshed;
+  if (counts.FAdded > 0 || counts.FRemoved > 0 || counts.FRefreshed > 0) {
     TReplacement file(AList);
     file.Write(updated);
     file.Commit();

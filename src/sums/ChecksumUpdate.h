@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -31,6 +32,9 @@ struct TUpdateOptions {
   // SHA-256 or BLAKE2b-256): none given, a name such as "SHA256SUMS" tells, otherwise the first
   // listed file that is there is read to tell.
   std::optional<std::size_t> FSlot;
+  // The lines of entries whose files were just checked and found OK: their recorded size and time
+  // (--record-times) are written anew, the file read once for both.
+  std::unordered_set<std::size_t> FVerifiedLines;
   int FJobs = 1;                               // files hashed at once
   const std::atomic<bool>* FCancel = nullptr;  // once set, nothing is written (EAbort)
 };
@@ -38,6 +42,7 @@ struct TUpdateOptions {
 struct TUpdateCounts {
   std::size_t FAdded = 0;
   std::size_t FRemoved = 0;
+  std::size_t FRefreshed = 0;   // records of size and time written anew
   std::size_t FUnreadable = 0;  // new files that could not be read (or written in the format): not listed
 };
 

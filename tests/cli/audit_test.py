@@ -324,8 +324,46 @@ class AuditTest(unittest.TestCase):
         self.assertRegex(err, r"Cannot create file .*Read-only file system")
         self.assertEqual(open(os.path.join(point, "SHA256SUMS"), "rb").read(), sums)
 
+    def test_recorded_times_tell_an_edit_from_rot(self):
+        """--record-times: the record lines are passed over by sha256sum, rhash and ourselves; a failed
+        file with its recorded size and time is corrupted, one without them changed; -c --update writes
+        the times of the files it checked OK anew, and new lines come with their own."""
+        need("rhash")
+        root = self.tree()
+        code, out, err = run("--format", "gnu", "-a", "sha256", "--record-times", "a", "b", "sub/c", cwd=root)
+        self.assertEqual(code, 0, err)
+        self.assertRegex(out, r"\A(# size \d+ mtime \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{9}Z\n[0-9a-f]{64}  \S+\n){3}\Z")
+        open(os.path.join(root, "TIMES"), "w").write(out)
+        for peer in (["sha256sum", "-c", "--strict"], ["rhash", "-c"], [CLI, "-c", "--strict"]):
+            with self.subTest(peer[0]):
+                check = subprocess.run([*peer, "TIMES"], cwd=root, capture_output=True)
+                self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        rot = os.path.join(root, "b")
+        st = os.stat(rot)
+        with open(rot, "r+b") as f:
+            f.write(b"B")
+        os.utime(rot, ns=(st.st_atime_ns, st.st_mtime_ns))
+        subprocess.run("echo edited > a; touch -d 2001-01-01 sub/c; echo new > n", shell=True, cwd=root, check=True)
+        code, out, err = run("-c", "TIMES", cwd=root)
+        self.assertEqual((code, out.splitlines()), (1, ["a: FAILED (changed: modified since listed)",
+                                                        "b: FAILED (corrupted: same size and time, different content)",
+                                                        "sub/c: OK"]))
+        self.assertIn("WARNING: 1 computed checksum did NOT match", err)
+        self.assertIn("WARNING: 1 listed file is corrupted", err)
+        with open(os.path.join(root, "TIMES")) as f:
+            before = f.read().splitlines()
+        code, out, err = run("-c", "--update", "TIMES", "n", cwd=root)
+        self.assertEqual((code, out.splitlines()[-1]), (1, "n: added"))
+        with open(os.path.join(root, "TIMES")) as f:
+            after = f.read().splitlines()
+        self.assertEqual(after[:4], before[:4])  # the failed keep theirs
+        self.assertEqual(after[4], "# size 6 mtime 2001-01-01T00:00:00.000000000Z")
+        self.assertEqual(after[5], before[5])
+        self.assertRegex(after[6], r"^# size 4 mtime ")
+        self.assertEqual(len(after), 8)
+
     def test_usage(self):
-        for args in (["--audit", "S"], ["-c", "--audit", "--ignore-missing", "S"], ["--prune", "S"],
+        for args in (["--record-times", "a"], ["--format", "sfv", "--record-times", "a"], ["-c", "--record-times"],["--audit", "S"], ["-c", "--audit", "--ignore-missing", "S"], ["--prune", "S"],
                      ["-c", "--root", "x", "S"], ["--exclude", "x", "S"], ["--update"], ["-c", "--audit"],
                      ["--update", "--format", "gnu", "-a", "md5", "S"]):
             with self.subTest(args):
