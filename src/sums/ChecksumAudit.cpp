@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "DigestMatch.h"
 #include "FileValues.h"
@@ -66,6 +67,31 @@ bool RunAudit(const std::string& AList, const TCheckOptions& AOptions, const TAu
   std::optional<TCheckOutcome> end;
   TCheckTally shown;  // the counts as reported: the missing are the audit's, not "could not be read"
   TCheckTally checked;
+
+  // The folder is walked while the check reads the files, on a thread of its own; what is listed is
+  // known only once the check is done, and is left out then.
+  std::string folder = AAudit.FRoot.empty() ? ListFolder(AList) : AAudit.FRoot;
+  if (folder.empty()) folder = ".";
+  struct TWalked {
+    TWalkItem FItem;
+    std::string FKey;
+  };
+  std::vector<TWalked> walked;
+  TUnlistedWalk walk({folder}, AList, AAudit.FExcludes, {});
+  std::thread walker([&] {
+    while (auto item = walk.Next()) {
+      if (AControl.FCancel != nullptr && *AControl.FCancel) break;
+      std::string key = item->FError.empty() ? walk.Key() : std::string();
+      walked.push_back({std::move(*item), std::move(key)});
+    }
+  });
+  struct TJoin {
+    std::thread& FThread;
+    ~TJoin() {
+      if (FThread.joinable()) FThread.join();
+    }
+  } join{walker};
+
   RunCheck({AList}, AOptions, AJobs, AControl, checked, [&](const TCheckOutcome& AOutcome) {
     if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
       end = AOutcome;
@@ -81,28 +107,28 @@ bool RunAudit(const std::string& AList, const TCheckOptions& AOptions, const TAu
     shown.Add(AOutcome.FVerdict);
     AEmit(AOutcome);
   });
+  walker.join();
+  walker = std::thread();
   const bool cancelled = AControl.FCancel != nullptr && *AControl.FCancel;
 
-  // The walk: every file not listed, and which missing entry each new one may be.
-  std::string folder = AAudit.FRoot.empty() ? ListFolder(AList) : AAudit.FRoot;
-  if (folder.empty()) folder = ".";
+  // Every file not listed, and which missing entry each new one may be.
   std::vector<TAuditFinding> findings;
   std::vector<std::vector<std::size_t>> candidates;  // of each finding, the missing entries of its content
   std::map<std::size_t, std::size_t> claims;         // missing entry -> how many new files have its content
   if (!cancelled) {
-    TUnlistedWalk walk({folder}, AList, AAudit.FExcludes, std::move(listed));
-    while (auto item = walk.Next()) {
+    for (auto& [item, key] : walked) {
       if (AControl.FCancel != nullptr && *AControl.FCancel) break;
       TAuditFinding finding;
-      if (!item->FError.empty()) {
+      if (!item.FError.empty()) {
         finding.FKind = TAuditFinding::TKind::WalkError;
-        finding.FError = item->FError;
+        finding.FError = item.FError;
         findings.push_back(std::move(finding));
         candidates.emplace_back();
         continue;
       }
-      finding.FPath = item->FName;
-      finding.FName = walk.Relative(*item);
+      if (listed.contains(key)) continue;
+      finding.FPath = item.FName;
+      finding.FName = walk.Relative(key);
       // An empty file is never a move: every empty file has the same digest.
       std::vector<std::size_t> same;
       if (!missing.empty() && SizeOf(finding.FPath) > 0) same = SameContent(finding.FPath, missing, AControl);

@@ -7,13 +7,41 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The current folder, asked for once: the keys of a run are made tens of thousands of times.
+const std::string& CurrentFolder() {
+  static const std::string folder = [] {
+    std::error_code error;
+    std::string path = fs::current_path(error).string();
+    return error ? std::string("/") : path;
+  }();
+  return folder;
+}
+
+}  // namespace
+
 std::string PathKey(const std::string& APath) {
-  std::error_code error;
-  fs::path path = fs::absolute(APath, error);
-  if (error) path = APath;
-  std::string key = path.lexically_normal().string();
-  while (key.size() > 1 && key.ends_with('/')) key.pop_back();
-  return key;
+  // Lexically, as fs::path::lexically_normal does, without its allocations: "." and empty names
+  // dropped, ".." taking the name before it away.
+  std::string key = APath.starts_with('/') ? std::string() : CurrentFolder();
+  if (key == "/") key.clear();
+  key.reserve(key.size() + APath.size() + 1);
+  std::size_t at = 0;
+  while (at <= APath.size()) {
+    std::size_t slash = APath.find('/', at);
+    if (slash == std::string::npos) slash = APath.size();
+    const std::string_view name(APath.data() + at, slash - at);
+    if (name == "..") {
+      const std::size_t last = key.rfind('/');
+      key.resize(last == std::string::npos ? 0 : last);
+    } else if (!name.empty() && name != ".") {
+      key += '/';
+      key += name;
+    }
+    at = slash + 1;
+  }
+  return key.empty() ? std::string("/") : key;
 }
 
 std::string ListedPathKey(const std::string& AName, const std::string& AListFolder, TNameLookup ALookup) {
@@ -50,19 +78,20 @@ TUnlistedWalk::TUnlistedWalk(const std::vector<std::string>& AFolders, const std
 std::optional<TWalkItem> TUnlistedWalk::Next() {
   while (auto item = FWalk.Next()) {
     if (!item->FError.empty()) return item;
-    const std::string key = PathKey(item->FName);
-    if (FOwn.contains(key) || FListed.contains(key)) continue;
-    if (IsExcluded(Relative(*item), FGlobs)) continue;
+    FKey = PathKey(item->FName);
+    if (FOwn.contains(FKey) || FListed.contains(FKey)) continue;
+    if (!FGlobs.empty() && IsExcluded(Relative(FKey), FGlobs)) continue;
     return item;
   }
   return std::nullopt;
 }
 
-std::string TUnlistedWalk::Relative(const TWalkItem& AItem) const {
-  const std::string key = PathKey(AItem.FName);
+std::string TUnlistedWalk::Relative(const std::string& AKey) const {
   for (const auto& folder : FFolders) {
-    const std::string prefix = folder == "/" ? folder : folder + '/';
-    if (key.starts_with(prefix)) return key.substr(prefix.size());
+    const std::size_t length = folder == "/" ? 0 : folder.size();
+    if (AKey.size() > length && AKey.compare(0, length, folder, 0, length) == 0 && AKey[length] == '/') {
+      return AKey.substr(length + 1);
+    }
   }
-  return AItem.FName;
+  return AKey;
 }

@@ -34,9 +34,11 @@ public:
                 std::unordered_set<std::string> AListed);
 
   std::optional<TWalkItem> Next();
-  // The path below the folder walked of an item Next gave (its name as a checksum file beside that
-  // folder would list it).
-  std::string Relative(const TWalkItem& AItem) const;
+  // The path key (PathKey) of the item Next gave last, made once.
+  const std::string& Key() const { return FKey; }
+  // The path below the folder walked of the item whose key is AKey (its name as a checksum file
+  // beside that folder would list it).
+  std::string Relative(const std::string& AKey) const;
 
 private:
   TFileWalk FWalk;
@@ -44,6 +46,7 @@ private:
   std::unordered_set<std::string> FOwn;  // keys of the checksum file and its signatures
   std::vector<std::string> FGlobs;
   std::unordered_set<std::string> FListed;
+  std::string FKey;
 };
 
 // The signature files a checksum file may have beside it.
