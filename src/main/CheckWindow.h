@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "sums/ChecksumAudit.h"
 #include "sums/ChecksumCheck.h"
 #include "vcl/BackgroundJob.h"
 
@@ -24,7 +26,9 @@ class QTableView;
 class QTextEdit;
 
 // What a row shows; the order is that of sorting by result, problems last.
-enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed };
+// New and Moved: files of the folder that no entry lists (Find New Files); a Moved row's reason is
+// the missing entry's name it has the content of.
+enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed, New, Moved };
 
 // One entry's row as the check gives it, before the model packs it.
 struct TCheckRow {
@@ -129,8 +133,16 @@ public:
   QPushButton* buCopyResults;
   QPushButton* buCancel;
   QPushButton* buClose;
+  QPushButton* buFindNewFiles;
+  QPushButton* buAddNewFiles;
+  // Asks before Add New Files writes (a Yes); the tests answer it themselves.
+  std::function<bool(const QString& AQuestion)> FConfirm;
 
   TCheckResultsModel* Model() const { return FModel; }
+  // The check again, with the folder walked too: the files no entry lists as New and Moved rows.
+  void FindNewFiles();
+  // After a Yes: the new files added to each checksum file (as --update), then Find New Files again.
+  void AddNewFiles();
 
 signals:
   // The check ended (done or cancelled) and every row is in.
@@ -139,6 +151,8 @@ signals:
 public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   void buCopyResultsClick();
   void buCancelClick();
+  void buFindNewFilesClick() { FindNewFiles(); }
+  void buAddNewFilesClick() { AddNewFiles(); }
 
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -172,4 +186,6 @@ private:
   bool FAllListed = false;
 
   std::vector<TMessage> FMessages;
+  bool FAudit = false;        // the run walks the folders too (Find New Files)
+  TAuditCounts FAuditCounts;  // of that run, over every checksum file (under FMutex)
 };
