@@ -67,6 +67,9 @@ TREES = [
     ("truncated", "truncate -s 2 sub/c", [], ok("a", "b", "e1") + ["sub/c: FAILED"] + ok(NFC), 1, True),
     ("one content, two new names: no move", "cp a a2; cp a a3; rm a",
      [], ok(*but("a")) + ["a: FAILED open or read", "a2: NEW", "a3: NEW"], 1, False),
+    ("names as listed: ./, \\ and an escaped newline",
+     "sed -i 's|  a$|  ./a|; s|  sub/c$|  sub\\\\c|' SHA256SUMS; printf q > 'x\ny'; sha256sum 'x\ny' >> SHA256SUMS", [],
+     ["./a: OK", "b: OK", "e1: OK", "sub\\c: OK", NFC + ": OK", "\\x\\ny: OK"], 0, False),
     ("moved into a new folder", "mkdir deep; mv sub/c deep/c", [], ok(*but("sub/c")) + ["deep/c: MOVED from sub/c"], 1,
      True),
 ]
@@ -111,7 +114,7 @@ class AuditTest(unittest.TestCase):
         need("hashdeep")
         for name, commands, options, expected, status, same_as_hashdeep in TREES:
             with self.subTest(name):
-                root = self.tree(name.replace(" ", "_").replace(":", "").replace(",", ""))
+                root = self.tree(re.sub(r"\W+", "_", name))
                 known = root + ".hashdeep"
                 subprocess.run("hashdeep -c sha256 -l -r . > '%s'" % known, shell=True, cwd=root, check=True)
                 subprocess.run(["bash", "-c", commands], cwd=root, check=True)
