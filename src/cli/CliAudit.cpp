@@ -38,11 +38,15 @@ int UpdateChecksumFileCommand(const TCliOptions& AOptions) {
   const std::string& list = AOptions.FFiles.front();
   bool ok = true;
   TUpdateOptions update;
+  update.FSlot = CheckOptionsOf(AOptions).FOnlySlot;
   if (AOptions.FCheck) {
     TCheckTally tally;
     ok = RunCheck({list}, CheckOptionsOf(AOptions), AOptions.FJobs, {}, tally, [&](const TCheckOutcome& AOutcome) {
-      if (AOutcome.FItem.FKind == TCheckItem::TKind::Entry && AOutcome.FVerdict.FStatus == TCheckStatus::Ok)
+      if (AOutcome.FItem.FKind == TCheckItem::TKind::Entry && AOutcome.FVerdict.FStatus == TCheckStatus::Ok) {
         update.FVerifiedLines.insert(AOutcome.FItem.FEntry.FLine);
+        // The algorithm the check found: no listed file is read again to tell it.
+        if (!update.FSlot && !AOutcome.FVerdict.FSlots.empty()) update.FSlot = AOutcome.FVerdict.FSlots.front();
+      }
       WriteOutcome(AOutcome);
     });
   }
@@ -50,7 +54,7 @@ int UpdateChecksumFileCommand(const TCliOptions& AOptions) {
   update.FExcludes = AOptions.FExcludes;
   update.FPrune = AOptions.FPrune;
   update.FJobs = AOptions.FJobs;
-  update.FSlot = CheckOptionsOf(AOptions).FOnlySlot;
+
   try {
     const TUpdateCounts counts =
         UpdateChecksumFile(list, update, [&](const std::string& AOut, const std::string& AErr) {
