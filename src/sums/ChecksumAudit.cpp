@@ -46,6 +46,25 @@ std::vector<std::size_t> SameContent(const std::string& APath, const std::vector
   return found;
 }
 
+// The entries of a checksum file with their names read from another folder (--root DIR: the tree
+// kept apart from its checksum file).
+class TRootedSource : public TEntrySource {
+public:
+  TRootedSource(const std::string& AList, const TCheckOptions& AOptions, std::string ARoot)
+      : FSource({AList}, AOptions), FRoot(std::move(ARoot)) {
+    if (!FRoot.ends_with('/')) FRoot += '/';
+  }
+  std::optional<TCheckItem> Next() override {
+    std::optional<TCheckItem> item = FSource.Next();
+    if (item) item->FListFolder = FRoot;
+    return item;
+  }
+
+private:
+  TCheckEntrySource FSource;
+  std::string FRoot;
+};
+
 }  // namespace
 
 std::vector<std::string> AuditWarnings(const TAuditCounts& ACounts) {
@@ -92,13 +111,18 @@ bool RunAudit(const std::string& AList, const TCheckOptions& AOptions, const TAu
     }
   } join{walker};
 
-  RunCheck({AList}, AOptions, AJobs, AControl, checked, [&](const TCheckOutcome& AOutcome) {
+  TCheckOptions options = AOptions;
+  if (!AAudit.FRoot.empty()) options.FLookup = TNameLookup::ListFolderOnly;
+  TRootedSource rooted(AList, options, AAudit.FRoot);
+  TCheckEntrySource plain({AList}, options);
+  TEntrySource& source = AAudit.FRoot.empty() ? static_cast<TEntrySource&>(plain) : rooted;
+  RunCheck(source, options, AJobs, AControl, checked, [&](const TCheckOutcome& AOutcome) {
     if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
       end = AOutcome;
       return;
     }
     const TCheckItem& item = AOutcome.FItem;
-    listed.insert(AOutcome.FVerdict.FPath.empty() ? ListedPathKey(item.FEntry.FName, item.FListFolder, AOptions.FLookup)
+    listed.insert(AOutcome.FVerdict.FPath.empty() ? ListedPathKey(item.FEntry.FName, item.FListFolder, options.FLookup)
                                                   : PathKey(AOutcome.FVerdict.FPath));
     if (AOutcome.FVerdict.FStatus == TCheckStatus::Missing) {
       missing.push_back(AOutcome);
@@ -179,7 +203,7 @@ bool RunAudit(const std::string& AList, const TCheckOptions& AOptions, const TAu
   const bool same = VCounts.FNew == 0 && VCounts.FMissing == 0 && VCounts.FWalkErrors == 0 &&
                     (VCounts.FMoved == 0 || AAudit.FAllowMoves);
   if (end) {
-    end->FListEnd = shown.EndList(*end->FItem.FListEnd, AOptions);
+    end->FListEnd = shown.EndList(*end->FItem.FListEnd, options);
     if (!AOptions.FStatus) {
       for (auto& line : AuditWarnings(VCounts)) end->FListEnd.FErr.push_back(std::move(line));
     }

@@ -21,7 +21,9 @@
 #include "ChecksumCheck.h"
 
 struct TAuditOptions {
-  std::string FRoot;                   // the folder walked; "": the checksum file's own
+  // The folder walked, and the names of the checksum file read from it alone (a tree kept apart
+  // from its checksum file); "": the checksum file's folder, names found as the check finds them.
+  std::string FRoot;
   std::vector<std::string> FExcludes;  // globs of files left out of the walk (see IsExcluded)
   bool FAllowMoves = false;            // a move alone is no difference
 };

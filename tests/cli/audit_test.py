@@ -254,6 +254,18 @@ class AuditTest(unittest.TestCase):
                     self.assertNotIn(beside, run("-c", "--audit", "SHA256SUMS", cwd=root)[1])
                     os.remove(os.path.join(root, beside))
 
+    def test_root_audits_a_tree_kept_apart_from_its_checksum_file(self):
+        root = self.tree()
+        copy = os.path.join(self.top, "copy")
+        shutil.copytree(root, copy)
+        os.remove(os.path.join(copy, "SHA256SUMS"))
+        subprocess.run("mv b b2; echo new > n; echo changed > a", shell=True, cwd=copy, check=True)
+        code, out, err = run("-c", "--audit", "--root", "copy", "tree/SHA256SUMS", cwd=self.top)
+        self.assertEqual((code, out.splitlines()),
+                         (1, ["a: FAILED"] + ok("e1", "sub/c", NFC) + ["b2: MOVED from b", "n: NEW"]), err)
+        # The tree beside its checksum file is as it was.
+        self.assertEqual(run("-c", "--audit", "tree/SHA256SUMS", cwd=self.top)[:2], (0, "\n".join(ok(*LISTED)) + "\n"))
+
     def test_a_name_listed_twice(self):
         root = self.tree()
         with open(os.path.join(root, "SHA256SUMS"), "ab") as f:
