@@ -11,6 +11,7 @@ Exit status 77 (skipped) when a peer tool the tests need is missing and nothing 
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -265,6 +266,28 @@ class AuditTest(unittest.TestCase):
                          (1, ["a: FAILED"] + ok("e1", "sub/c", NFC) + ["b2: MOVED from b", "n: NEW"]), err)
         # The tree beside its checksum file is as it was.
         self.assertEqual(run("-c", "--audit", "tree/SHA256SUMS", cwd=self.top)[:2], (0, "\n".join(ok(*LISTED)) + "\n"))
+
+    def test_ctrl_c_during_update_changes_nothing(self):
+        """The new files are hashed before the new checksum file is begun: an interrupt meanwhile leaves
+        the folder exactly as it was."""
+        root = self.tree()
+        with open(os.path.join(root, "big"), "wb") as f:
+            f.truncate(4 << 30)  # sparse: read at memory speed, long enough to be interrupted
+        before = sorted(os.listdir(root))
+        with open(os.path.join(root, "SHA256SUMS"), "rb") as f:
+            sums = f.read()
+        process = subprocess.Popen([CLI, "--update", "SHA256SUMS"], cwd=root, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        try:
+            process.communicate(timeout=0.5)
+            self.skipTest("--update ended before it could be interrupted")
+        except subprocess.TimeoutExpired:
+            process.send_signal(signal.SIGINT)
+            process.communicate(timeout=TIMEOUT)
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertEqual(sorted(os.listdir(root)), before)
+        with open(os.path.join(root, "SHA256SUMS"), "rb") as f:
+            self.assertEqual(f.read(), sums)
 
     def test_a_name_listed_twice(self):
         root = self.tree()
