@@ -20,8 +20,8 @@ void AddErrors(std::string& VErr, const std::vector<std::string>& AMessages) {
   for (const auto& message : AMessages) VErr += ErrorLine(message);
 }
 
-// Each outcome written as it comes: warnings and errors to standard error, the verdict's line to
-// standard output.
+}  // namespace
+
 void WriteOutcome(const TCheckOutcome& AOutcome) {
   TItemOutput output;
   AddErrors(output.FErr, AOutcome.FItem.FWarnings);
@@ -34,10 +34,7 @@ void WriteOutcome(const TCheckOutcome& AOutcome) {
   WriteItem(output);
 }
 
-}  // namespace
-
-int CheckChecksumFiles(const TCliOptions& AOptions) {
-  BufferOutput();
+TCheckOptions CheckOptionsOf(const TCliOptions& AOptions) {
   TCheckOptions options;
   options.FQuiet = AOptions.FQuiet;
   options.FStatus = AOptions.FStatus;
@@ -57,6 +54,12 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
       if (AOptions.FPasses[slot]) options.FOnlySlot = slot;
     }
   }
+  return options;
+}
+
+int CheckChecksumFiles(const TCliOptions& AOptions) {
+  BufferOutput();
+  const TCheckOptions options = CheckOptionsOf(AOptions);
   TCheckTally tally;
   const bool allOk = RunCheck(AOptions.FFiles, options, AOptions.FJobs, {}, tally, WriteOutcome);
   if (!FinishOutput("the results")) return kExitFailed;

@@ -21,6 +21,8 @@ constexpr std::string_view kHelpText =
     "  or:  quorvelhash-cli -c [OPTION]... [CHECKSUM-FILE]...\n"
     "  or:  quorvelhash-cli --expect HEX FILE...\n"
     "  or:  quorvelhash-cli --compare A B\n"
+    "  or:  quorvelhash-cli -c --audit [OPTION]... CHECKSUM-FILE...\n"
+    "  or:  quorvelhash-cli [-c] --update [--prune] CHECKSUM-FILE [PATH]...\n"
     "Print the name, the size and the checksums of each FILE: CRC-16, CRC-32, MD2, MD4, MD5\n"
     "and SHA-1, one per line as upper-case hexadecimal, the files separated by a blank line;\n"
     "or write or check checksum files as md5sum, sha1sum, cksum and rhash do.\n"
@@ -87,6 +89,23 @@ constexpr std::string_view kHelpText =
     "                         name files found under another name; folders are hashed with\n"
     "                         -a's one algorithm (default sha256); two checksum files are\n"
     "                         compared by a shared algorithm without reading any file\n"
+    "      --audit            with --check, also walk the checksum file's folder: NAME: NEW for\n"
+    "                         a file no line lists, NAME: MOVED from OLD for one with the\n"
+    "                         content of exactly one missing file (not for empty files)\n"
+    "      --root DIR         with --audit, walk DIR rather than the checksum file's folder,\n"
+    "                         and find the listed names there (a tree kept apart from it)\n"
+    "      --allow-moves      with --audit, a file that only moved is no difference\n"
+    "      --exclude GLOB     with --audit or --update, leave out files whose path below the\n"
+    "                         folder, or a folder or name on it, matches GLOB (repeatable)\n"
+    "      --update           add a line for every file under PATH (default: the checksum\n"
+    "                         file's folder) that it does not list, in its own format and\n"
+    "                         algorithm; the lines there stay as they are; with --check,\n"
+    "                         check them first; a signed checksum file is not rewritten\n"
+    "      --prune            with --update, drop the lines of files that are not there\n"
+    "      --record-times     with --format gnu or bsd, a comment line before each line with\n"
+    "                         the file's size and time (# size N mtime YYYY-MM-DDTHH:MM:SS.NZ);\n"
+    "                         --check then tells FAILED (changed: modified since listed) from\n"
+    "                         FAILED (corrupted: same size and time, different content)\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "  --                     every argument after it is a file name\n"
@@ -98,7 +117,9 @@ constexpr std::string_view kHelpText =
     "signs are checked, and none when it is bad or its key expired or was revoked.\n"
     "\n"
     "Exit status: 0 when every file was listed or checked OK, 1 when any was not (the others\n"
-    "are still done), 2 for a usage error. --compare: 0 same, 1 different, 2 trouble.\n";
+    "are still done), 2 for a usage error. --compare: 0 same, 1 different, 2 trouble.\n"
+    "With --audit, 1 also when a file is new, missing or moved; with --update, 1 also when a\n"
+    "new file could not be read (it is not listed).\n";
 
 constexpr std::size_t kHelpWidth = 88;
 constexpr std::string_view kOptionIndent = "                         ";

@@ -37,6 +37,13 @@ enum TLongOnly : int {
   kHmacKeyFile,
   kMessage,
   kCompare,
+  kAudit,
+  kRoot,
+  kExclude,
+  kAllowMoves,
+  kUpdate,
+  kPrune,
+  kRecordTimes,
 };
 
 int ParseJobs(std::string_view AText) {
@@ -207,6 +214,33 @@ void CheckCombinations(const TCliOptions& AOptions, const TGiven& AGiven) {
   }
 }
 
+// --audit, --update and the options only they take.
+void CheckFolderCombinations(const TCliOptions& AOptions) {
+  if (AOptions.FAudit && !AOptions.FCheck) throw EUsage{"--audit is used with --check (-c --audit SUMS)"};
+  if (AOptions.FAudit && AOptions.FUpdate) throw EUsage{"--audit and --update cannot be used together"};
+  if (AOptions.FAudit && AOptions.FIgnoreMissing) throw EUsage{"--ignore-missing has no meaning with --audit"};
+  if (!AOptions.FAudit && (!AOptions.FRoot.empty() || AOptions.FAllowMoves)) {
+    throw EUsage{"--root and --allow-moves have a meaning only with --audit"};
+  }
+  if (!AOptions.FAudit && !AOptions.FUpdate && !AOptions.FExcludes.empty()) {
+    throw EUsage{"--exclude has a meaning only with --audit and --update"};
+  }
+  if (AOptions.FPrune && !AOptions.FUpdate) throw EUsage{"--prune has a meaning only with --update"};
+  const bool standardInput = std::find(AOptions.FFiles.begin(), AOptions.FFiles.end(), "-") != AOptions.FFiles.end();
+  if ((AOptions.FAudit || AOptions.FUpdate) && (AOptions.FFiles.empty() || standardInput)) {
+    throw EUsage{"--audit and --update take checksum files by name, not standard input"};
+  }
+  if (AOptions.FUpdate && (!AOptions.FExpect.empty() || AOptions.FFormat != TOutputFormat::Listing)) {
+    throw EUsage{"--update writes in the checksum file's own format: --expect and --format have no meaning"};
+  }
+  if (AOptions.FRecordTimes &&
+      ((AOptions.FFormat != TOutputFormat::Gnu && AOptions.FFormat != TOutputFormat::Bsd) || AOptions.FCheck ||
+       !AOptions.FExpect.empty() || AOptions.FUpdate || AOptions.FStyle.FZero)) {
+    throw EUsage{"--record-times writes GNU or BSD lines (--format gnu or bsd) ended by line feeds"};
+  }
+  if (AOptions.FUpdate && AOptions.FStyle.FZero) throw EUsage{"--update adds to files of lines ended by line feeds"};
+}
+
 }  // namespace
 
 int DefaultJobs() { return ProcessorCount(); }
@@ -241,6 +275,13 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       {"hmac-key-file", required_argument, nullptr, kHmacKeyFile},
       {"message", required_argument, nullptr, kMessage},
       {"compare", no_argument, nullptr, kCompare},
+      {"audit", no_argument, nullptr, kAudit},
+      {"root", required_argument, nullptr, kRoot},
+      {"exclude", required_argument, nullptr, kExclude},
+      {"allow-moves", no_argument, nullptr, kAllowMoves},
+      {"update", no_argument, nullptr, kUpdate},
+      {"prune", no_argument, nullptr, kPrune},
+      {"record-times", no_argument, nullptr, kRecordTimes},
       {nullptr, 0, nullptr, 0},
   };
   TCliOptions options;
@@ -351,6 +392,27 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
       case kCompare:
         options.FCompare = true;
         break;
+      case kAudit:
+        options.FAudit = true;
+        break;
+      case kRoot:
+        options.FRoot = optarg;
+        break;
+      case kExclude:
+        options.FExcludes.emplace_back(optarg);
+        break;
+      case kAllowMoves:
+        options.FAllowMoves = true;
+        break;
+      case kUpdate:
+        options.FUpdate = true;
+        break;
+      case kPrune:
+        options.FPrune = true;
+        break;
+      case kRecordTimes:
+        options.FRecordTimes = true;
+        break;
       case ':':
         throw EUsage{"option '" + given + "' needs a value"};
       default:
@@ -381,5 +443,6 @@ TCliOptions ParseCommandLine(int argc, char** argv) {
   // cksum writes BSD lines unless told otherwise, and so in base64.
   if (options.FStyle.FBase64 && !seen.FFormat) options.FFormat = TOutputFormat::Bsd;
   if (!options.FHelp && !options.FVersion) CheckCombinations(options, seen);
+  if (!options.FHelp && !options.FVersion) CheckFolderCombinations(options);
   return options;
 }

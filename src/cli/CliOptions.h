@@ -47,6 +47,17 @@ struct TCliOptions {
   std::vector<std::string> FMessages;
   bool FCompare = false;     // --compare A B: FFiles holds the two
   std::string FCommandLine;  // the arguments as given, for hashdeep's "## $" comment
+  // -c --audit: the folder walked too (--root DIR, "": each checksum file's), files left out
+  // (--exclude GLOB), a move alone passing (--allow-moves).
+  bool FAudit = false;
+  std::string FRoot;
+  std::vector<std::string> FExcludes;
+  bool FAllowMoves = false;
+  // --update SUMS [PATH...]: FFiles' first is SUMS, the rest the paths walked; --prune.
+  bool FUpdate = false;
+  bool FPrune = false;
+  // --record-times: GNU and BSD lines each after a comment with the file's size and time.
+  bool FRecordTimes = false;
 };
 
 // A usage error: the message goes to standard error and the exit status is 2.

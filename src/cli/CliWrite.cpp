@@ -14,9 +14,18 @@
 #include "sums/ExportFormats.h"
 #include "sums/FileWalk.h"
 #include "sums/HashdeepFormat.h"
+#include "sums/RecordedTimes.h"
 #include "sums/SfvName.h"
 
 namespace {
+
+// The size and time of a regular file, for --record-times (a stream has none to record).
+std::string TimesLineOf(const std::string& AName) {
+  struct stat st {};
+  if (AName == "-" || ::stat(AName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const auto times = FileTimes(AName);
+  return times ? RecordedTimesLine(*times) : std::string();
+}
 
 std::string CurrentFolder() {
   std::vector<char> buffer(4096);
@@ -94,6 +103,7 @@ TWritten Written(const THashedFile& AFile, const std::string& AName, const TCliO
           out += CksumLine(hex, AName, AOptions.FNoFileNamed, AOptions.FStyle);
           continue;
         }
+        if (AOptions.FRecordTimes) out += TimesLineOf(AName);
         const bool gnu = AOptions.FFormat == TOutputFormat::Gnu && (keyed || !ReportAlgorithms()[slot].FGnuTagged);
         out += gnu     ? GnuLine(hex, AName, AOptions.FStyle)
                : keyed ? TaggedLine(KeyedTag(slot, hex.size()), hex, AName, AOptions.FStyle)

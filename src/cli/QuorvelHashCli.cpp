@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "CliAudit.h"
 #include "CliCheck.h"
 #include "CliCompare.h"
 #include "CliHelp.h"
@@ -58,12 +59,14 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  const bool results = options.FCheck || !options.FExpect.empty();
+  const bool results = options.FCheck || !options.FExpect.empty() || options.FUpdate;
   StartOutput(results                                     ? "the results"
               : options.FFormat == TOutputFormat::Listing ? "the listing"
                                                           : "the checksums",
               options.FStyle.FZero && !results ? '\0' : '\n');
   if (options.FCompare) return CompareOperands(options);
+  if (options.FUpdate) return UpdateChecksumFileCommand(options);
+  if (options.FAudit) return AuditChecksumFiles(options);
   if (options.FCheck) return CheckChecksumFiles(options);
   if (!options.FExpect.empty()) return CheckExpectedDigest(options);
   return WriteChecksums(options);

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
@@ -31,6 +32,7 @@
 #include "report/ReportAlgorithms.h"
 #include "rtl/Processors.h"
 #include "sums/ChecksumCheck.h"
+#include "sums/ChecksumUpdate.h"
 #include "sums/NameEscape.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Forms.h"
@@ -158,6 +160,16 @@ std::optional<TCheckRow> RowOf(const TCheckOutcome& AOutcome) {
   return row;
 }
 
+// The row of a file that no entry lists (Find New Files); none for a folder that could not be walked.
+std::optional<TCheckRow> RowOfFinding(const TAuditFinding& AFinding) {
+  if (AFinding.FKind == TAuditFinding::TKind::WalkError) return std::nullopt;
+  TCheckRow row;
+  row.FName = AFinding.FName;
+  row.FResult = AFinding.FKind == TAuditFinding::TKind::Moved ? TRowResult::Moved : TRowResult::New;
+  row.FReason = AFinding.FFrom;
+  return row;
+}
+
 QString Counted(std::size_t ACount, const QString& AOne, const QString& AMany) {
   return QStringLiteral("%1 %2").arg(ACount).arg(ACount == 1 ? AOne : AMany);
 }
@@ -206,6 +218,10 @@ std::string TCheckResultsModel::OutLine(int ARow) const {
     case TRowResult::NotComputed:
     case TRowResult::NotChecked:  // the command line has no line for either
       break;
+    case TRowResult::New:
+      return name + ": NEW";
+    case TRowResult::Moved:
+      return name + ": MOVED from " + ReportedName(Reason(ARow));
   }
   return {};
 }
@@ -253,6 +269,12 @@ QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
           case TRowResult::NotChecked:
             text = QStringLiteral("not checked (cancelled)");
             break;
+          case TRowResult::New:
+            text = QStringLiteral("NEW: not listed");
+            break;
+          case TRowResult::Moved:
+            text = QStringLiteral("MOVED from ") + Shown(std::string(Reason(at)));
+            break;
         }
         if ((row.FFlags & kOutside) != 0) text += QStringLiteral(" (outside its folder)");
         return text;
@@ -263,6 +285,8 @@ QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
         static const QIcon failed = Mark(false);
         static const QIcon absent = AbsentMark(false);
         static const QIcon notChecked = AbsentMark(true);
+        static const QIcon added = QApplication::style()->standardIcon(QStyle::SP_FileDialogNewFolder);
+        static const QIcon moved = QApplication::style()->standardIcon(QStyle::SP_ArrowForward);
         switch (row.FResult) {
           case TRowResult::Ok:
             return ok;
@@ -273,6 +297,10 @@ QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
             return absent;
           case TRowResult::NotChecked:
             return notChecked;
+          case TRowResult::New:
+            return added;
+          case TRowResult::Moved:
+            return moved;
           case TRowResult::NotComputed:
             break;
         }
@@ -401,10 +429,20 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   for (QPushButton* button : {buCopyResults, buCancel, buClose}) button->setAutoDefault(false);
   buSaveResults = new QPushButton(QStringLiteral("&Save Results…"), this);
   buSaveResults->setAutoDefault(false);
+  buFindNewFiles = new QPushButton(QStringLiteral("Find &New Files"), this);
+  buFindNewFiles->setToolTip(QStringLiteral("Check again and list the files of the folder that no line lists"));
+  buAddNewFiles = new QPushButton(QStringLiteral("&Add New Files…"), this);
+  buAddNewFiles->setToolTip(QStringLiteral("Add a line for each file of the folder that no line lists"));
+  for (QPushButton* button : {buFindNewFiles, buAddNewFiles}) button->setAutoDefault(false);
+  FConfirm = [this](const QString& AQuestion) {
+    return QMessageBox::question(this, QStringLiteral("Add New Files"), AQuestion) == QMessageBox::Yes;
+  };
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(cbOnlyProblems);
   buttons->addStretch();
+  buttons->addWidget(buFindNewFiles);
+  buttons->addWidget(buAddNewFiles);
   buttons->addWidget(buCopyResults);
   buttons->addWidget(buSaveResults);
   buttons->addWidget(buCancel);
@@ -438,6 +476,8 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   connect(buCancel, &QPushButton::clicked, this, &TCheckWindow::buCancelClick);
   connect(buUseKeyFile, &QPushButton::clicked, this, &TCheckWindow::buUseKeyFileClick);
   connect(buClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(buFindNewFiles, &QPushButton::clicked, this, &TCheckWindow::buFindNewFilesClick);
+  connect(buAddNewFiles, &QPushButton::clicked, this, &TCheckWindow::buAddNewFilesClick);
   auto* copy = new QShortcut(QKeySequence::Copy, this);
   copy->setContext(Qt::WindowShortcut);
   connect(copy, &QShortcut::activated, this, &TCheckWindow::buCopyResultsClick);
@@ -458,11 +498,13 @@ void TCheckWindow::Start() {
     FCounts = {};
     FAllListed = false;
     FPendingSignatures.clear();
+    FAuditCounts = {};
   }
   FBanner = TSignatureBanner::Hidden;
   FSignatureLines.clear();
   lSignature->hide();
   buUseKeyFile->hide();
+  for (QPushButton* button : {buFindNewFiles, buAddNewFiles}) button->setEnabled(false);
   setWindowTitle(Title(FChecksumFiles));
   pbProgress->setRange(0, 0);  // busy until the bytes to read are known
   lStatus->setText(QStringLiteral("Reading the checksum files…"));
@@ -476,7 +518,7 @@ void TCheckWindow::Start() {
   TSignatureCheck signature;
   signature.FOptions.FKeyFiles = FKeyFiles;
   FJob.Start(
-      [this, lists, signature](TJobState& VState) {
+      [this, lists, signature, audit = FAudit](TJobState& VState) {
         // Each checksum file is read once, and the size of every entry's file counted as the entry
         // is read: a stream could not be read a second time.
         TCheckOptions options;
@@ -493,7 +535,14 @@ void TCheckWindow::Start() {
         TCheckTally tally;
         int rows = 0;
         std::size_t outside = 0;  // of the current checksum file
-        RunCheck(lists, options, ProcessorCount(), control, tally, [&](const TCheckOutcome& AOutcome) {
+        const auto onOutcome = [&](const TCheckOutcome& AOutcome) {
+          if (audit) {  // RunAudit counts in a tally of its own: the window's counts made here
+            if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
+              tally.EndList(*AOutcome.FItem.FListEnd, options);
+            } else {
+              tally.Add(AOutcome.FVerdict);
+            }
+          }
           std::optional<TCheckRow> row =
               AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd ? std::nullopt : RowOf(AOutcome);
           const std::lock_guard guard(FMutex);
@@ -528,7 +577,30 @@ void TCheckWindow::Start() {
             outside = 0;
           }
           FCounts = tally.Total();
-        });
+        };
+        if (!audit) {
+          RunCheck(lists, options, ProcessorCount(), control, tally, onOutcome);
+          return;
+        }
+        // Find New Files: each checksum file checked and its folder walked, the counts of the
+        // check as the audit reports them (a missing file that moved is not counted as missing).
+        for (const std::string& list : lists) {
+          TAuditCounts counts;
+          RunAudit(list, options, {}, ProcessorCount(), control, counts, onOutcome, [&](const TAuditFinding& AFinding) {
+            const std::lock_guard guard(FMutex);
+            if (auto row = RowOfFinding(AFinding)) {
+              FPending.push_back(std::move(*row));
+              ++rows;
+            } else {
+              FPendingMessages.push_back({AFinding.FError, true, false, rows});
+            }
+          });
+          const std::lock_guard guard(FMutex);
+          FAuditCounts.FNew += counts.FNew;
+          FAuditCounts.FMissing += counts.FMissing;
+          FAuditCounts.FMoved += counts.FMoved;
+          FAuditCounts.FWalkErrors += counts.FWalkErrors;
+        }
       },
       [this] { Drain(); }, [this](const std::exception_ptr&) { Done(); });
 }
@@ -606,10 +678,13 @@ void TCheckWindow::Drain() {
 void TCheckWindow::Done() {
   const bool cancelled = FJob.Cancelled();
   TCheckCounts counts;
+  TAuditCounts audit;
   {
     const std::lock_guard guard(FMutex);
     counts = FCounts;
+    audit = FAuditCounts;
   }
+  for (QPushButton* button : {buFindNewFiles, buAddNewFiles}) button->setEnabled(true);
   const std::size_t entries = counts.FOk + counts.FFailed + counts.FUnreadable;
   pbProgress->setRange(0, kProgressSteps);
   const std::int64_t total = FJob.State().FTotal;
@@ -632,8 +707,12 @@ void TCheckWindow::Done() {
               QStringLiteral(" could not be read or held nothing to check") +
               (entries > 0 ? QStringLiteral("; ") + summary : QString());
   }
+  if (FAudit) {
+    summary += QStringLiteral(", %1 new, %2 missing, %3 moved").arg(audit.FNew).arg(audit.FMissing).arg(audit.FMoved);
+  }
   lSummary->setText(summary);
-  const bool problems = counts.FListsFailed > 0 || counts.FFailed > 0 || counts.FUnreadable > 0;
+  const bool problems = counts.FListsFailed > 0 || counts.FFailed > 0 || counts.FUnreadable > 0 ||
+                        audit.FNew + audit.FMissing + audit.FMoved + audit.FWalkErrors > 0;
   lSummary->setStyleSheet(problems ? QStringLiteral("color:#c00000") : QString());
   buCancel->setEnabled(false);
   buUseKeyFile->setEnabled(true);
@@ -661,7 +740,7 @@ QString TCheckWindow::ResultsText() const {
     messagesUpTo(row);
     if (!FFilter->Shows(row)) continue;
     const std::string_view reason = FModel->Reason(row);
-    if (!reason.empty()) text.append(reason).append("\r\n");
+    if (!reason.empty() && FModel->Result(row) != TRowResult::Moved) text.append(reason).append("\r\n");
   }
   messagesUpTo(rows);
   return Utf8(text);
@@ -681,6 +760,61 @@ QStringList TCheckWindow::ErrorMessages() const {
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
+void TCheckWindow::FindNewFiles() {
+  if (Running()) return;
+  FAudit = true;
+  Start();
+}
+
+void TCheckWindow::AddNewFiles() {
+  if (Running()) return;
+  const QString files =
+      FChecksumFiles.size() == 1 ? QFileInfo(FChecksumFiles.front()).fileName() : QStringLiteral("each checksum file");
+  if (!FConfirm(QStringLiteral("Add a line to %1 for every file of its folder that it does not list? The lines "
+                               "already there stay as they are.")
+                    .arg(files))) {
+    return;
+  }
+  std::vector<std::string> lists;
+  for (const QString& file : FChecksumFiles) lists.push_back(QFile::encodeName(file).toStdString());
+  for (QPushButton* button : {buFindNewFiles, buAddNewFiles}) button->setEnabled(false);
+  buCancel->setEnabled(true);
+  pbProgress->setRange(0, 0);
+  lStatus->setText(QStringLiteral("Adding the new files…"));
+  FJob.Start(
+      [this, lists](TJobState& VState) {
+        for (const std::string& list : lists) {
+          TUpdateOptions update;
+          update.FJobs = ProcessorCount();
+          update.FCancel = &VState.FCancel;
+          std::vector<TMessage> messages;
+          try {
+            UpdateChecksumFile(list, update, [&](const std::string& AOut, const std::string& AErr) {
+              if (!AOut.empty()) messages.push_back({AOut, false, true, 0});
+              if (!AErr.empty()) messages.push_back({AErr, true, false, 0});
+            });
+          } catch (const Exception& e) {
+            messages.push_back({StringToUTF8(e.Message()), true, false, 0});
+          }
+          const std::lock_guard guard(FMutex);
+          for (auto& message : messages) FPendingMessages.push_back(std::move(message));
+        }
+      },
+      [] {},
+      [this](const std::exception_ptr&) {
+        std::vector<TMessage> messages;
+        {
+          const std::lock_guard guard(FMutex);
+          messages.swap(FPendingMessages);
+        }
+        std::vector<TMessage> kept = messages;
+        // The check again, so that the table shows the checksum file as it now is; what was added
+        // or could not be is kept among its messages.
+        FindNewFiles();
+        for (const TMessage& message : kept) AddMessage(message);
+      });
+}
+
 void TCheckWindow::buCopyResultsClick() { Clipboard().SetAsText(ResultsText()); }
 
 void TCheckWindow::buSaveResultsClick() {

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sums/ChecksumAudit.h"
 #include "sums/ChecksumCheck.h"
 #include "vcl/BackgroundJob.h"
 
@@ -25,8 +27,10 @@ class QTableView;
 class QTextEdit;
 
 // What a row shows; the order is that of sorting by result, problems last.
-// NotChecked: the check was cancelled before the entry was done.
-enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed, NotChecked };
+// NotChecked: the check was cancelled before the entry was done. New and Moved: files of the
+// folder that no entry lists (Find New Files); a Moved row's reason is the missing entry's name it
+// has the content of.
+enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed, NotChecked, New, Moved };
 
 // One entry's row as the check gives it, before the model packs it.
 struct TCheckRow {
@@ -146,10 +150,19 @@ public:
   QLabel* lSignature;         // the signature banner
   QPushButton* buUseKeyFile;  // beside it: a signify or minisign key file added, and checked again
 
+  QPushButton* buFindNewFiles;
+  QPushButton* buAddNewFiles;
+  // Asks before Add New Files writes (a Yes); the tests answer it themselves.
+  std::function<bool(const QString& AQuestion)> FConfirm;
+
   TCheckResultsModel* Model() const { return FModel; }
   TSignatureBanner Banner() const { return FBanner; }
   // A signify or minisign public key used from now on, and the check begun again.
   void UseKeyFile(const QString& AFile);
+  // The check again, with the folder walked too: the files no entry lists as New and Moved rows.
+  void FindNewFiles();
+  // After a Yes: the new files added to each checksum file (as --update), then Find New Files again.
+  void AddNewFiles();
 
 signals:
   // The check ended (done or cancelled) and every row is in.
@@ -160,6 +173,8 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
   void buSaveResultsClick();
   void buCancelClick();
   void buUseKeyFileClick();
+  void buFindNewFilesClick() { FindNewFiles(); }
+  void buAddNewFilesClick() { AddNewFiles(); }
 
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -198,4 +213,6 @@ private:
   std::vector<std::string> FKeyFiles;  // Use Key File…
   TSignatureBanner FBanner = TSignatureBanner::Hidden;
   QStringList FSignatureLines;
+  bool FAudit = false;        // the run walks the folders too (Find New Files)
+  TAuditCounts FAuditCounts;  // of that run, over every checksum file (under FMutex)
 };

@@ -359,7 +359,15 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
   }
   if (!match.FMatch) {
     verdict.FStatus = TCheckStatus::Failed;
-    if (!AOptions.FStatus) verdict.FOut = name + ": FAILED";
+    if (entry.FRecorded) {
+      verdict.FTimesRecorded = true;
+      verdict.FCorrupted = FileTimes(verdict.FPath) == entry.FRecorded;
+    }
+    if (!AOptions.FStatus) {
+      verdict.FOut = name + (!verdict.FTimesRecorded ? ": FAILED"
+                             : verdict.FCorrupted    ? ": FAILED (corrupted: same size and time, different content)"
+                                                     : ": FAILED (changed: modified since listed)");
+    }
     return verdict;
   }
   verdict.FStatus = TCheckStatus::Ok;
@@ -382,7 +390,8 @@ std::string Counted(std::size_t ACount, std::string_view AOne, std::string_view 
 }
 
 std::size_t Entries(const TCheckCounts& ACounts) {
-  return ACounts.FOk + ACounts.FFailed + ACounts.FUnreadable + ACounts.FSkipped + ACounts.FCancelled;
+  return ACounts.FOk + ACounts.FFailed + ACounts.FCorrupted + ACounts.FUnreadable + ACounts.FSkipped +
+         ACounts.FCancelled;
 }
 
 }  // namespace
@@ -394,7 +403,7 @@ void TCheckTally::Add(const TEntryVerdict& AVerdict) {
         ++counts->FOk;
         break;
       case TCheckStatus::Failed:
-        ++counts->FFailed;
+        ++(AVerdict.FCorrupted ? counts->FCorrupted : counts->FFailed);
         break;
       case TCheckStatus::Missing:
         ++counts->FMissing;
@@ -457,6 +466,10 @@ TListReport TCheckTally::EndList(const TListEnd& AEnd, const TCheckOptions& AOpt
     if (FList.FFailed > 0) {
       err.push_back("WARNING: " + Counted(FList.FFailed, "computed checksum", "computed checksums") + " did NOT match");
     }
+    if (FList.FCorrupted > 0) {
+      err.push_back("WARNING: " + Counted(FList.FCorrupted, "listed file is", "listed files are") +
+                    " corrupted: the same size and modification time as listed, a different content");
+    }
     if (AEnd.FUnknown > 0) {
       std::string names;
       std::size_t named = 0;
@@ -508,6 +521,7 @@ std::string SummaryText(const TCheckCounts& ACounts) {
   };
   add(ACounts.FOk, "OK");
   add(ACounts.FFailed, "FAILED");
+  add(ACounts.FCorrupted, "corrupted");
   add(ACounts.FUnreadable, "could not be read");
   add(ACounts.FSkipped, "missing and passed over");
   add(ACounts.FCancelled, "not checked (cancelled)");

@@ -209,6 +209,10 @@ struct TEntryVerdict {
   bool FFoundByTrying = false;
   std::string FOut;  // the standard output line ("NAME: OK", "NAME: FAILED", "NAME: FAILED open or read"), or ""
   std::vector<std::string> FErr;  // the standard error lines (the reason)
+  // Failed, with the size and time recorded (--record-times): the file has them still, so its
+  // content changed without an edit ("FAILED (corrupted: ...)"); otherwise it was modified since.
+  bool FTimesRecorded = false;
+  bool FCorrupted = false;
 };
 
 // Checks one Entry item: resolves its name, reads the file once per algorithm that has to be tried
@@ -229,6 +233,7 @@ struct TCheckCounts {
   std::size_t FLists = 0;        // checksum files ended
   std::size_t FListsFailed = 0;  // of those, how many fail as a whole (unreadable, nothing to check, ...)
   std::size_t FUnverifiedSignatures = 0;
+  std::size_t FCorrupted = 0;  // failed with the same size and time as recorded (not in FFailed)
 };
 
 // A checksum file's closing messages and whether it passes.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "RecordedTimes.h"
+
 enum class TSumFormat {
   Gnu,      // "HEX  NAME" or "HEX *NAME", as md5sum and sha1sum write; "HEX NAME", as md5 -r writes
   Bsd,      // "TAG (NAME) = HEX", as cksum --tag and rhash --bsd write (any blanks before the parenthesis),
@@ -38,4 +40,6 @@ struct TSumEntry {
   // A well-formed line of an algorithm this tool does not compute: that algorithm as written, and
   // no digest. Given only by a parser asked to keep such lines.
   std::string FUnknownAlgorithm;
+  // The size and modification time recorded on the comment line before it (--record-times).
+  std::optional<TRecordedTimes> FRecorded;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <utility>
 
 #include "DigestText.h"
 #include "NameEscape.h"
@@ -388,8 +389,10 @@ void TChecksumParser::AddOneLine(std::string_view ALine, std::vector<TSumEntry>&
   }
   switch (reading.FKind) {
     case TKind::Skip:
-      break;
+      FRecorded = ParseRecordedTimes(ALine);
+      return;
     case TKind::Entry:
+      reading.FEntry.FRecorded = std::exchange(FRecorded, std::nullopt);
       VEntries.push_back(std::move(reading.FEntry));
       break;
     case TKind::Unknown:
@@ -403,6 +406,7 @@ void TChecksumParser::AddOneLine(std::string_view ALine, std::vector<TSumEntry>&
       FBlock = std::move(reading.FEntry);
       break;
   }
+  FRecorded.reset();
 }
 
 bool TChecksumParser::AddHashdeepLine(std::string_view ALine, std::vector<TSumEntry>& VEntries) {

@@ -119,4 +119,5 @@ private:
   std::size_t FUnknown = 0;
   std::map<std::string, std::size_t> FUnknownNames;
   std::optional<THashdeepColumns> FHashdeep;  // the columns of the hashdeep header read last
+  std::optional<TRecordedTimes> FRecorded;    // read on the line before, for the entry of the next
 };

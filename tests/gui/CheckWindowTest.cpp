@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -97,6 +98,59 @@ private slots:
     QCOMPARE(Rows(*window, TRowResult::Ok), kLines);
     QCOMPARE(window->ResultsText().count(QStringLiteral("a.txt: OK\r\n")), kLines);
     QVERIFY(window->ErrorMessages().isEmpty());
+  }
+
+  // Find New Files: the same table with rows of their own for the files no line lists, and a move
+  // told from a new file; Add New Files writes only after a Yes, then shows the folder as it now is.
+  void findNewFilesThenAddThemAfterAYes() {
+    WriteFile("a.txt", "abc");
+    WriteFile("c.txt", "moved");  // listed as b.txt
+    WriteFile("n.txt", "new");
+    const QByteArray listed =
+        kAbcSha256 + "  a.txt\n" + QCryptographicHash::hash("moved", QCryptographicHash::Sha256).toHex() + "  b.txt\n";
+    const QString sums = WriteFile("SHA256SUMS", listed);
+    const auto window = Checked({sums});
+    QCOMPARE(Rows(*window, TRowResult::Missing), 1);
+    QSignalSpy finished(window.get(), &TCheckWindow::Finished);
+    window->buFindNewFiles->click();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window->Model()->rowCount(), 3);
+    QCOMPARE(Rows(*window, TRowResult::Ok), 1);
+    QCOMPARE(Rows(*window, TRowResult::Moved), 1);
+    QCOMPARE(Rows(*window, TRowResult::New), 1);
+    QCOMPARE(Rows(*window, TRowResult::Missing), 0);
+    QVERIFY(window->ResultsText().startsWith(QStringLiteral("a.txt: OK\r\nc.txt: MOVED from b.txt\r\nn.txt: NEW\r\n")));
+    QVERIFY(window->ResultsText().contains(QStringLiteral("WARNING: 1 file is not listed\r\n")));
+    QVERIFY(window->lSummary->text().contains(QStringLiteral("1 new, 0 missing, 1 moved")));
+    const auto icon = [&](int ARow) {
+      return window->Model()->data(window->Model()->index(ARow, TCheckResultsModel::colResult), Qt::DecorationRole);
+    };
+    QVERIFY(icon(1).isValid() && icon(2).isValid());
+    QVERIFY(icon(1).value<QIcon>().cacheKey() != icon(2).value<QIcon>().cacheKey());
+
+    QStringList asked;
+    window->FConfirm = [&](const QString& AQuestion) {
+      asked << AQuestion;
+      return false;
+    };
+    window->buAddNewFiles->click();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!window->Running());
+    QFile file(sums);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), listed);
+    file.close();
+
+    window->FConfirm = [](const QString&) { return true; };
+    window->buAddNewFiles->click();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), listed + QCryptographicHash::hash("moved", QCryptographicHash::Sha256).toHex() +
+                                 "  c.txt\n" + QCryptographicHash::hash("new", QCryptographicHash::Sha256).toHex() +
+                                 "  n.txt\n");
+    QCOMPARE(Rows(*window, TRowResult::Ok), 3);
+    QCOMPARE(Rows(*window, TRowResult::Missing), 1);  // b.txt: its content is listed under c.txt now
+    QVERIFY(window->Messages().contains(QStringLiteral("n.txt: added")));
   }
 
   // Every message about a checksum file itself is in the window, errors in red, and the summary does
