@@ -8,14 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "IdHashBLAKE3Compress.h"
 
 namespace blake3 {
 
 template <class TLanes>
-inline void Quarter(typename TLanes::V* v, std::size_t a, std::size_t b, std::size_t c, std::size_t d,
-                    typename TLanes::V x, typename TLanes::V y) {
+[[gnu::always_inline]] inline void Quarter(typename TLanes::V* v, std::size_t a, std::size_t b, std::size_t c,
+                                           std::size_t d, typename TLanes::V x, typename TLanes::V y) {
   using L = TLanes;
   v[a] = L::Add(L::Add(v[a], v[b]), x);
   v[d] = L::Rotr16(L::Xor(v[d], v[a]));
@@ -25,6 +26,27 @@ inline void Quarter(typename TLanes::V* v, std::size_t a, std::size_t b, std::si
   v[d] = L::Rotr8(L::Xor(v[d], v[a]));
   v[c] = L::Add(v[c], v[d]);
   v[b] = L::Rotr7(L::Xor(v[b], v[c]));
+}
+
+// Round ARound with its message words named at compile time: written as a loop over the schedule,
+// GCC kept the loop and fetched every word's index from the table.
+template <class TLanes, std::size_t ARound>
+[[gnu::always_inline]] inline void Round(typename TLanes::V* v, const typename TLanes::V* m) {
+  constexpr const auto& s = kSchedule[ARound];
+  Quarter<TLanes>(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
+  Quarter<TLanes>(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
+  Quarter<TLanes>(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
+  Quarter<TLanes>(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
+  Quarter<TLanes>(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
+  Quarter<TLanes>(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
+  Quarter<TLanes>(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
+  Quarter<TLanes>(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
+}
+
+template <class TLanes, std::size_t... ARounds>
+[[gnu::always_inline]] inline void Rounds(typename TLanes::V* v, const typename TLanes::V* m,
+                                          std::index_sequence<ARounds...>) {
+  (Round<TLanes, ARounds>(v, m), ...);
 }
 
 constexpr std::size_t kPrefetchBlocks = 4;
@@ -66,16 +88,7 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
     v[13] = counterHigh;
     v[14] = L::Set1(static_cast<std::uint32_t>(kBlockSize));
     v[15] = L::Set1(flags);
-    for (const auto& s : kSchedule) {
-      Quarter<L>(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
-      Quarter<L>(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
-      Quarter<L>(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
-      Quarter<L>(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
-      Quarter<L>(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
-      Quarter<L>(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
-      Quarter<L>(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
-      Quarter<L>(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
-    }
+    Rounds<L>(v, m, std::make_index_sequence<kSchedule.size()>());
     for (std::size_t i = 0; i < 8; ++i) h[i] = L::Xor(v[i], v[i + 8]);
   }
   L::StoreChainingValues(h, VOut);
