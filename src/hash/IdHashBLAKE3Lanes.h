@@ -49,13 +49,13 @@ template <class TLanes, std::size_t... ARounds>
   (Round<TLanes, ARounds>(v, m), ...);
 }
 
-constexpr std::size_t kPrefetchBlocks = 4;
-
-// TLanes::kLanes inputs of ABlocks blocks each; the parameters as for TBLAKE3Many.
+// TLanes::kLanes inputs of ABlocks blocks each; the parameters as for TBLAKE3Many. AAhead holds
+// the addresses of the kLanes inputs hashed next, asked for a block at a time in the order they
+// will be read.
 template <class TLanes>
 inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlocks, std::uint64_t ACounter,
                           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
-                          std::uint8_t* VOut) {
+                          std::uint8_t* VOut, const std::uintptr_t* AAhead) {
   using L = TLanes;
   using V = typename L::V;
   constexpr std::size_t kLanes = L::kLanes;
@@ -71,10 +71,13 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
   V h[8];
   for (std::size_t i = 0; i < 8; ++i) h[i] = L::Set1(kIV[i]);
   for (std::size_t block = 0; block < ABlocks; ++block) {
-    // Every lane's blocks a few ahead are asked for: the processor's own prefetching follows the
-    // many interleaved streams poorly (measured: some 40% faster on 4 and 64 MiB inputs).
+    // The processor's own prefetching follows the many interleaved streams poorly.
 #if defined(__GNUC__)
-    for (std::size_t i = 0; i < kLanes; ++i) __builtin_prefetch(AInputs[i] + (block + kPrefetchBlocks) * kBlockSize);
+    if (AAhead != nullptr) {
+      for (std::size_t i = 0; i < kLanes; ++i) {
+        __builtin_prefetch(reinterpret_cast<const void*>(AAhead[i] + block * kBlockSize));
+      }
+    }
 #endif
     V m[16];
     L::LoadMessage(AInputs, block * kBlockSize, m);
@@ -100,8 +103,18 @@ inline void ManyLanes(const std::uint8_t* const* AInputs, std::size_t ACount, st
                       std::uint64_t ACounter, bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart,
                       std::uint32_t AFlagsEnd, std::uint8_t* VOut, TNarrower&& ANarrower) {
   constexpr std::size_t kLanes = TLanes::kLanes;
+  // Chunks are prefetched a group of lanes ahead: the next group's, and after the last one the
+  // memory that follows it, which is where the tree's next chunks lie (a prefetch never faults).
+  // Parents are one block each, in memory just written.
+  std::uintptr_t ahead[kLanes];
+  const std::size_t bytes = ABlocks * kBlockSize;
   while (ACount >= kLanes) {
-    CompressLanes<TLanes>(AInputs, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut);
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      ahead[i] = ACount >= 2 * kLanes ? reinterpret_cast<std::uintptr_t>(AInputs[kLanes + i])
+                                      : reinterpret_cast<std::uintptr_t>(AInputs[kLanes - 1]) + (i + 1) * bytes;
+    }
+    CompressLanes<TLanes>(AInputs, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut,
+                          ABlocks > 1 ? ahead : nullptr);
     AInputs += kLanes;
     ACount -= kLanes;
     if (AIncrement) ACounter += kLanes;
