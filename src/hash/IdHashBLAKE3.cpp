@@ -2,8 +2,6 @@
 #include "IdHashBLAKE3.h"
 
 #include <sched.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -132,21 +130,6 @@ private:
   bool FStop = false;
   std::exception_ptr FError;
 };
-
-// Maps the pages of a piece of a mapped file in one call before it is hashed, instead of a fault
-// for every 64 KiB the loads touch. Only a hint: where it fails (memory that is not a file's, a
-// file cut short, an older kernel) the loads fault as before.
-void MapPages(const std::uint8_t* AData, std::uint64_t ABytes) {
-#if defined(MADV_POPULATE_READ)
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(AData) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(AData) + ABytes;
-  ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
-#else
-  (void)AData;
-  (void)ABytes;
-#endif
-}
 
 TChaining Parent(const TChaining& ALeft, const TChaining& ARight) {
   std::uint8_t block[kBlockSize];
@@ -295,7 +278,6 @@ private:
     }
     FValues.resize(FPieces.size());
     const auto one = [this](std::size_t i) {
-      MapPages(FPieces[i].FData, FPieces[i].FCount * kChunkSize);
       FValues[i] = Subtree(FPieces[i].FData, FPieces[i].FCounter, FPieces[i].FCount);
     };
     if (FWorkers != nullptr && FThreads > 1 && FPieces.size() > 1) {
