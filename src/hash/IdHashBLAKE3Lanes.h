@@ -8,14 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "IdHashBLAKE3Compress.h"
 
 namespace blake3 {
 
 template <class TLanes>
-inline void Quarter(typename TLanes::V* v, std::size_t a, std::size_t b, std::size_t c, std::size_t d,
-                    typename TLanes::V x, typename TLanes::V y) {
+[[gnu::always_inline]] inline void Quarter(typename TLanes::V* v, std::size_t a, std::size_t b, std::size_t c,
+                                           std::size_t d, typename TLanes::V x, typename TLanes::V y) {
   using L = TLanes;
   v[a] = L::Add(L::Add(v[a], v[b]), x);
   v[d] = L::Rotr16(L::Xor(v[d], v[a]));
@@ -27,13 +28,34 @@ inline void Quarter(typename TLanes::V* v, std::size_t a, std::size_t b, std::si
   v[b] = L::Rotr7(L::Xor(v[b], v[c]));
 }
 
-constexpr std::size_t kPrefetchBlocks = 4;
+// Round ARound with its message words named at compile time: written as a loop over the schedule,
+// GCC kept the loop and fetched every word's index from the table.
+template <class TLanes, std::size_t ARound>
+[[gnu::always_inline]] inline void Round(typename TLanes::V* v, const typename TLanes::V* m) {
+  constexpr const auto& s = kSchedule[ARound];
+  Quarter<TLanes>(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
+  Quarter<TLanes>(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
+  Quarter<TLanes>(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
+  Quarter<TLanes>(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
+  Quarter<TLanes>(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
+  Quarter<TLanes>(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
+  Quarter<TLanes>(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
+  Quarter<TLanes>(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
+}
 
-// TLanes::kLanes inputs of ABlocks blocks each; the parameters as for TBLAKE3Many.
+template <class TLanes, std::size_t... ARounds>
+[[gnu::always_inline]] inline void Rounds(typename TLanes::V* v, const typename TLanes::V* m,
+                                          std::index_sequence<ARounds...>) {
+  (Round<TLanes, ARounds>(v, m), ...);
+}
+
+// TLanes::kLanes inputs of ABlocks blocks each; the parameters as for TBLAKE3Many. AAhead holds
+// the addresses of the kLanes inputs hashed next, asked for a block at a time in the order they
+// will be read.
 template <class TLanes>
 inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlocks, std::uint64_t ACounter,
                           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
-                          std::uint8_t* VOut) {
+                          std::uint8_t* VOut, const std::uintptr_t* AAhead) {
   using L = TLanes;
   using V = typename L::V;
   constexpr std::size_t kLanes = L::kLanes;
@@ -49,10 +71,13 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
   V h[8];
   for (std::size_t i = 0; i < 8; ++i) h[i] = L::Set1(kIV[i]);
   for (std::size_t block = 0; block < ABlocks; ++block) {
-    // Every lane's blocks a few ahead are asked for: the processor's own prefetching follows the
-    // many interleaved streams poorly (measured: some 40% faster on 4 and 64 MiB inputs).
+    // The processor's own prefetching follows the many interleaved streams poorly.
 #if defined(__GNUC__)
-    for (std::size_t i = 0; i < kLanes; ++i) __builtin_prefetch(AInputs[i] + (block + kPrefetchBlocks) * kBlockSize);
+    if (AAhead != nullptr) {
+      for (std::size_t i = 0; i < kLanes; ++i) {
+        __builtin_prefetch(reinterpret_cast<const void*>(AAhead[i] + block * kBlockSize));
+      }
+    }
 #endif
     V m[16];
     L::LoadMessage(AInputs, block * kBlockSize, m);
@@ -66,16 +91,7 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
     v[13] = counterHigh;
     v[14] = L::Set1(static_cast<std::uint32_t>(kBlockSize));
     v[15] = L::Set1(flags);
-    for (const auto& s : kSchedule) {
-      Quarter<L>(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
-      Quarter<L>(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
-      Quarter<L>(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
-      Quarter<L>(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
-      Quarter<L>(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
-      Quarter<L>(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
-      Quarter<L>(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
-      Quarter<L>(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
-    }
+    Rounds<L>(v, m, std::make_index_sequence<kSchedule.size()>());
     for (std::size_t i = 0; i < 8; ++i) h[i] = L::Xor(v[i], v[i + 8]);
   }
   L::StoreChainingValues(h, VOut);
@@ -87,8 +103,18 @@ inline void ManyLanes(const std::uint8_t* const* AInputs, std::size_t ACount, st
                       std::uint64_t ACounter, bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart,
                       std::uint32_t AFlagsEnd, std::uint8_t* VOut, TNarrower&& ANarrower) {
   constexpr std::size_t kLanes = TLanes::kLanes;
+  // Chunks are prefetched a group of lanes ahead: the next group's, and after the last one the
+  // memory that follows it, which is where the tree's next chunks lie (a prefetch never faults).
+  // Parents are one block each, in memory just written.
+  std::uintptr_t ahead[kLanes];
+  const std::size_t bytes = ABlocks * kBlockSize;
   while (ACount >= kLanes) {
-    CompressLanes<TLanes>(AInputs, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut);
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      ahead[i] = ACount >= 2 * kLanes ? reinterpret_cast<std::uintptr_t>(AInputs[kLanes + i])
+                                      : reinterpret_cast<std::uintptr_t>(AInputs[kLanes - 1]) + (i + 1) * bytes;
+    }
+    CompressLanes<TLanes>(AInputs, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut,
+                          ABlocks > 1 ? ahead : nullptr);
     AInputs += kLanes;
     ACount -= kLanes;
     if (AIncrement) ACounter += kLanes;

@@ -26,16 +26,35 @@ struct TAvx512 {
   static V Rotr8(V A) { return _mm512_maskz_ror_epi32(kAll, A, 8); }
   static V Rotr7(V A) { return _mm512_maskz_ror_epi32(kAll, A, 7); }
 
-  // Lanes 0-7 and 8-15 transposed in AVX2 halves, then joined.
+  // The 16 x 16 transpose of one block from each lane: rows loaded whole, words paired and then
+  // quadrupled within 128-bit quarters, the quarters last (64 shuffles; the two 8 x 8 transposes in
+  // AVX2 halves and their joining took 112).
   static void LoadMessage(const std::uint8_t* const* AInputs, std::size_t AOffset, V* m) {
-    for (std::size_t half = 0; half < 2; ++half) {
-      __m256i low[8];
-      __m256i high[8];
-      blake3::LoadTransposed8(AInputs, 0, AOffset + 32 * half, low);
-      blake3::LoadTransposed8(AInputs, 8, AOffset + 32 * half, high);
-      for (std::size_t w = 0; w < 8; ++w) {
-        m[8 * half + w] = _mm512_maskz_inserti64x4(0xFF, _mm512_zextsi256_si512(low[w]), high[w], 1);
-      }
+    V r[16];
+    for (std::size_t l = 0; l < 16; ++l) r[l] = _mm512_loadu_si512(AInputs[l] + AOffset);
+    // u[4 g + j], quarter q: word 4 q + j of lanes 4 g to 4 g + 3.
+    V u[16];
+    for (std::size_t g = 0; g < 4; ++g) {
+      const V* a = r + 4 * g;
+      const V t0 = _mm512_unpacklo_epi32(a[0], a[1]);
+      const V t1 = _mm512_unpackhi_epi32(a[0], a[1]);
+      const V t2 = _mm512_unpacklo_epi32(a[2], a[3]);
+      const V t3 = _mm512_unpackhi_epi32(a[2], a[3]);
+      u[4 * g + 0] = _mm512_unpacklo_epi64(t0, t2);
+      u[4 * g + 1] = _mm512_unpackhi_epi64(t0, t2);
+      u[4 * g + 2] = _mm512_unpacklo_epi64(t1, t3);
+      u[4 * g + 3] = _mm512_unpackhi_epi64(t1, t3);
+    }
+    // m[4 q + j], quarter g = u[4 g + j], quarter q: the 4 x 4 transpose of quarters, per j.
+    for (std::size_t j = 0; j < 4; ++j) {
+      const V t0 = _mm512_shuffle_i32x4(u[j], u[4 + j], 0x44);  // u0.0 u0.1 u1.0 u1.1
+      const V t1 = _mm512_shuffle_i32x4(u[j], u[4 + j], 0xEE);  // u0.2 u0.3 u1.2 u1.3
+      const V t2 = _mm512_shuffle_i32x4(u[8 + j], u[12 + j], 0x44);
+      const V t3 = _mm512_shuffle_i32x4(u[8 + j], u[12 + j], 0xEE);
+      m[j] = _mm512_shuffle_i32x4(t0, t2, 0x88);  // quarter 0 of u0 u1 u2 u3
+      m[4 + j] = _mm512_shuffle_i32x4(t0, t2, 0xDD);
+      m[8 + j] = _mm512_shuffle_i32x4(t1, t3, 0x88);
+      m[12 + j] = _mm512_shuffle_i32x4(t1, t3, 0xDD);
     }
   }
   static void StoreChainingValues(const V* h, std::uint8_t* VOut) {
