@@ -22,20 +22,21 @@ void TBackgroundJob::Start(TWork AWork, std::function<void()> ATick, TDone ADone
   FElapsed.start();
   FTick.start(kTickMs);
   FThread = std::thread([this, run, work = std::move(AWork)] {
-    std::exception_ptr failure;
+    FFailure = nullptr;
     try {
       work(FState);
     } catch (...) {
-      failure = std::current_exception();
+      FFailure = std::current_exception();
     }
     // Delivered only while this object lives: a job destroyed meanwhile has joined the thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this, run, failure] {
-          if (run == FRun) Finish(failure);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "Ended", Qt::QueuedConnection, Q_ARG(unsigned, run));
   });
+}
+
+void TBackgroundJob::Ended(unsigned ARun) {
+  if (ARun != FRun) return;
+  if (FThread.joinable()) FThread.join();
+  Finish(FFailure);
 }
 
 void TBackgroundJob::Stop() {

@@ -54,7 +54,9 @@ public:
   double Seconds() const { return static_cast<double>(FElapsed.elapsed()) / 1000.0; }
 
 private:
-  // Posted by the worker to the window's thread.
+  // Posted by the worker to the window's thread by name (a queued call of a slot, no functor for
+  // the event to own): ARun is the Start it ended, the worker's failure is in FFailure.
+  Q_INVOKABLE void Ended(unsigned ARun);
   void Finish(const std::exception_ptr& AFailure);
 
   TJobState FState;
@@ -64,4 +66,6 @@ private:
   std::function<void()> FOnTick;
   TDone FOnDone;
   unsigned FRun = 0;  // which Start a posted end belongs to: one that Stop() passed over is dropped
+  // The worker's failure, written before it posts its end and read after the thread was joined.
+  std::exception_ptr FFailure;
 };
