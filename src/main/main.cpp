@@ -12,6 +12,7 @@
 
 #include "CheckWindow.h"
 #include "CreateDialog.h"
+#include "FilesWindow.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Processors.h"
 #include "sums/ChecksumSidecar.h"
@@ -40,7 +41,8 @@ TForm1::TForm1(QWidget* AParent) : TForm(AParent), FUi(std::make_unique<Ui::TFor
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   Loaded();
-  AcceptFileDrops(this, eFileName);
+  // Several files dropped at once are the Files window's, one row each.
+  AcceptFileDrops(this, eFileName, [](const QStringList& AFiles) { OpenFilesWindow(AFiles); });
   OpenDialog2 = new TOpenDialog(this);
   OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
   OpenDialog2->SetTitle(QStringLiteral("Check Checksum File"));
@@ -101,6 +103,8 @@ void TForm1::Memo1ContextPopup(const QPoint& APos) {
   connect(check, &QAction::triggered, this, &TForm1::miCheckChecksumFileClick, Qt::QueuedConnection);
   const QAction* create = menu->addAction(QStringLiteral("Create Checksum File…"));
   connect(create, &QAction::triggered, this, &TForm1::miCreateChecksumFileClick, Qt::QueuedConnection);
+  const QAction* files = menu->addAction(QStringLiteral("Hash Files…"));
+  connect(files, &QAction::triggered, this, &TForm1::miHashFilesClick, Qt::QueuedConnection);
   menu->addSeparator();
   const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
   // Run once the menu has closed, as a click runs after the button has handled it.
@@ -178,6 +182,19 @@ bool TForm1::CheckChecksumFile() {
 void TForm1::miCreateChecksumFileClick() {
   const QString named = eFileName->text();
   OpenCreateDialog(named.isEmpty() ? QStringList() : QStringList{named});
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it opens a window
+void TForm1::miHashFilesClick() {
+  const QString named = eFileName->text();
+  OpenFilesWindow(named.isEmpty() ? QStringList() : QStringList{named});
+}
+
+QWidget* TForm1::OpenFilesWindow(const QStringList& APaths) {
+  auto* window = new TFilesWindow(APaths);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return window;
 }
 
 QWidget* TForm1::OpenCheckWindow(const QStringList& AChecksumFiles) {

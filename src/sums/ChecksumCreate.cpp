@@ -201,3 +201,9 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
   file.Commit();
   return listed;
 }
+
+void WriteChecksumText(const std::string& ADestination, const std::string& AText) {
+  TTemporaryFile file(ADestination);
+  file.Write(AText);
+  file.Commit();
+}

@@ -53,3 +53,8 @@ struct TCreateOptions {
 // the error of the file that could not be hashed) on failure; the temporary file is removed on
 // every way out. Returns the number of files listed.
 std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCreateOptions& AOptions);
+
+// Writes AText as the checksum file ADestination the way CreateChecksumFile does: whole or not at
+// all, an existing file replaced only once the new one is complete (lines already made, as the
+// Files window has them). Raises ECreateError.
+void WriteChecksumText(const std::string& ADestination, const std::string& AText);

@@ -54,6 +54,15 @@ QString LocalFileOf(const QMimeData* AData) {
   return {};
 }
 
+QStringList LocalFilesOf(const QMimeData* AData) {
+  QStringList files;
+  if (AData == nullptr || !AData->hasUrls()) return files;
+  for (const QUrl& url : AData->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  return files;
+}
+
 // The program's message boxes. As on Windows, Ctrl+C copies the caption, the text and the button
 // between dashed lines, and the text can be selected with the mouse: a path in an error is often
 // what the user wants to paste somewhere.
@@ -79,7 +88,8 @@ protected:
 
 class TFileDropFilter : public QObject {
 public:
-  TFileDropFilter(QObject* AParent, QLineEdit* ATarget) : QObject(AParent), FTarget(ATarget) {}
+  TFileDropFilter(QObject* AParent, QLineEdit* ATarget, TFilesDropped AOnSeveral)
+      : QObject(AParent), FTarget(ATarget), FOnSeveral(std::move(AOnSeveral)) {}
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
@@ -95,6 +105,11 @@ protected:
         auto* drop = static_cast<QDropEvent*>(AEvent);
         const QString file = LocalFileOf(drop->mimeData());
         if (file.isEmpty()) break;
+        if (const QStringList files = LocalFilesOf(drop->mimeData()); files.size() > 1 && FOnSeveral) {
+          drop->acceptProposedAction();
+          FOnSeveral(files);
+          return true;
+        }
         FTarget->setText(file);
         drop->acceptProposedAction();
         return true;
@@ -107,6 +122,7 @@ protected:
 
 private:
   QLineEdit* FTarget;
+  TFilesDropped FOnSeveral;
 };
 
 }  // namespace
@@ -220,8 +236,8 @@ void FocusFirstControl(QWidget* AForm) {
   }
 }
 
-void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget) {
-  auto* filter = new TFileDropFilter(AForm, ATarget);  // owned by the form
+void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget, TFilesDropped AOnSeveral) {
+  auto* filter = new TFileDropFilter(AForm, ATarget, std::move(AOnSeveral));  // owned by the form
   AForm->setAcceptDrops(true);
   AForm->installEventFilter(filter);
   for (QWidget* child : AForm->findChildren<QWidget*>()) child->installEventFilter(filter);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -107,5 +108,7 @@ TMessageDisplay SetMessageDisplay(TMessageDisplay ADisplay);
 void FocusFirstControl(QWidget* AForm);
 
 // Dropping a file from a file manager onto AForm or any of its controls puts its full path into
-// ATarget; other drops (text onto an edit) behave as the control makes them.
-void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget);
+// ATarget; other drops (text onto an edit) behave as the control makes them. With AOnSeveral, a
+// drop of several files goes to it instead, all of them in the order dropped.
+using TFilesDropped = std::function<void(const QStringList& AFiles)>;
+void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget, TFilesDropped AOnSeveral = {});
