@@ -120,7 +120,7 @@ void TFilesModel::SetSlots(std::vector<std::size_t> ASlots) {
   beginResetModel();
   FSlots = std::move(ASlots);
   for (TRow& row : FRows) {
-    row.FText.resize(NameEnd(row));
+    row.FText.resize(NameEnd(row) + 1);
     row.FState = TState::Pending;
     row.FMatched = 0;
   }

@@ -1,7 +1,6 @@
 // The Files window.
 #include "FilesWindow.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -93,6 +93,8 @@ std::unique_ptr<QSettings> TFilesWindow::Settings() {
 
 void TFilesWindow::BuildLayout() {
   auto* algorithms = new QGroupBox(QStringLiteral("Algorithms"), this);
+  algorithms->setObjectName(QStringLiteral("gbAlgorithms"));
+  gbAlgorithms = algorithms;
   auto* grid = new QGridLayout(algorithms);
   constexpr int kPerLine = 8;
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
@@ -169,16 +171,8 @@ void TFilesWindow::BuildLayout() {
   tvFiles->verticalHeader()->hide();
   tvFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   tvFiles->horizontalHeader()->setStretchLastSection(true);
-  auto* copy = new QAction(QStringLiteral("Copy"), tvFiles);
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(copy, &QAction::triggered, this, &TFilesWindow::buCopyClick);
-  tvFiles->addAction(copy);
-  auto* remove = new QAction(QStringLiteral("Remove"), tvFiles);
-  remove->setShortcut(QKeySequence::Delete);
-  remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(remove, &QAction::triggered, this, &TFilesWindow::buRemoveClick);
-  tvFiles->addAction(remove);
+  // Ctrl+C and Delete are the window's commands on the table, not the view's own copy of a cell.
+  tvFiles->installEventFilter(this);
   connect(tvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFilesWindow::UpdateButtons);
 
   mText = new QPlainTextEdit(this);
@@ -686,6 +680,7 @@ QString TFilesWindow::TextValues() const { return mTextValues->toPlainText(); }
 void TFilesWindow::UpdateButtons() {
   const bool running = FJob.Running() || FDraining;
   buStop->setEnabled(running);
+  for (QCheckBox* box : cbAlgorithms) box->setEnabled(!running);
   buRemove->setEnabled(!running && tvFiles->selectionModel()->hasSelection());
   const bool any = FModel.rowCount() > 0;
   buClear->setEnabled(any);
@@ -699,6 +694,22 @@ void TFilesWindow::closeEvent(QCloseEvent* AEvent) {
   FCheckJob.Stop();
   eKey->clear();
   QWidget::closeEvent(AEvent);
+}
+
+bool TFilesWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == tvFiles && (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride)) {
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    const bool copy = key->matches(QKeySequence::Copy);
+    const bool remove = key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Delete;
+    if (copy || remove) {
+      key->accept();
+      if (AEvent->type() == QEvent::ShortcutOverride) return true;
+      if (copy) buCopyClick();
+      if (remove) buRemoveClick();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TFilesWindow::dragEnterEvent(QDragEnterEvent* AEvent) {

@@ -65,6 +65,7 @@ public:
   QComboBox* cbCopyFormat;
   QPushButton* buCopy;
   QPushButton* buSaveAs;
+  QWidget* gbAlgorithms;  // not while a run puts values into the columns
   QCheckBox* cbLowerCase;
   std::vector<QCheckBox*> cbAlgorithms;  // one per slot of the table
   QLineEdit* eCheck;
@@ -96,6 +97,7 @@ protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void dragEnterEvent(QDragEnterEvent* AEvent) override;
   void dropEvent(QDropEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   void BuildLayout();

@@ -365,6 +365,7 @@ private slots:
 
 int RunCheckWindowTests(int argc, char** argv);
 int RunCreateDialogTests(int argc, char** argv);
+int RunFilesWindowTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
@@ -373,6 +374,7 @@ int main(int argc, char** argv) {
   int failed = QTest::qExec(&test, argc, argv);
   failed += RunCheckWindowTests(argc, argv);
   failed += RunCreateDialogTests(argc, argv);
+  failed += RunFilesWindowTests(argc, argv);
   return failed;
 }
 
