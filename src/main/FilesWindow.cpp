@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -69,7 +71,7 @@ QString Name(std::size_t ASlot) { return QString::fromStdU16String(std::u16strin
 }  // namespace
 
 TFilesWindow::TFilesWindow(const QStringList& APaths, QWidget* AParent) : QWidget(AParent) {
-  setWindowTitle(QStringLiteral("Files - QuorvelHash"));
+  setWindowTitle(QStringLiteral("Hash Files"));
   setAcceptDrops(true);
   BuildLayout();
   LoadSettings();
@@ -171,8 +173,13 @@ void TFilesWindow::BuildLayout() {
   tvFiles->verticalHeader()->hide();
   tvFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   tvFiles->horizontalHeader()->setStretchLastSection(true);
-  // Ctrl+C and Delete are the window's commands on the table, not the view's own copy of a cell.
+  // Ctrl+C and Delete are the window's commands on the table, not the view's own copy of a cell;
+  // Ctrl+V there pastes into the check field.
   tvFiles->installEventFilter(this);
+  auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(stop, &QShortcut::activated, this, &TFilesWindow::buStopClick);
+  auto* save = new QShortcut(QKeySequence::Save, this);
+  connect(save, &QShortcut::activated, this, &TFilesWindow::buSaveAsClick);
   connect(tvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFilesWindow::UpdateButtons);
 
   mText = new QPlainTextEdit(this);
@@ -551,6 +558,7 @@ bool TFilesWindow::SaveTo(const QString& AFile) {
 }
 
 void TFilesWindow::buSaveAsClick() {
+  if (FModel.rowCount() == 0) return;
   std::vector<std::string> paths;
   if (FModel.rowCount() > 0) paths.emplace_back(FModel.Name(0));
   const int format = cbCopyFormat->currentData().toInt();
@@ -576,6 +584,7 @@ void TFilesWindow::StartCheck() {
   FCheckDelay->stop();
   FCheckJob.Stop();
   FModel.ClearMatches();
+  tvFiles->clearSelection();  // what is selected after a check is what matched
   const std::string pasted = eCheck->text().toStdString();
   if (eCheck->text().trimmed().isEmpty()) {
     lCheck->clear();
@@ -688,6 +697,15 @@ void TFilesWindow::UpdateButtons() {
   buSaveAs->setEnabled(any);
 }
 
+void TFilesWindow::showEvent(QShowEvent* AEvent) {
+  QWidget::showEvent(AEvent);
+  // The keys start in the table (Ctrl+C, Ctrl+V, Delete), not on the first algorithm's box.
+  if (!AEvent->spontaneous() && FFirstShow) {
+    FFirstShow = false;
+    tvFiles->setFocus();
+  }
+}
+
 void TFilesWindow::closeEvent(QCloseEvent* AEvent) {
   SaveSettings();
   FJob.Stop();
@@ -700,11 +718,13 @@ bool TFilesWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
   if (AWatched == tvFiles && (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride)) {
     auto* key = static_cast<QKeyEvent*>(AEvent);
     const bool copy = key->matches(QKeySequence::Copy);
+    const bool paste = key->matches(QKeySequence::Paste);
     const bool remove = key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Delete;
-    if (copy || remove) {
+    if (copy || paste || remove) {
       key->accept();
       if (AEvent->type() == QEvent::ShortcutOverride) return true;
       if (copy) buCopyClick();
+      if (paste) buPasteClick();
       if (remove) buRemoveClick();
       return true;
     }

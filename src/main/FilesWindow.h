@@ -94,6 +94,7 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
   void buStopClick();
 
 protected:
+  void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
   void dragEnterEvent(QDragEnterEvent* AEvent) override;
   void dropEvent(QDropEvent* AEvent) override;
@@ -140,6 +141,7 @@ private:
   bool FFailedRun = false;
   QString FRunError;
   bool FApplyingSettings = false;
+  bool FFirstShow = true;
   // Taken from the queue, not yet in the model (a batch too large for one turn of the loop).
   std::vector<TListItem> FFound;
   std::size_t FFoundNext = 0;

@@ -135,7 +135,8 @@ def main(program, data_dir):
         (["--help"], without_display(), 0, b"Usage: quorvelhash [OPTION]... [FILE]\n", b""),
         (["-platform", "xcb", "--version"], without_display(), 0, b"quorvelhash 1.0.0\n", b""),
         (["--bogus"], os.environ, 2, b"", b"quorvelhash: unknown option '--bogus'\n"),
-        (["a", "b"], os.environ, 2, b"", b"quorvelhash: only one file can be opened; extra argument 'b'\n"),
+        (["--files", "a", "--check"], os.environ, 2, b"",
+         b"quorvelhash: --check, --create and --files cannot go together: '--check'\n"),
     ]:
         result = subprocess.run([program, *args], env=env, capture_output=True, timeout=TIMEOUT)
         check("%s: status, output and message" % args,
