@@ -34,6 +34,7 @@ void HashListItems(const std::function<std::optional<TListItem>()>& ANext, const
         hashed.FRow = AItem.FRow;
         if (!AItem.FError.empty()) {
           hashed.FError = DisplayedMessage(UTF8ToString(AItem.FError));
+          if (ARun.FDone != nullptr) *ARun.FDone += AItem.FSize;  // counted as done, as a file that failed
           return hashed;
         }
         THashRequest request;
