@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Whole processes on many files, beside the peer tools in the same hyperfine run: writing GNU and
-SFV checksum files, checking one, 10,000 empty files, the listing of 2,000 files with the files
+SFV checksum files, checking one, 10,000 empty files, cksum's CRC and the two sums of a large file, the listing of 2,000 files with the files
 spread over the processors against one after the other, and a 1 GiB file piped in by cat against
 the same file named. The files sit in the page cache; each row gives the medians and our time over
 theirs (below 1: we are faster).
@@ -30,7 +30,7 @@ def hyperfine(commands, cwd, runs, warmup=2):
 
 def main(cli, runs=10, piped_mib=1024):
     cli = os.path.abspath(cli)  # the commands run in the folder of the files
-    for tool in ("hyperfine", "md5sum", "sha1sum", "rhash"):
+    for tool in ("hyperfine", "md5sum", "sha1sum", "rhash", "cksum", "sum"):
         if shutil.which(tool) is None:
             raise SystemExit("cli_sums.py needs %s (scripts/deps installs it)" % tool)
     with tempfile.TemporaryDirectory(prefix="quorvel-bench-sums-") as here:
@@ -70,6 +70,10 @@ def main(cli, runs=10, piped_mib=1024):
              "sh -c 'cat big | %s'" % cli, "sh -c '%s big'" % cli, "≤ 1.05", 3),
             ("the same, `-a sha256`", here,
              "sh -c 'cat big | %s -a sha256'" % cli, "sh -c '%s -a sha256 big'" % cli, "≤ 1.05", 3),
+            # cksum's own algorithms, the file named.
+            ("the %d MiB file, `-a crc --tag`" % piped_mib, here, "%s -a crc --tag big" % cli, "cksum big", "≤ 1.0", runs),
+            ("the same, `-a bsd --tag`", here, "%s -a bsd --tag big" % cli, "sum -r big", "≤ 1.0", runs),
+            ("the same, `-a sysv --tag`", here, "%s -a sysv --tag big" % cli, "sum -s big", "≤ 1.0", runs),
         ]
         print("%d processors; medians of %d runs (3 for the listing), files in the page cache" % (os.cpu_count(), runs))
         print("| work | peer | ours | theirs | ours / theirs | target |")

@@ -2,6 +2,7 @@
 // on the command line (as a file manager's "Open With" names it) is hashed at once; several files
 // (or --files) open the Files window on them; --check and --create open the Check window and the
 // Create dialog instead.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -50,6 +51,17 @@ std::string_view InfoOption(int AArgc, char** AArgv) {
   return {};
 }
 
+// The text reaches standard output whole, or the program says why not and fails, as coreutils does
+// ("write error: No space left on device").
+int PrintInformation(std::string_view AText) {
+  errno = 0;
+  if (std::fwrite(AText.data(), 1, AText.size(), stdout) == AText.size() && std::fflush(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "quorvelhash: write error%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? StringToUTF8(SysErrorMessage(error)).c_str() : "");
+  return 1;
+}
+
 int UsageError(const char* AMessage, const char* AArgument) {
   std::fprintf(stderr, "quorvelhash: %s '%s'\nTry 'quorvelhash --help' for more information.\n", AMessage, AArgument);
   return kExitUsage;
@@ -59,12 +71,7 @@ int UsageError(const char* AMessage, const char* AArgument) {
 
 int main(int argc, char** argv) {
   if (const std::string_view info = InfoOption(argc, argv); !info.empty()) {
-    if (info == "--version") {
-      std::printf("quorvelhash %s\n", QUORVEL_VERSION);
-    } else {
-      std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return PrintInformation(info == "--version" ? "quorvelhash " QUORVEL_VERSION "\n" : kHelp);
   }
 
   TApplication application(argc, argv);

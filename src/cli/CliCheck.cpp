@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ int CheckChecksumFiles(const TCliOptions& AOptions) {
   options.FWarn = AOptions.FWarn;
   options.FStreams = true;
   options.FLength = AOptions.FLength;
+  options.FSignature = TSignatureCheck{AOptions.FSignature, AOptions.FRequireSignature, AOptions.FSignatureAsked};
+  // For the tests alone (documented so): gpgv run from another path, a missing one among them.
+  if (const char* gpgv = std::getenv("QUORVELHASH_TEST_GPGV"); gpgv != nullptr && *gpgv != '\0') {
+    options.FSignature->FOptions.FGpgv = gpgv;
+  }
   if (AOptions.FAlgorithmsGiven) {
     for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
       if (AOptions.FPasses[slot]) options.FOnlySlot = slot;

@@ -9,14 +9,18 @@
 #include "CliAlgorithms.h"
 #include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
+#include "rtl/JobCount.h"
 
 namespace {
+
+static_assert(kThreadsPerProcessor == 4, "--help says -j takes at most 4 threads for each processor");
 
 // The help as written; "@ALGORITHMS@" and "@LENGTHS@" are made from the algorithm table.
 constexpr std::string_view kHelpText =
     "Usage: quorvelhash-cli [OPTION]... FILE...\n"
     "  or:  quorvelhash-cli -c [OPTION]... [CHECKSUM-FILE]...\n"
     "  or:  quorvelhash-cli --expect HEX FILE...\n"
+    "  or:  quorvelhash-cli --compare A B\n"
     "Print the name, the size and the checksums of each FILE: CRC-16, CRC-32, MD2, MD4, MD5\n"
     "and SHA-1, one per line as upper-case hexadecimal, the files separated by a blank line;\n"
     "or write or check checksum files as md5sum, sha1sum, cksum and rhash do.\n"
@@ -24,6 +28,9 @@ constexpr std::string_view kHelpText =
     "  -a, --algorithms LIST  only these, in report order; LIST is a comma-separated subset of\n"
     "@ALGORITHMS@"
     "                         (also as cksum names them: crc32b, sha2 with -l)\n"
+    "                         crc, sysv and bsd are cksum's own (cksum, sum -s, sum -r):\n"
+    "                         with --tag or --untagged written as cksum -a writes them\n"
+    "                         (VALUE COUNT NAME), and never checked\n"
     "  -l, --length BITS      the digest length of a family named with -a (sha2 -l 256), or\n"
     "                         of blake2b: a multiple of 8 from 8 to 512 (as b2sum -l); with\n"
     "                         --check or --expect, untagged digests of BITS bits are BLAKE2b's\n"
@@ -31,6 +38,9 @@ constexpr std::string_view kHelpText =
     "                         md5sum writes; exactly one algorithm, chosen with -a), bsd\n"
     "                         (ALG (NAME) = HEX, as cksum --tag writes) or sfv (NAME HEX,\n"
     "                         the CRC-32)\n"
+    "                         and csv (name,size,ALG...), json (JSON Lines, one object a file;\n"
+    "                         a name that is not UTF-8 also as \"name_base64\") or hashdeep\n"
+    "                         (size and md5,sha256, or md5, sha1 and sha256 chosen with -a)\n"
     "      --tag              the same as --format bsd\n"
     "      --untagged         the same as --format gnu\n"
     "  -b, --binary           GNU lines with the '*' marker (HEX *NAME), as md5sum -b\n"
@@ -42,7 +52,8 @@ constexpr std::string_view kHelpText =
     "                         their names, depth first\n"
     "  -j, --jobs N           hash with at most N threads: several files at once, or the\n"
     "                         algorithms of one file at once, or BLAKE3's work on one file\n"
-    "                         (default: the number of processors; 1: one after the other)\n"
+    "                         (default: the number of processors; 1: one after the other;\n"
+    "                         never more than 4 for each processor, a larger N is taken as that)\n"
     "  -c, --check            read checksum files (standard input when none or '-') in any of\n"
     "                         the formats above and check every file they list\n"
     "      --expect HEX       compare each FILE with the digest HEX (blanks and colons are\n"
@@ -52,14 +63,42 @@ constexpr std::string_view kHelpText =
     "      --strict           when checking, fail on improperly formatted lines\n"
     "      --ignore-missing   when checking, skip files that are not there\n"
     "  -w, --warn             when checking, name each improperly formatted line\n"
+    "      --signature FILE   when checking, the signature of the one checksum file given\n"
+    "                         (else one inside it or NAME.minisig, .sig, .asc, .gpg or\n"
+    "                         .sign beside it is verified, when there is one)\n"
+    "      --keyring FILE     an OpenPGP keyring for gpgv, repeatable (default: the user's\n"
+    "                         and those under /usr/share/keyrings)\n"
+    "      --fingerprint FPR  an OpenPGP signature is good only when made by this key\n"
+    "      --key FILE         a signify or minisign public key, repeatable\n"
+    "      --require-signature\n"
+    "                         check no file of a checksum file without a good signature\n"
+    "      --hmac-key-file FILE\n"
+    "                         the keyed hash of each algorithm of -a with the key held in\n"
+    "                         FILE: HMAC over md5, sha1, sha2, sha3 and sm3, BLAKE2b's own\n"
+    "                         keyed mode for blake2b (none is defined on CRC, MD2, MD4,\n"
+    "                         BLAKE3 or xxHash). The key is the file's bytes exactly, a final\n"
+    "                         line feed included (openssl dgst -hmac \"$(cat FILE)\" drops\n"
+    "                         it: write the key with printf '%s', not echo). BSD lines are\n"
+    "                         tagged HMAC-SHA256 (NAME) = HEX, KEYED-BLAKE2b for BLAKE2b,\n"
+    "                         which --check does not take for plain digests\n"
+    "      --message STRING   hash the bytes of STRING (as given, no line feed added),\n"
+    "                         listed as (message), before any FILE; may be repeated\n"
+    "      --compare A B      compare two folders or checksum files, as diff -rq does, and\n"
+    "                         name files found under another name; folders are hashed with\n"
+    "                         -a's one algorithm (default sha256); two checksum files are\n"
+    "                         compared by a shared algorithm without reading any file\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "  --                     every argument after it is a file name\n"
     "\n"
     "@LENGTHS@"
     "\n"
+    "When checking, a signed checksum file's signature is verified first and its verdict\n"
+    "written on standard error ('SUMS': Signature: good, by NAME (KEY)); only the lines it\n"
+    "signs are checked, and none when it is bad or its key expired or was revoked.\n"
+    "\n"
     "Exit status: 0 when every file was listed or checked OK, 1 when any was not (the others\n"
-    "are still done), 2 for a usage error.\n";
+    "are still done), 2 for a usage error. --compare: 0 same, 1 different, 2 trouble.\n";
 
 constexpr std::size_t kHelpWidth = 88;
 constexpr std::string_view kOptionIndent = "                         ";
@@ -97,6 +136,7 @@ std::string LengthRules() {
   std::vector<std::string> singleNames;
   for (std::size_t row = 0; row < kAlgorithmCount; ++row) {
     const TReportAlgorithm& algorithm = ReportAlgorithms()[row];
+    if (!HasHexValues(algorithm)) continue;  // never read from a checksum file
     const std::size_t length = algorithm.FHexLength;
     if (std::find(lengthsDone.begin(), lengthsDone.end(), length) != lengthsDone.end()) continue;
     lengthsDone.push_back(length);

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "report/FileReport.h"
+#include "sign/SignedChecksumFile.h"
 #include "sums/ChecksumWrite.h"
 
 constexpr std::string_view kProgram = "quorvelhash-cli";
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-enum class TOutputFormat { Listing, Gnu, Bsd, Sfv };
+enum class TOutputFormat { Listing, Gnu, Bsd, Sfv, Csv, Json, Hashdeep };
 
 struct TCliOptions {
   TReportPasses FPasses = AllPasses();
@@ -32,9 +33,20 @@ struct TCliOptions {
   bool FStrict = false;
   bool FIgnoreMissing = false;
   bool FWarn = false;
+  // --signature, --keyring, --fingerprint, --key with --check; FGpgv from QUORVELHASH_GPGV, for tests.
+  TSignatureOptions FSignature;
+  bool FRequireSignature = false;
+  bool FSignatureAsked = false;  // one of those options, or --require-signature, was given
   std::vector<std::string> FFiles;
+  bool FNoFileNamed = false;  // FFiles is standard input, not named: cksum's forms write no name
   bool FHelp = false;
   bool FVersion = false;
+  // --hmac-key-file: the file the key is read from; empty: plain digests.
+  std::string FKeyFile;
+  // --message: strings whose bytes are hashed as items named "(message)", before the files.
+  std::vector<std::string> FMessages;
+  bool FCompare = false;     // --compare A B: FFiles holds the two
+  std::string FCommandLine;  // the arguments as given, for hashdeep's "## $" comment
 };
 
 // A usage error: the message goes to standard error and the exit status is 2.

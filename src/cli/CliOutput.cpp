@@ -14,6 +14,8 @@
 
 #include "CliOptions.h"
 #include "report/Messages.h"
+#include "report/TimeLeft.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "sums/FileValues.h"
 
@@ -35,7 +37,10 @@ void TProgressLine::Update(std::int64_t ADone, std::int64_t ATotal) {
   FLast = now;
   FShown = true;
   const std::int64_t percent = ATotal > 0 ? ADone * 100 / ATotal : 100;
-  std::fprintf(stderr, "\r\033[K%s: %lld%%", FName.c_str(), static_cast<long long>(percent));
+  // The passes' bytes are weighed by their cost: the percentage and the time left follow the clock.
+  const auto left = SecondsLeft(ADone, ATotal, std::chrono::duration<double>(now - FStart).count());
+  const std::string leftText = left ? ", about " + DurationText(*left) + " left" : "";
+  std::fprintf(stderr, "\r\033[K%s: %lld%%%s", FName.c_str(), static_cast<long long>(percent), leftText.c_str());
   std::fflush(stderr);
 }
 
@@ -174,6 +179,26 @@ THashedFile HashFile(const std::string& AName, const TReportPasses& APasses, int
     file.FError = StringToUTF8(DisplayedMessage(e.Message()));
   } catch (const std::bad_alloc&) {
     file.FError = StringToUTF8(DisplayedMessage(u"Out of memory"));
+  }
+  return file;
+}
+
+THashedFile HashMessage(const std::string& AText, const TReportPasses& APasses) {
+  THashedFile file;
+  TReportOptions options;
+  options.FPasses = APasses;
+  options.FOpenStream = [&AText](const std::u16string&) -> std::unique_ptr<TStream> {
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->Write(AText.data(), static_cast<std::int64_t>(AText.size()));
+    stream->SetPosition(0);
+    return stream;
+  };
+  const std::u16string name = UTF8ToString(std::string(kMessageName));
+  try {
+    file.FSize = ComputeFileReport(name, file.FValues, options);
+    file.FLines = ListingOf(name, file.FSize, APasses, file.FValues);
+  } catch (const Exception& e) {
+    file.FError = StringToUTF8(DisplayedMessage(e.Message()));
   }
   return file;
 }

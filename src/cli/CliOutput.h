@@ -78,6 +78,11 @@ struct THashedFile {
   bool Ok() const { return FError.empty(); }
 };
 
+// The name --message strings are listed by, as RHash lists them.
+constexpr std::string_view kMessageName = "(message)";
+// Hashes the bytes of AText with APasses, listed as kMessageName.
+THashedFile HashMessage(const std::string& AText, const TReportPasses& APasses);
+
 // Hashes AName (bytes, opened as given, "-" for standard input) with APasses, AConcurrentPasses of
 // them at once; a progress line on standard error when AProgress and it is a terminal. AKinds: the
 // kinds of file accepted; a stream among them is read once, for all passes. ASharedThreads: the

@@ -1,6 +1,8 @@
 // BLAKE3: the tree over the chunks, fed from a stream, and its work shared among threads.
 #include "IdHashBLAKE3.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -28,8 +31,22 @@ using TChaining = std::array<std::uint8_t, kChainingSize>;
 // Chunks hashed together before their parents: enough for the widest path's lanes at every level
 // but the last few, and their chaining values stay in the first-level cache.
 constexpr std::uint64_t kGroupChunks = 256;
+// The smallest piece of the tree one thread takes while others take theirs: 1 MiB.
+constexpr std::uint64_t kPieceChunks = 1024;
 // A stream that does not lend its memory is read this much at a time per thread.
 constexpr std::int64_t kBatchPerThread = std::int64_t{4} << 20;
+// A view this large is hashed in place by the threads (four pieces of kGroupChunks at the least);
+// smaller ones are gathered into a batch.
+constexpr std::int64_t kSharedView = std::int64_t{1} << 20;
+
+// The processors this process may run on (taskset, cgroups' cpusets), which may be fewer than the
+// machine has.
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::numeric_limits<int>::max();
+  return std::max(1, CPU_COUNT(&set));
+}
 
 // Threads that run the pieces of one batch beside the caller's, for the length of one hash.
 class TWorkers {
@@ -242,10 +259,12 @@ private:
   // ACount whole chunks that more input follows: cut into full subtrees that start at a multiple
   // of their size (the only ones the tree has), shared among the threads, pushed in order.
   void Chunks(const std::uint8_t* AData, std::uint64_t ACount) {
-    // With several threads, pieces small enough that each thread gets a few of them.
+    // With several threads, pieces small enough that each thread gets a few of them, and large
+    // enough that threads seldom fault in pages under the same page table at once (a mapped file:
+    // measured, 13% of the time went to that table's lock with pieces of 512 KiB on 15 threads).
     const std::uint64_t cap =
         FThreads > 1
-            ? std::bit_floor(std::max<std::uint64_t>(kGroupChunks, ACount / (4 * static_cast<std::uint64_t>(FThreads))))
+            ? std::bit_floor(std::max<std::uint64_t>(kPieceChunks, ACount / (4 * static_cast<std::uint64_t>(FThreads))))
             : ~std::uint64_t{0};
     FPieces.clear();
     std::uint64_t counter = FChunks;
@@ -290,12 +309,14 @@ std::u16string TIdHashBLAKE3::RenderHex(const TByteBuffer& AHash) const { return
 
 TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   std::int64_t remaining = std::max<std::int64_t>(ASize, 0);
-  const std::int64_t batch = kBatchPerThread * FThreadCount;
+  // More threads than the processors this process may run on only take turns on them.
+  const int threads = FThreadCount > 1 ? std::min(FThreadCount, UsableProcessors()) : 1;
+  const std::int64_t batch = kBatchPerThread * threads;
   // Threads pay for themselves only on inputs of a few batches' worth of chunks.
-  const bool threaded = FThreadCount > 1 && remaining > 2 * kBatchPerThread;
+  const bool threaded = threads > 1 && remaining > 2 * kBatchPerThread;
   std::unique_ptr<TWorkers> workers;
-  if (threaded) workers = std::make_unique<TWorkers>(FThreadCount - 1);
-  TTree tree(workers.get(), threaded ? FThreadCount : 1);
+  if (threaded) workers = std::make_unique<TWorkers>(threads - 1);
+  TTree tree(workers.get(), threaded ? threads : 1);
   // With a budget, the threads beyond the caller's are those it has free when a batch is hashed.
   const auto feed = [&](std::span<const std::uint8_t> AData) {
     if (!threaded || FBudget == nullptr) {
@@ -306,7 +327,7 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
       TThreadBudget& FBudget;
       int FCount;
       ~TBorrowed() { FBudget.Give(FCount); }
-    } const borrowed{*FBudget, FBudget->TakeUpTo(FThreadCount - 1)};
+    } const borrowed{*FBudget, FBudget->TakeUpTo(threads - 1)};
     tree.SetThreads(1 + borrowed.FCount);
     tree.Feed(AData);
   };
@@ -316,10 +337,12 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
     const std::int64_t want = std::min(remaining, batch);
     std::int64_t filled = 0;
     if (lend) {
-      const auto view = AStream.Lend(remaining);
+      // Large views (a mapped file) are hashed in place by every thread, and keep the tree's
+      // pieces large on one.
+      const auto view = AStream.LendLarge(remaining);
       if (view.empty()) break;
-      // Any view with one thread, or a view of a whole batch or more (memory): hashed in place.
-      if (!threaded || static_cast<std::int64_t>(view.size()) >= want) {
+      // Any view with one thread, or one that a few threads can share (a mapped file, memory).
+      if (!threaded || static_cast<std::int64_t>(view.size()) >= std::min(want, kSharedView)) {
         feed(view);
         remaining -= static_cast<std::int64_t>(view.size());
         continue;

@@ -6,6 +6,7 @@
 #include "IdHashBLAKE2Paths.h"
 #include "IdHashBLAKE3Paths.h"
 #include "IdHashCRCPaths.h"
+#include "IdHashCksumPaths.h"
 #include "IdHashLanesPaths.h"
 #include "IdHashMessageDigestPaths.h"
 #include "IdHashSHA3Paths.h"
@@ -41,26 +42,10 @@ std::vector<const TDispatcherBase*> ConstructedDispatchers() {
 std::span<TDispatcherBase* const> AllDispatchers() {
   // One line per dispatcher.
   static const auto kAll = std::to_array<TDispatcherBase*>({
-      &CRC16Paths(),
-      &CRC32Paths(),
-      &CRC32CPaths(),
-      &MD2Paths(),
-      &MD4Paths(),
-      &MD5Paths(),
-      &SHA1Paths(),
-      &SHA256Paths(),
-      &SHA512Paths(),
-      &SHA3Paths(),
-      &BLAKE2bPaths(),
-      &BLAKE3Paths(),
-      &SM3Paths(),
-      &XXH32Paths(),
-      &XXH64Paths(),
-      &XXH3Paths(),
-      &MD4LanePaths(),
-      &MD5LanePaths(),
-      &SHA1LanePaths(),
-      &SHA256LanePaths(),
+      &CRC16Paths(),    &CRC32Paths(),      &CRC32CPaths(),   &MD2Paths(),    &MD4Paths(),     &MD5Paths(),
+      &SHA1Paths(),     &SHA256Paths(),     &SHA512Paths(),   &SHA3Paths(),   &BLAKE2bPaths(), &BLAKE3Paths(),
+      &SM3Paths(),      &XXH32Paths(),      &XXH64Paths(),    &XXH3Paths(),   &MD4LanePaths(), &MD5LanePaths(),
+      &SHA1LanePaths(), &SHA256LanePaths(), &CksumCRCPaths(), &BSDSumPaths(), &SysVSumPaths(),
   });
   return kAll;
 }

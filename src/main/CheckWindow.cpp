@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "CheckResultsExport.h"
 #include "JobProgress.h"
 #include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
@@ -31,6 +33,7 @@
 #include "sums/ChecksumCheck.h"
 #include "sums/NameEscape.h"
 #include "vcl/Clipbrd.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -56,6 +59,24 @@ QIcon Mark(bool AOk) {
   } else {
     painter.drawLine(QPointF(4, 4), QPointF(12, 12));
     painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+  }
+  return {pixmap};
+}
+
+// A file that could not be read (missing, unreadable): a red ring crossed by a bar, as "no entry";
+// an entry not checked: a grey dash.
+QIcon AbsentMark(bool ANotChecked) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (ANotChecked) {
+    painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(4, 8), QPointF(12, 8));
+  } else {
+    painter.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2.0));
+    painter.drawEllipse(QPointF(8, 8), 5.5, 5.5);
+    painter.drawLine(QPointF(4.2, 11.8), QPointF(11.8, 4.2));
   }
   return {pixmap};
 }
@@ -92,7 +113,7 @@ bool NameLeavesFolder(const std::string& AName) {
   return LeavesFolder(AName) || LeavesFolder(slashed);
 }
 
-// The row of one outcome; none for the end of a checksum file, a cancelled or a skipped entry.
+// The row of one outcome; none for the end of a checksum file or a skipped entry.
 std::optional<TCheckRow> RowOf(const TCheckOutcome& AOutcome) {
   const TSumEntry& entry = AOutcome.FItem.FEntry;
   TCheckRow row;
@@ -127,8 +148,11 @@ std::optional<TCheckRow> RowOf(const TCheckOutcome& AOutcome) {
       row.FResult = TRowResult::NotComputed;
       row.FAlgorithm = StringToUTF8(EscapeControlCharacters(UTF8ToString(entry.FUnknownAlgorithm)));
       break;
-    case TCheckStatus::Skipped:
     case TCheckStatus::Cancelled:
+      // A row, so that the summary's "not checked" names the files it counts.
+      row.FResult = TRowResult::NotChecked;
+      break;
+    case TCheckStatus::Skipped:
       return std::nullopt;
   }
   return row;
@@ -180,6 +204,7 @@ std::string TCheckResultsModel::OutLine(int ARow) const {
     case TRowResult::Unreadable:
       return name + ": FAILED open or read";
     case TRowResult::NotComputed:
+    case TRowResult::NotChecked:  // the command line has no line for either
       break;
   }
   return {};
@@ -225,6 +250,9 @@ QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
           case TRowResult::NotComputed:
             text = QStringLiteral("algorithm not computed by this tool");
             break;
+          case TRowResult::NotChecked:
+            text = QStringLiteral("not checked (cancelled)");
+            break;
         }
         if ((row.FFlags & kOutside) != 0) text += QStringLiteral(" (outside its folder)");
         return text;
@@ -233,8 +261,21 @@ QVariant TCheckResultsModel::data(const QModelIndex& AIndex, int ARole) const {
       if (ARole == Qt::DecorationRole) {
         static const QIcon ok = Mark(true);
         static const QIcon failed = Mark(false);
-        if (row.FResult == TRowResult::Ok) return ok;
-        if (row.FResult == TRowResult::Failed) return failed;
+        static const QIcon absent = AbsentMark(false);
+        static const QIcon notChecked = AbsentMark(true);
+        switch (row.FResult) {
+          case TRowResult::Ok:
+            return ok;
+          case TRowResult::Failed:
+            return failed;
+          case TRowResult::Missing:
+          case TRowResult::Unreadable:
+            return absent;
+          case TRowResult::NotChecked:
+            return notChecked;
+          case TRowResult::NotComputed:
+            break;
+        }
       }
       break;
     default:
@@ -358,14 +399,31 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   buCancel = new QPushButton(QStringLiteral("Cancel"), this);
   buClose = new QPushButton(QStringLiteral("Close"), this);
   for (QPushButton* button : {buCopyResults, buCancel, buClose}) button->setAutoDefault(false);
+  buSaveResults = new QPushButton(QStringLiteral("&Save Results…"), this);
+  buSaveResults->setAutoDefault(false);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(cbOnlyProblems);
   buttons->addStretch();
   buttons->addWidget(buCopyResults);
+  buttons->addWidget(buSaveResults);
   buttons->addWidget(buCancel);
   buttons->addWidget(buClose);
+  // The signature banner: shown once a checksum file's signature was checked.
+  lSignature = new QLabel(this);
+  lSignature->setObjectName(QStringLiteral("lSignature"));
+  lSignature->setWordWrap(true);
+  lSignature->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  buUseKeyFile = new QPushButton(QStringLiteral("Use &Key File…"), this);
+  buUseKeyFile->setToolTip(QStringLiteral("A signify or minisign public key to verify the signature with"));
+  buUseKeyFile->setAutoDefault(false);
+  auto* banner = new QHBoxLayout;
+  banner->addWidget(lSignature, 1);
+  banner->addWidget(buUseKeyFile);
+  lSignature->hide();
+  buUseKeyFile->hide();
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(banner);
   layout->addWidget(tvResults, 1);
   layout->addWidget(pbProgress);
   layout->addWidget(lStatus);
@@ -376,7 +434,9 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
 
   connect(cbOnlyProblems, &QCheckBox::toggled, FFilter, &TProblemsFilter::SetOnlyProblems);
   connect(buCopyResults, &QPushButton::clicked, this, &TCheckWindow::buCopyResultsClick);
+  connect(buSaveResults, &QPushButton::clicked, this, &TCheckWindow::buSaveResultsClick);
   connect(buCancel, &QPushButton::clicked, this, &TCheckWindow::buCancelClick);
+  connect(buUseKeyFile, &QPushButton::clicked, this, &TCheckWindow::buUseKeyFileClick);
   connect(buClose, &QPushButton::clicked, this, &QWidget::close);
   auto* copy = new QShortcut(QKeySequence::Copy, this);
   copy->setContext(Qt::WindowShortcut);
@@ -397,7 +457,12 @@ void TCheckWindow::Start() {
     FPendingMessages.clear();
     FCounts = {};
     FAllListed = false;
+    FPendingSignatures.clear();
   }
+  FBanner = TSignatureBanner::Hidden;
+  FSignatureLines.clear();
+  lSignature->hide();
+  buUseKeyFile->hide();
   setWindowTitle(Title(FChecksumFiles));
   pbProgress->setRange(0, 0);  // busy until the bytes to read are known
   lStatus->setText(QStringLiteral("Reading the checksum files…"));
@@ -405,14 +470,18 @@ void TCheckWindow::Start() {
   lSummary->setStyleSheet({});
   buCancel->setEnabled(true);
   buCancel->setFocus();
+  buUseKeyFile->setEnabled(false);
   std::vector<std::string> lists;
   for (const QString& file : FChecksumFiles) lists.push_back(QFile::encodeName(file).toStdString());
+  TSignatureCheck signature;
+  signature.FOptions.FKeyFiles = FKeyFiles;
   FJob.Start(
-      [this, lists](TJobState& VState) {
+      [this, lists, signature](TJobState& VState) {
         // Each checksum file is read once, and the size of every entry's file counted as the entry
         // is read: a stream could not be read a second time.
         TCheckOptions options;
         options.FLookup = TNameLookup::ListFolderOnly;
+        options.FSignature = signature;
         TCheckControl control;
         control.FCancel = &VState.FCancel;
         control.FOnBytes = [&VState](std::int64_t ABytes) { VState.FDone += ABytes; };
@@ -434,8 +503,20 @@ void TCheckWindow::Start() {
             ++rows;
           }
           if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
-            for (const std::string& line : AOutcome.FListEnd.FErr)
-              FPendingMessages.push_back({line, !line.starts_with("WARNING: "), false, rows});
+            const auto& verdict = AOutcome.FItem.FListEnd->FSignature;
+            const std::string verdictLine =
+                verdict ? AOutcome.FItem.FListEnd->FShown + ": " + verdict->Text() : std::string();
+            for (const std::string& line : AOutcome.FListEnd.FErr) {
+              const bool error = line == verdictLine ? verdict->ChecksNothing() : !line.starts_with("WARNING: ");
+              FPendingMessages.push_back({line, error, false, rows});
+            }
+            if (verdict && verdict->FStatus != TSignatureStatus::None) {
+              FPendingSignatures.emplace_back(verdict->ChecksNothing() ? TSignatureBanner::Bad
+                                              : verdict->FStatus == TSignatureStatus::Good
+                                                  ? TSignatureBanner::Good
+                                                  : TSignatureBanner::NotVerified,
+                                              verdictLine);
+            }
             if (outside > 0) {
               const std::string shown = AOutcome.FItem.FListEnd->FShown;
               FPendingMessages.push_back(
@@ -458,20 +539,57 @@ void TCheckWindow::AddMessage(const TMessage& AMessage) {
   teMessages->show();
 }
 
+// The banner takes the worst verdict's colour and lists each checksum file's verdict.
+void TCheckWindow::ShowSignature(TSignatureBanner ABanner, const std::string& AText) {
+  FBanner = std::max(FBanner, ABanner);
+  FSignatureLines.append(Utf8(AText));
+  lSignature->setText(FSignatureLines.join(QLatin1Char('\n')));
+  switch (FBanner) {
+    case TSignatureBanner::Good:
+      lSignature->setStyleSheet(QStringLiteral("background:#e3f4e3; color:#1b5e20; padding:6px"));
+      break;
+    case TSignatureBanner::NotVerified:
+      lSignature->setStyleSheet(QStringLiteral("background:#fff1c7; color:#6d4c00; padding:6px"));
+      break;
+    case TSignatureBanner::Bad:
+      lSignature->setStyleSheet(QStringLiteral("background:#fbe0e0; color:#b00000; padding:6px"));
+      break;
+    case TSignatureBanner::Hidden:
+      break;
+  }
+  lSignature->show();
+  buUseKeyFile->show();
+}
+
+void TCheckWindow::UseKeyFile(const QString& AFile) {
+  if (Running()) return;
+  FKeyFiles.push_back(QFile::encodeName(AFile).toStdString());
+  Start();
+}
+
+void TCheckWindow::buUseKeyFileClick() {
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Use Key File"), {},
+                                                    QStringLiteral("Public keys (*.pub);;All files (*)"));
+  if (!file.isEmpty()) UseKeyFile(file);
+}
+
 void TCheckWindow::Drain() {
   std::vector<TCheckRow> rows;
   std::vector<TMessage> messages;
+  std::vector<std::pair<TSignatureBanner, std::string>> signatures;
   TCheckCounts counts;
   bool allListed = false;
   {
     const std::lock_guard guard(FMutex);
     rows.swap(FPending);
     messages.swap(FPendingMessages);
+    signatures.swap(FPendingSignatures);
     counts = FCounts;
     allListed = FAllListed;
   }
   FModel->Append(std::move(rows));
   for (const TMessage& message : messages) AddMessage(message);
+  for (const auto& [banner, text] : signatures) ShowSignature(banner, text);
   lSummary->setText(Utf8(SummaryText(counts)));
   const std::int64_t total = FJob.State().FTotal;
   const std::int64_t done = std::min<std::int64_t>(FJob.State().FDone, total);
@@ -500,7 +618,7 @@ void TCheckWindow::Done() {
   const double seconds = FJob.Seconds();
   const QString time = QString::number(seconds, 'f', 1);
   if (cancelled) {
-    lStatus->setText(QStringLiteral("Cancelled: the rows above were done, the others not checked."));
+    lStatus->setText(QStringLiteral("Cancelled: the rows marked \"not checked\" were not."));
   } else if (counts.FListsFailed > 0) {
     lStatus->setText(QStringLiteral("Finished in %1 s, with errors: see the messages below.").arg(time));
   } else {
@@ -518,6 +636,7 @@ void TCheckWindow::Done() {
   const bool problems = counts.FListsFailed > 0 || counts.FFailed > 0 || counts.FUnreadable > 0;
   lSummary->setStyleSheet(problems ? QStringLiteral("color:#c00000") : QString());
   buCancel->setEnabled(false);
+  buUseKeyFile->setEnabled(true);
   buClose->setFocus();
   emit Finished();
 }
@@ -525,10 +644,12 @@ void TCheckWindow::Done() {
 QString TCheckWindow::ResultsText() const {
   // The command line's standard output lines, then its standard error lines: the rows' reasons and
   // the checksum files' messages in the order they came.
+  // The rows as the table shows them: "Only problems" leaves the others out, as --quiet does, and
+  // a sorted table gives its order.
   std::string text;
   const int rows = FModel->rowCount();
-  for (int row = 0; row < rows; ++row) {
-    const std::string line = FModel->OutLine(row);
+  for (int shown = 0; shown < FFilter->rowCount(); ++shown) {
+    const std::string line = FModel->OutLine(FFilter->mapToSource(FFilter->index(shown, 0)).row());
     if (!line.empty()) text += line + "\r\n";
   }
   std::size_t next = 0;
@@ -538,6 +659,7 @@ QString TCheckWindow::ResultsText() const {
   };
   for (int row = 0; row < rows; ++row) {
     messagesUpTo(row);
+    if (!FFilter->Shows(row)) continue;
     const std::string_view reason = FModel->Reason(row);
     if (!reason.empty()) text.append(reason).append("\r\n");
   }
@@ -560,6 +682,14 @@ QStringList TCheckWindow::ErrorMessages() const {
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TCheckWindow::buCopyResultsClick() { Clipboard().SetAsText(ResultsText()); }
+
+void TCheckWindow::buSaveResultsClick() {
+  const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Results"), {},
+                                                    QStringLiteral("CSV (*.csv);;JSON Lines (*.json *.jsonl)"));
+  if (name.isEmpty()) return;
+  const QString error = SaveCheckResults(*FModel, name);
+  if (!error.isEmpty()) ShowErrorMessage(error);
+}
 
 void TCheckWindow::buCancelClick() {
   if (!Running()) return;

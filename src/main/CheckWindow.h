@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sums/ChecksumCheck.h"
@@ -24,7 +25,8 @@ class QTableView;
 class QTextEdit;
 
 // What a row shows; the order is that of sorting by result, problems last.
-enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed };
+// NotChecked: the check was cancelled before the entry was done.
+enum class TRowResult : std::uint8_t { Ok, Failed, Missing, Unreadable, NotComputed, NotChecked };
 
 // One entry's row as the check gives it, before the model packs it.
 struct TCheckRow {
@@ -93,12 +95,22 @@ class TProblemsFilter : public QSortFilterProxyModel {
 public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
   void SetOnlyProblems(bool AOnly);
+  // Whether the row of the source model is in view.
+  bool Shows(int ASourceRow) const { return filterAcceptsRow(ASourceRow, {}); }
 
 protected:
   bool filterAcceptsRow(int ASourceRow, const QModelIndex& ASourceParent) const override;
 
 private:
   bool FOnlyProblems = false;
+};
+
+// The banner above the table: the worst signature verdict of the checksum files checked.
+enum class TSignatureBanner : std::uint8_t {
+  Hidden,       // none of them is signed
+  Good,         // green, with the signer
+  NotVerified,  // amber: signed, but no key (or no gpgv) to verify it with
+  Bad,          // red: bad, or by an expired or revoked key; its files were not checked
 };
 
 class TCheckWindow : public QWidget {
@@ -114,7 +126,8 @@ public:
   void Start();
   bool Running() const { return FJob.Running(); }
   // What Copy Results puts on the clipboard: the command line's standard output lines, then its
-  // warning lines without the program's name, each ended by CR LF.
+  // warning lines without the program's name, each ended by CR LF; of the rows shown, in the order
+  // shown (with "Only problems", what --quiet prints).
   QString ResultsText() const;
   // The messages about the checksum files, one a line, as the window shows them; errors in red.
   QStringList Messages() const;
@@ -127,10 +140,16 @@ public:
   QTextEdit* teMessages;
   QLabel* lSummary;
   QPushButton* buCopyResults;
+  QPushButton* buSaveResults;  // Save Results…: CSV or JSON Lines of every row (CheckResultsExport.h)
   QPushButton* buCancel;
   QPushButton* buClose;
+  QLabel* lSignature;         // the signature banner
+  QPushButton* buUseKeyFile;  // beside it: a signify or minisign key file added, and checked again
 
   TCheckResultsModel* Model() const { return FModel; }
+  TSignatureBanner Banner() const { return FBanner; }
+  // A signify or minisign public key used from now on, and the check begun again.
+  void UseKeyFile(const QString& AFile);
 
 signals:
   // The check ended (done or cancelled) and every row is in.
@@ -138,7 +157,9 @@ signals:
 
 public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   void buCopyResultsClick();
+  void buSaveResultsClick();
   void buCancelClick();
+  void buUseKeyFileClick();
 
 protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -158,6 +179,7 @@ private:
   void Drain();
   void Done();
   void AddMessage(const TMessage& AMessage);
+  void ShowSignature(TSignatureBanner ABanner, const std::string& AText);
 
   QStringList FChecksumFiles;
   TCheckResultsModel* FModel;
@@ -170,6 +192,10 @@ private:
   std::vector<TMessage> FPendingMessages;
   TCheckCounts FCounts;
   bool FAllListed = false;
+  std::vector<std::pair<TSignatureBanner, std::string>> FPendingSignatures;
 
   std::vector<TMessage> FMessages;
+  std::vector<std::string> FKeyFiles;  // Use Key File…
+  TSignatureBanner FBanner = TSignatureBanner::Hidden;
+  QStringList FSignatureLines;
 };

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -54,11 +55,31 @@ TCreateChecksumDialog::TCreateChecksumDialog(const QStringList& APaths, QWidget*
   buAddFolder = new QPushButton(QStringLiteral("Add Fol&der…"), this);
   buAddFiles->setAutoDefault(false);
   buAddFolder->setAutoDefault(false);
+  lbPaths->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  buRemove = new QPushButton(QStringLiteral("Re&move"), this);
+  buRemove->setAutoDefault(false);
+  buRemove->setEnabled(false);
+  // One action for the list's context menu and its Delete key.
+  auto* remove = new QAction(QStringLiteral("Remove"), lbPaths);
+  remove->setShortcut(QKeySequence::Delete);
+  remove->setShortcutContext(Qt::WidgetShortcut);
+  lbPaths->addAction(remove);
+  lbPaths->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(remove, &QAction::triggered, this, &TCreateChecksumDialog::buRemoveClick);
+  connect(buRemove, &QPushButton::clicked, this, &TCreateChecksumDialog::buRemoveClick);
+  connect(lbPaths, &QListWidget::itemSelectionChanged, this, [this, remove] {
+    buRemove->setEnabled(!lbPaths->selectedItems().isEmpty());
+    remove->setEnabled(buRemove->isEnabled());
+  });
+  remove->setEnabled(false);
 
   cbAlgorithm = new QComboBox(this);
   cbAlgorithm->setObjectName(QStringLiteral("cbAlgorithm"));
-  for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot)
-    cbAlgorithm->addItem(AlgorithmName(slot), static_cast<qulonglong>(slot));
+  for (std::size_t slot = 0; slot < ReportAlgorithms().size(); ++slot) {
+    // cksum's own algorithms have no checksum-file line (they follow every other row).
+    if (HasHexValues(ReportAlgorithms()[slot]))
+      cbAlgorithm->addItem(AlgorithmName(slot), static_cast<qulonglong>(slot));
+  }
   cbAlgorithm->setCurrentIndex(static_cast<int>(*SlotForTag("SHA256")));
   cbFormat = new QComboBox(this);
   cbFormat->setObjectName(QStringLiteral("cbFormat"));
@@ -88,6 +109,7 @@ TCreateChecksumDialog::TCreateChecksumDialog(const QStringList& APaths, QWidget*
   auto* pathButtons = new QVBoxLayout;
   pathButtons->addWidget(buAddFiles);
   pathButtons->addWidget(buAddFolder);
+  pathButtons->addWidget(buRemove);
   pathButtons->addStretch();
   auto* pathsRow = new QHBoxLayout;
   pathsRow->addWidget(lbPaths, 1);
@@ -139,6 +161,12 @@ TCreateChecksumDialog::TCreateChecksumDialog(const QStringList& APaths, QWidget*
   buCreate->setFocus();
 }
 
+void TCreateChecksumDialog::buRemoveClick() {
+  if (Running()) return;
+  qDeleteAll(lbPaths->selectedItems());
+  UpdateDestination();
+}
+
 TCreateChecksumDialog::~TCreateChecksumDialog() = default;  // the job stops and joins its thread
 
 TCreateChecksumDialog::TConfirm TCreateChecksumDialog::SetConfirmHook(TConfirm AHook) {
@@ -165,6 +193,7 @@ void TCreateChecksumDialog::SetRunning(bool ARunning) {
   for (QWidget* control : std::initializer_list<QWidget*>{lbPaths, buAddFiles, buAddFolder, cbAlgorithm, cbFormat,
                                                           eDestination, buBrowse, buCreate})
     control->setEnabled(!ARunning);
+  buRemove->setEnabled(!ARunning && !lbPaths->selectedItems().isEmpty());
   if (!ARunning) {
     cbAlgorithm->setEnabled(cbFormat->currentData().toInt() != static_cast<int>(TCreateFormat::Sfv));
     buCreate->setFocus();
@@ -281,6 +310,7 @@ void TCreateChecksumDialog::Tick() {
   SetStatus(ProgressText(done, total, FJob.Seconds()));
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes what the dialog shows
 void TCreateChecksumDialog::SetStatus(const QString& AText) {
   constexpr qsizetype kLongestWord = 60;
   QStringList words = AText.split(u' ');

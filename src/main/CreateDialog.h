@@ -30,6 +30,7 @@ public:
   QListWidget* lbPaths;
   QPushButton* buAddFiles;
   QPushButton* buAddFolder;
+  QPushButton* buRemove;  // the selected entries; also the Delete key and the list's context menu
   QComboBox* cbAlgorithm;
   QComboBox* cbFormat;
   QLineEdit* eDestination;
@@ -51,6 +52,7 @@ signals:
 
 public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   void buCreateClick();
+  void buRemoveClick();
   void reject() override;
 
 private:

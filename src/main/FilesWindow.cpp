@@ -44,6 +44,7 @@
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumCreate.h"
 #include "sums/PastedChecksum.h"
+#include "sums/ReplacementFile.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -545,7 +546,10 @@ bool TFilesWindow::SaveTo(const QString& AFile) {
     return false;
   }
   try {
-    WriteChecksumText(destination, text.toStdString());
+    // The Create dialog's writer: whole or not at all, an existing file replaced only when complete.
+    TReplacementFile file(destination);
+    file.Write(text.toStdString());
+    file.Commit();
   } catch (const Exception& e) {
     ShowErrorMessage(QString::fromStdU16String(e.Message()));
     return false;

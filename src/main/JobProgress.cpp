@@ -2,7 +2,8 @@
 #include "JobProgress.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "report/TimeLeft.h"
 
 namespace {
 
@@ -10,13 +11,6 @@ QString Megabytes(double ABytes) {
   if (ABytes < 1e6) return QString::number(ABytes / 1e3, 'f', 1) + QStringLiteral(" kB");
   if (ABytes < 1e9) return QString::number(ABytes / 1e6, 'f', 1) + QStringLiteral(" MB");
   return QString::number(ABytes / 1e9, 'f', 2) + QStringLiteral(" GB");
-}
-
-QString Duration(double ASeconds) {
-  const auto seconds = static_cast<std::int64_t>(std::ceil(ASeconds));
-  if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
-  if (seconds < 3600) return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
-  return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
 }  // namespace
@@ -29,7 +23,8 @@ QString ProgressText(std::int64_t ADone, std::int64_t ATotal, double ASeconds) {
     const double rate = static_cast<double>(ADone) / ASeconds;
     text += QStringLiteral(", %1 MB/s").arg(QString::number(rate / 1e6, 'f', rate < 1e7 ? 1 : 0));
     if (ATotal > ADone)
-      text += QStringLiteral(", about %1 left").arg(Duration(static_cast<double>(ATotal - ADone) / rate));
+      text += QStringLiteral(", about %1 left")
+                  .arg(QString::fromStdString(DurationText(static_cast<double>(ATotal - ADone) / rate)));
   }
   return text;
 }

@@ -11,10 +11,12 @@
 #include <algorithm>
 
 #include "CheckWindow.h"
+#include "CompareFileDialog.h"
 #include "CreateDialog.h"
 #include "FilesWindow.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Processors.h"
+#include "sums/ChecksumFileName.h"
 #include "sums/ChecksumSidecar.h"
 // The generated form code names its parameter after the form, as the global Form1 is named.
 #pragma GCC diagnostic push
@@ -41,8 +43,23 @@ TForm1::TForm1(QWidget* AParent) : TForm(AParent), FUi(std::make_unique<Ui::TFor
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   Loaded();
-  // Several files dropped at once are the Files window's, one row each.
-  AcceptFileDrops(this, eFileName, [](const QStringList& AFiles) { OpenFilesWindow(AFiles); });
+  // A checksum file dropped opens the Check window (one for each), as --check does; of the other
+  // files, one goes on to the edit and several open the Files window, one row each.
+  AcceptFileDrops(this, eFileName, [](const QStringList& AFiles) {
+    QStringList others;
+    for (const QString& file : AFiles) {
+      if (IsChecksumFileName(QFile::encodeName(file).toStdString())) {
+        OpenCheckWindow({file});
+      } else {
+        others << file;
+      }
+    }
+    if (others.size() > 1) {
+      OpenFilesWindow(others);
+      return QStringList();
+    }
+    return others;
+  });
   OpenDialog2 = new TOpenDialog(this);
   OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
   OpenDialog2->SetTitle(QStringLiteral("Check Checksum File"));
@@ -109,6 +126,8 @@ void TForm1::Memo1ContextPopup(const QPoint& APos) {
   const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
   // Run once the menu has closed, as a click runs after the button has handled it.
   connect(compare, &QAction::triggered, this, &TForm1::miCompareWithClipboardClick, Qt::QueuedConnection);
+  const QAction* compareFile = menu->addAction(QStringLiteral("Compare with File…"));
+  connect(compareFile, &QAction::triggered, this, &TForm1::miCompareWithFileClick, Qt::QueuedConnection);
   menu->exec(Memo1->viewport()->mapToGlobal(APos));
 }
 
@@ -161,6 +180,18 @@ void TForm1::miCompareWithClipboardClick() {
   // A mismatch and a match must not be mistaken at a glance.
   MessageDlg(QString::fromStdU16String(comparison.FMessage),
              comparison.FMatch ? TMsgDlgType::mtInformation : TMsgDlgType::mtWarning);
+}
+
+QWidget* TForm1::miCompareWithFileClick() {
+  if (!FLastReport) {
+    MessageDlg(QStringLiteral("Hash a file first: its six values are what the other file is compared with."),
+               TMsgDlgType::mtInformation);
+    return nullptr;
+  }
+  auto* dialog = new TCompareFileDialog(*FLastReport, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+  return dialog;
 }
 
 bool TForm1::CheckChecksumFile() {

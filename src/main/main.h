@@ -56,6 +56,9 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
   void buCopyClipClick();
   // "Compare with Clipboard" in the memo's context menu.
   void miCompareWithClipboardClick();
+  // "Compare with File…" (after it): the dialog that compares a second file with the last report
+  // (returned, or none before any file was hashed).
+  QWidget* miCompareWithFileClick();
   // "Check Checksum File..." (Ctrl+Shift+K wherever the focus is in the form): a file dialog in the
   // folder of the file last hashed, with a checksum file that lists it preselected; then the Check
   // window on the file chosen.

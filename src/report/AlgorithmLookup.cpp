@@ -66,6 +66,7 @@ bool NamedByExtension(const TReportAlgorithm& ARow, std::string_view AExtension)
 std::optional<std::size_t> SlotForLabel(std::string_view ALine) {
   const auto& table = ReportAlgorithms();
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
+    if (!HasHexValues(table[slot])) continue;  // cksum's forms are not read back
     const std::u16string_view label = table[slot].FLabel;
     if (ALine.size() < label.size()) continue;
     if (std::equal(label.begin(), label.end(), ALine.begin(),
@@ -82,6 +83,7 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
   std::vector<std::size_t> slots;
   std::vector<std::size_t> variable;  // rows whose length is a parameter and can be AHexLength
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
+    if (!HasHexValues(table[slot])) continue;
     if (table[slot].FHexLength == AHexLength) slots.push_back(slot);
     if (HasVariableLength(table[slot]) && HasDigestLength(table[slot], AHexLength)) variable.push_back(slot);
   }
@@ -108,7 +110,7 @@ namespace {
 std::optional<std::size_t> SlotForKey(std::string_view ATag) {
   const auto& table = ReportAlgorithms();
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
-    if (AcceptsTag(table[slot], ATag)) return slot;
+    if (HasHexValues(table[slot]) && AcceptsTag(table[slot], ATag)) return slot;
   }
   return std::nullopt;
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "ListingName.h"
+#include "PassCost.h"
 #include "rtl/FileStream.h"
 
 namespace {
@@ -74,6 +76,18 @@ void CheckPass(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpene
   }
 }
 
+// A pass of AFile through AStream: a read error of a file that changed since it was opened is
+// reported as the change that caused it (a mapped file that shrinks faults as a failed read does).
+std::u16string RunPass(const THashPass& APass, TStream& AStream, const TPassThreads& AThreads, TStream& AFile,
+                       const TFileStamp& AOpened, const std::u16string& AFileName) {
+  try {
+    return APass(AStream, AThreads);
+  } catch (const EReadError&) {
+    if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+    throw;
+  }
+}
+
 }  // namespace
 
 TReportPasses AllPasses() {
@@ -106,7 +120,8 @@ void RunInOrder(TStream& AFile, const TFileStamp& AOpened, const std::u16string&
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (!AOptions.FPasses[slot]) continue;
     const std::int64_t before = stream.DeliveredCount();
-    VHashValues[slot] = AOptions.FPasses[slot](stream, threads);
+    stream.SetCost(PassCost(slot));
+    VHashValues[slot] = RunPass(AOptions.FPasses[slot], stream, threads, AFile, AOpened, AFileName);
     CheckPass(AFile, stream.DeliveredCount() - before, AOpened, AFileName);
   }
 }
@@ -135,7 +150,8 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
         const std::unique_ptr<TFileStream> own = AFile.Duplicate();
         TProgressStream stream(*own, AProgress, AOptions.FCancel);
         stream.SetKnownSize(AOpened.FSize);
-        values[slot] = AOptions.FPasses[slot](stream, passThreads);
+        stream.SetCost(PassCost(slot));
+        values[slot] = RunPass(AOptions.FPasses[slot], stream, passThreads, *own, AOpened, AFileName);
         CheckPass(*own, stream.DeliveredCount(), AOpened, AFileName);
         done[slot] = true;
       } catch (...) {
@@ -180,8 +196,13 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
   const TFileStamp opened = StampAtOpen(*file);
 
   std::int64_t passes = 0;
-  for (const auto& pass : AOptions.FPasses) passes += pass ? 1 : 0;
-  TProgressCounter progress(opened.FSize * passes, AOptions.FOnProgress);
+  std::int64_t costs = 0;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (!AOptions.FPasses[slot]) continue;
+    ++passes;
+    costs += PassCost(slot);
+  }
+  TProgressCounter progress(opened.FSize * passes, AOptions.FOnProgress, opened.FSize * costs);
   auto* fileStream = dynamic_cast<TFileStream*>(file.get());
   if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 && fileStream != nullptr) {
     RunAtOnce(*fileStream, opened, AFileName, VHashValues, AOptions, progress);
@@ -196,7 +217,7 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
 std::vector<std::u16string> ListingOf(const std::u16string& AFileName, std::int64_t ASize, const TReportPasses& APasses,
                                       std::span<const std::u16string> AValues) {
   std::vector<std::u16string> lines;
-  lines.push_back(u"File name: " + EscapeControlCharacters(AFileName));
+  lines.push_back(u"File name: " + ListingName(AFileName));
   lines.push_back(u"File size: " + UTF8ToString(std::to_string(ASize)) + u" bytes");
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     if (APasses[slot]) lines.push_back(std::u16string(ReportAlgorithms()[slot].FLabel) + AValues[slot]);

@@ -26,6 +26,7 @@
 #include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
+#include "hash/IdHashCksum.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
 #include "hash/IdHashSHA3.h"
@@ -60,6 +61,46 @@ std::u16string PassOf(TStream& AStream, const TPassThreads& AThreads = {}) {
   }
   AStream.SetPosition(0);
   return hash->HashStreamAsHex(AStream);
+}
+
+// How a row's values are written. Hex: the upper-case hex of the engine's value, for every digest.
+// The others are cksum's own algorithms, written in decimal as cksum writes them, the value and a
+// count of the input: "CRC BYTES" (POSIX cksum), "SUM BLOCKS" with blocks of 512 bytes (sum -s,
+// cksum -a sysv), "%05d %5d" with blocks of 1024 (sum -r, cksum -a bsd). A value in one of these
+// forms is never read back: cksum refuses --check for them, and no digest, tag or extension of a
+// checksum file names such a row.
+enum class TValueForm { Hex, CksumCRC, SysVSum, BSDSum };
+
+// The text of a value of cksum's own algorithms: AValue and ABytes, the length of the input.
+inline std::u16string CksumText(TValueForm AForm, std::uint32_t AValue, std::uint64_t ABytes) {
+  const auto blocks = [ABytes](std::uint64_t ASize) { return (ABytes + ASize - 1) / ASize; };
+  std::string text;
+  switch (AForm) {
+    case TValueForm::Hex:
+    case TValueForm::CksumCRC:
+      text = std::to_string(AValue) + ' ' + std::to_string(ABytes);
+      break;
+    case TValueForm::SysVSum:
+      text = std::to_string(AValue) + ' ' + std::to_string(blocks(TIdHashSysVSum::kBlockSize));
+      break;
+    case TValueForm::BSDSum: {
+      std::string sum = std::to_string(AValue);
+      std::string count = std::to_string(blocks(TIdHashBSDSum::kBlockSize));
+      text = std::string(sum.size() < 5 ? 5 - sum.size() : 0, '0') + sum + ' ' +
+             std::string(count.size() < 5 ? 5 - count.size() : 0, ' ') + count;
+      break;
+    }
+  }
+  return {text.begin(), text.end()};
+}
+
+// The pass of one of cksum's own algorithms: its engine class THash counts the bytes it hashes.
+template <class THash, TValueForm AForm>
+std::u16string CksumPassOf(TStream& AStream, const TPassThreads& /*AThreads*/ = {}) {
+  THash hash;
+  AStream.SetPosition(0);
+  const std::uint32_t value = hash.HashValue(AStream);
+  return CksumText(AForm, value, hash.ByteCount());
 }
 
 // A pass for a digest length chosen by the user, for an algorithm whose length is a parameter
@@ -105,6 +146,9 @@ struct TReportAlgorithm {
   // The GNU format writes this algorithm's BSD-style line too, as its own tool does: xxhsum -H3
   // tags XXH3, whose 16 digits would otherwise be read as XXH64's. Left out of a row: false.
   bool FGnuTagged = false;
+  // How its values are written (TValueForm); a row of another form than Hex is not read from
+  // checksum files, and its FHexLength is that of its engine's value. Left out of a row: Hex.
+  TValueForm FForm = TValueForm::Hex;
 };
 
 // BLAKE2b with a digest of ABits bits (a multiple of 8, 8 to 512).
@@ -142,6 +186,10 @@ inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
   {u"XXH128: ",  "xxh128", &PassOf<TIdHashXXH128>,         "XXH128", "",         32,  4,   "xxh128",   false,   false, nullptr, false},
   {u"XXH64: ",   "xxh64",  &PassOf<TIdHashXXH64>,          "XXH64",  "",         16,  1,   "xxh64",    false,   false, nullptr, false},
   {u"XXH32: ",   "xxh32",  &PassOf<TIdHashXXH32>,          "XXH32",  "",         8,   3,   "xxh32",    false,   false, nullptr, false},
+// cksum's own algorithms, in its decimal forms (the last column), never read back: no extension.
+  {u"CKSUM: ",   "crc",    &CksumPassOf<TIdHashCksumCRC, TValueForm::CksumCRC>, "CKSUM", "", 8, 1, "", false, false, nullptr, false, TValueForm::CksumCRC},
+  {u"SysV sum: ", "sysv",  &CksumPassOf<TIdHashSysVSum, TValueForm::SysVSum>,   "SYSV",  "", 8, 1, "", false, false, nullptr, false, TValueForm::SysVSum},
+  {u"BSD sum: ", "bsd",    &CksumPassOf<TIdHashBSDSum, TValueForm::BSDSum>,     "BSD",   "", 4, 1, "", false, false, nullptr, false, TValueForm::BSDSum},
 });
 // clang-format on
 
@@ -154,6 +202,10 @@ constexpr std::size_t kSlotCount = static_cast<std::size_t>(std::count_if(
 // The table, for those that iterate it (cppcheck takes the table for a local variable).
 // cppcheck-suppress returnReference
 constexpr const std::array<TReportAlgorithm, kAlgorithmCount>& ReportAlgorithms() { return kReportAlgorithms; }
+
+// Whether ARow's values are hex digests, which checksum files, --expect and pasted text hold; not
+// so for cksum's own algorithms (TValueForm).
+constexpr bool HasHexValues(const TReportAlgorithm& ARow) { return ARow.FForm == TValueForm::Hex; }
 
 // Whether ARow's digest length is a parameter (BLAKE2b's -l BITS).
 constexpr bool HasVariableLength(const TReportAlgorithm& ARow) { return ARow.FPassOfBits != nullptr; }
@@ -244,6 +296,9 @@ constexpr bool TableIsSound() {
     if (row.FLabel.size() < 3 || !row.FLabel.ends_with(u": ") || row.FName.empty() || row.FTag.empty()) return false;
     if (row.FHexLength == 0 || row.FTryOrder < 1) return false;
     sfv += row.FSfv ? 1 : 0;
+    // Values in cksum's forms: nothing reads them back, so nothing may name them in a file.
+    if (!HasHexValues(row) && (row.FInListing || row.FSfv || !row.FExtensions.empty() || HasVariableLength(row)))
+      return false;
     for (std::size_t b = 0; b < a; ++b) {
       const TReportAlgorithm& other = kReportAlgorithms[b];
       if (other.FName == row.FName || other.FLabel == row.FLabel) return false;
@@ -254,7 +309,10 @@ constexpr bool TableIsSound() {
       bool shared = false;
       ForEachWord(row.FAccepts, [&](std::string_view AWord) { shared = shared || AcceptsTag(other, AWord); });
       if (shared) return false;
-      if (other.FHexLength == row.FHexLength && other.FTryOrder == row.FTryOrder) return false;
+      if (HasHexValues(other) && HasHexValues(row) && other.FHexLength == row.FHexLength &&
+          other.FTryOrder == row.FTryOrder) {
+        return false;
+      }
     }
   }
   return sfv == 1;
@@ -265,4 +323,5 @@ constexpr bool TableIsSound() {
 static_assert(kSlotCount == 6, "the window's listing has six algorithms");
 static_assert(report_algorithms_detail::TableIsSound(),
               "kReportAlgorithms: the listing's rows first; names, labels and tags unique; distinct try "
-              "priorities within a digest length; exactly one SFV row");
+              "priorities within a digest length; exactly one SFV row; no listing, SFV, extension or "
+              "length parameter for cksum's own forms");

@@ -54,6 +54,9 @@ public:
   // CanLend answers true.
   virtual bool CanLend() const { return false; }
   virtual std::span<const std::uint8_t> Lend(std::int64_t AMaxCount);
+  // Lend for a caller that works best on large views (one that shares each among threads): a
+  // stream that keeps its views small for its own reasons may lend more here.
+  virtual std::span<const std::uint8_t> LendLarge(std::int64_t AMaxCount) { return Lend(AMaxCount); }
 };
 
 // The reading side of the streams whose bytes lie in memory: they read and lend from a view.

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -30,13 +32,27 @@ bool IsStreamKind(mode_t AMode) { return S_ISFIFO(AMode) || S_ISCHR(AMode); }
 bool IsAccepted(mode_t AMode, TFileKinds AKinds) {
   if (S_ISREG(AMode)) return (AKinds & fkRegular) != 0;
   if (S_ISBLK(AMode)) return (AKinds & fkBlockDevice) != 0;
-  if (S_ISFIFO(AMode) && (AKinds & fkFifoNoWait) != 0) return true;
+  if (S_ISFIFO(AMode) && (AKinds & (fkFifoNoWait | fkFifo)) != 0) return true;
   if (IsStreamKind(AMode)) return (AKinds & fkStream) != 0;
   return false;
 }
 
 // The read-ahead buffer of the last stream released on this thread, for the next one.
 thread_local std::unique_ptr<std::uint8_t[]> tSpareReadAhead;
+
+// Mappings start at a multiple of the page size.
+const std::int64_t gPageSize = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+
+// QUORVEL_NO_MMAP=1 reads every file through the buffer: for measuring what a run has read from
+// /proc/PID/io, which counts read() and not the pages of a mapping.
+std::int64_t InitialMapThreshold() {
+  const char* value = std::getenv("QUORVEL_NO_MMAP");
+  return value != nullptr && value[0] != '\0' && value[0] != '0' ? std::numeric_limits<std::int64_t>::max()
+                                                                 : TFileStream::kMapThreshold;
+}
+
+std::atomic<std::int64_t> gMapThreshold = InitialMapThreshold();
+std::atomic<std::int64_t> gMapWindow = TFileStream::kMapWindow;
 
 }  // namespace
 
@@ -54,7 +70,9 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) fail(SysErrorMessage(errno));
   if (!IsAccepted(st.st_mode, AKinds)) fail(RefusalText(st.st_mode));
-  const int blocking = IsStreamKind(st.st_mode) && (AKinds & fkStream) != 0 ? 0 : O_NONBLOCK;
+  const bool waits =
+      (IsStreamKind(st.st_mode) && (AKinds & fkStream) != 0) || (S_ISFIFO(st.st_mode) && (AKinds & fkFifo) != 0);
+  const int blocking = waits ? 0 : O_NONBLOCK;
   do {
     FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | blocking);
   } while (FHandle < 0 && errno == EINTR);
@@ -74,6 +92,12 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
   // are hashed, and so does the advice for a file that one read-ahead buffer holds whole.
   FIsBlockDevice = S_ISBLK(st.st_mode);
   if (!FIsBlockDevice) FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  // A device keeps its reads: its mapping would not fault as a file that shrinks does. A file
+  // that grows is read past the size it had here.
+  if (!FIsBlockDevice && (AKinds & fkNeverMapped) == 0 && st.st_size >= gMapThreshold.load(std::memory_order_relaxed)) {
+    FMapLimit = st.st_size;
+    FMapWindow = gMapWindow.load(std::memory_order_relaxed);
+  }
   if (FIsBlockDevice) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
   if (FIsBlockDevice || st.st_size > kReadAheadSize) ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -81,7 +105,9 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
 TFileStream::TFileStream(TDuplicate /*tag*/, const TFileStream& AOriginal)
     : FFileName(AOriginal.FFileName),
       FHandle(::fcntl(AOriginal.FHandle, F_DUPFD_CLOEXEC, 0)),
-      FIsBlockDevice(AOriginal.FIsBlockDevice) {
+      FIsBlockDevice(AOriginal.FIsBlockDevice),
+      FMapLimit(AOriginal.FMapLimit),
+      FMapWindow(AOriginal.FMapWindow) {
   if (FHandle < 0) throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + SysErrorMessage(errno));
 }
 
@@ -111,6 +137,28 @@ std::unique_ptr<TFileStream> TFileStream::Duplicate() const {
 TFileStream::~TFileStream() {
   if (FHandle >= 0 && FOwnsHandle) ::close(FHandle);
   if (FReadAhead && !tSpareReadAhead) tSpareReadAhead = std::move(FReadAhead);
+}
+
+void TFileStream::SetMapping(const TMapping& AMapping) {
+  gMapThreshold.store(AMapping.FThreshold, std::memory_order_relaxed);
+  gMapWindow.store(AMapping.FWindow, std::memory_order_relaxed);
+}
+
+TFileStream::TMapping TFileStream::Mapping() {
+  return {gMapThreshold.load(std::memory_order_relaxed), gMapWindow.load(std::memory_order_relaxed)};
+}
+
+void TFileStream::CheckWindow() const {
+  if (!FWindow.Faulted()) return;
+  // A bus error means the pages are not there: the file is now shorter than the window, or its
+  // storage failed to deliver them.
+  struct stat st {};
+  if (::fstat(FHandle, &st) == 0 && st.st_size < FWindow.Offset() + FWindow.Length()) RaiseShorter();
+  RaiseReadError(EIO);
+}
+
+void TFileStream::RaiseShorter() const {
+  throw EReadError(u"Cannot read file \"" + FullName() + u"\". It became shorter while it was being read");
 }
 
 void TFileStream::RaiseReadError(int AErrorCode) const {
@@ -151,8 +199,34 @@ bool TFileStream::FillReadAhead() {
   return FReadAheadLength > 0;
 }
 
+std::span<const std::uint8_t> TFileStream::LendMapped(std::int64_t AMaxCount) {
+  CheckWindow();  // the last view lent, whose touches may have faulted
+  // The window moves to the position when it cannot give all that is asked for and more is there:
+  // views are not cut short at its edges (a view too short to share among threads is copied).
+  const std::int64_t wanted = std::min(AMaxCount, FMapLimit - FPosition);
+  if (!FWindow.Covers(FPosition) || FWindow.Offset() + FWindow.Length() - FPosition < wanted) {
+    const std::int64_t start = FPosition - FPosition % gPageSize;
+    if (!FWindow.Map(FHandle, start, std::min(FMapWindow, FMapLimit - start))) {
+      FMapLimit = 0;
+      return {};
+    }
+  }
+  const auto view = FWindow.From(FPosition).first(
+      static_cast<std::size_t>(std::min<std::int64_t>(AMaxCount, FWindow.Offset() + FWindow.Length() - FPosition)));
+  FPosition += static_cast<std::int64_t>(view.size());
+  // The last page past a new end reads as zeros, without a fault: the size is asked once more.
+  if (struct stat st{}; FPosition == FMapLimit && ::fstat(FHandle, &st) == 0 && st.st_size < FMapLimit) {
+    RaiseShorter();
+  }
+  return view;
+}
+
 std::span<const std::uint8_t> TFileStream::Lend(std::int64_t AMaxCount) {
   if (AMaxCount <= 0) return {};
+  if (FPosition < FMapLimit) {
+    if (const auto view = LendMapped(AMaxCount); !view.empty()) return view;
+  }
+  CheckWindow();
   const bool inside = FPosition >= FReadAheadStart && FPosition < FReadAheadStart + FReadAheadLength;
   if (!inside && !FillReadAhead()) return {};
   const std::int64_t offset = FPosition - FReadAheadStart;
@@ -162,11 +236,21 @@ std::span<const std::uint8_t> TFileStream::Lend(std::int64_t AMaxCount) {
 }
 
 std::int64_t TFileStream::Read(void* ABuffer, std::int64_t ACount) {
+  CheckWindow();
   auto* out = static_cast<std::uint8_t*>(ABuffer);
   std::int64_t done = 0;
   while (done < ACount) {
     const bool inside = FPosition >= FReadAheadStart && FPosition < FReadAheadStart + FReadAheadLength;
     if (!inside && FPosition == FEndSeenAt) break;
+    if (!inside && FPosition < FMapLimit) {
+      // From the mapping: the copy the caller asked for, and no system call.
+      const auto view = Lend(ACount - done);
+      if (view.empty()) break;
+      std::memcpy(out + done, view.data(), view.size());
+      done += static_cast<std::int64_t>(view.size());
+      CheckWindow();
+      continue;
+    }
     if (!inside && ACount - done >= kReadAheadSize) {
       // A large read goes straight into the caller's buffer.
       const std::int64_t n = ReadAt(FPosition, out + done, ACount - done);

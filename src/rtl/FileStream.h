@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "MappedWindow.h"
 
 // The kinds of file an opening accepts; what it does not accept is refused with EFOpenError.
 enum TFileKind : unsigned {
@@ -19,6 +20,13 @@ enum TFileKind : unsigned {
   // A FIFO or pipe alone (no character device), read once as a stream; opening it does not wait:
   // without a writer it reads as empty. For checksum files, which are read once, line by line.
   fkFifoNoWait = 8,
+  // A FIFO or pipe alone (no character device), read once as a stream; opening a FIFO waits for its
+  // writer, as any reader of it does. For checksum files on the command line, as sha256sum -c reads them.
+  fkFifo = 16,
+  // Not a kind but a way of reading: a regular file is read through the buffer even past
+  // kMapThreshold. For checksum files, read once line by line, which gain nothing from a mapping
+  // and would keep its pages as the process's memory.
+  fkNeverMapped = 32,
 };
 using TFileKinds = unsigned;
 // What can be hashed whole, several times over and with a length known first: the window, and
@@ -26,8 +34,10 @@ using TFileKinds = unsigned;
 constexpr TFileKinds kWholeFiles = fkRegular | fkBlockDevice;
 // The files a user names on the command line, as coreutils takes them.
 constexpr TFileKinds kFilesAndStreams = fkRegular | fkBlockDevice | fkStream;
-// A checksum file: a regular file, or a pipe as "<(cmd)" gives it; /dev/zero would never end.
-constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait;
+// A checksum file: a regular file, or a pipe as "<(cmd)" gives it; /dev/zero would never end. The
+// window does not wait for a FIFO's writer; the command line does.
+constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait | fkNeverMapped;
+constexpr TFileKinds kWaitedChecksumFiles = fkRegular | fkFifo | fkNeverMapped;
 
 // Opens a file of the kinds accepted for reading. Everything else that has a name (a folder, a
 // socket, and a FIFO or character device unless streams are accepted) is refused with EFOpenError,
@@ -36,9 +46,25 @@ constexpr TFileKinds kChecksumFiles = fkRegular | fkFifoNoWait;
 // call per buffer; the stream lends that buffer to callers that can use it in place. A stream
 // released hands its buffer on to the next one opened on the same thread, so that hashing many small
 // files does not clear and fault in a fresh buffer for each.
+// A regular file of kMapThreshold bytes or more is lent from a mapping instead: the page cache
+// itself, with no copy, in windows of kMapWindow bytes mapped one after the other, so that a huge
+// file does not take the address space. A file that cannot be mapped is read. A mapped file that
+// shrinks while it is read raises EReadError, as a read that fails does (see TMappedWindow).
 class TFileStream : public TStream {
 public:
   static constexpr std::int64_t kReadAheadSize = std::int64_t{256} * 1024;
+  static constexpr std::int64_t kMapThreshold = std::int64_t{4} << 20;
+  static constexpr std::int64_t kMapWindow = std::int64_t{128} << 20;
+
+  // Where mapping starts and how large a window is, for the streams opened from now on (a
+  // threshold past every size reads every file): for the tests of both ways and of the window's
+  // edges.
+  struct TMapping {
+    std::int64_t FThreshold = kMapThreshold;
+    std::int64_t FWindow = kMapWindow;
+  };
+  static void SetMapping(const TMapping& AMapping);
+  static TMapping Mapping();
 
   explicit TFileStream(const std::u16string& AFileName, TFileKinds AKinds = kWholeFiles);
   ~TFileStream() override;
@@ -78,6 +104,8 @@ public:
   // The name expanded to a full path, as error messages show it (worked out when first asked for).
   const std::u16string& FullName() const;
   int Handle() const { return FHandle; }
+  // Whether the bytes at the position are lent from a mapping (tried at the first read there).
+  bool IsMapped() const { return FPosition < FMapLimit; }
 
 private:
   struct TDuplicate {};
@@ -89,7 +117,13 @@ private:
   // for bytes past those the caller wants. The next read starts where it failed and raises then.
   std::int64_t ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, std::int64_t ACount, bool AKeepPartial = false);
   [[noreturn]] void RaiseReadError(int AErrorCode) const;
+  [[noreturn]] void RaiseShorter() const;
   bool FillReadAhead();
+  // A view of the mapping at the position, the window moved there first; empty when the system
+  // refuses to map the file, which is read from then on.
+  std::span<const std::uint8_t> LendMapped(std::int64_t AMaxCount);
+  // Raises EReadError when a touch of the window met a bus error.
+  void CheckWindow() const;
 
   std::u16string FFileName;
   mutable std::u16string FFullName;  // empty until FullName() is first called
@@ -105,4 +139,8 @@ private:
   // grows meanwhile shows in its size and modification time, which the report checks).
   std::int64_t FEndSeenAt = -1;
   std::optional<TStatus> FStatusAtOpen;
+  // The bytes before FMapLimit are lent from FWindow; none when the file is read.
+  std::int64_t FMapLimit = 0;
+  std::int64_t FMapWindow = kMapWindow;
+  TMappedWindow FWindow;
 };

@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "JobCount.h"
+
 // Takes items from ANext (on the calling thread, in order), does AWork on up to AJobs threads and
 // hands each result to AEmit on the calling thread in the order of the items. At most a small
 // window of items is in flight, so memory does not grow with their number. With one job everything
-// runs on the calling thread. The items AOnCaller picks (standard input named twice: the first
+// runs on the calling thread. Threads are started as items come, never more than there are items
+// for them, nor more than CappedJobs allows. The items AOnCaller picks (standard input named twice: the first
 // reading gets the data, the second the end) are worked on the calling thread as they are taken,
 // so they run one after the other in their order.
 template <class TItem, class TResult>
@@ -30,7 +33,8 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
       AEmit(result);
     }
   };
-  if (AJobs <= 1) {
+  const auto jobs = static_cast<std::size_t>(CappedJobs(AJobs));
+  if (jobs <= 1) {
     runHere();
     return;
   }
@@ -43,7 +47,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
   };
   // Items are handed out in batches and threads are woken only when they wait: with small files the
   // cost of waking a thread per item would exceed the work itself.
-  const std::size_t window = static_cast<std::size_t>(AJobs) * 32;
+  const std::size_t window = jobs * 32;
   std::mutex mutex;
   std::condition_variable workReady;
   std::condition_variable frontDone;
@@ -72,7 +76,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
       if (waiting == 0) return;
       // A run of items at a time when many wait (small files), one at a time when few do (large
       // ones, which should spread over the threads).
-      const std::size_t count = std::clamp<std::size_t>(waiting / (2 * static_cast<std::size_t>(AJobs)), 1, 16);
+      const std::size_t count = std::clamp<std::size_t>(waiting / (2 * jobs), 1, 16);
       const std::size_t sequence = taken;
       taken += count;
       std::vector<TSlot*> run;
@@ -102,14 +106,21 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
     workReady.notify_all();
     for (auto& thread : threads) thread.join();
   };
-  try {
-    for (int i = 0; i < AJobs; ++i) threads.emplace_back(worker);
-  } catch (const std::system_error&) {
-    if (threads.empty()) {
-      runHere();  // no thread to be had: the work runs here
-      return;
+  std::size_t forWorkers = 0;   // the items handed to the workers so far: one thread for each at most
+  std::size_t jobsLeft = jobs;  // the threads that may be started in all
+  bool noThread = false;        // none could be started: the calling thread does the work
+  // Starts the threads that the items handed out so far can keep busy (not under the lock).
+  const auto startWorkers = [&] {
+    while (threads.size() < std::min(jobsLeft, forWorkers)) {
+      try {
+        threads.emplace_back(worker);
+      } catch (const std::system_error&) {
+        noThread = threads.empty();  // with one at least, the work goes on with those there are
+        jobsLeft = threads.size();   // and no further one is tried
+        break;
+      }
     }
-  }
+  };
   try {
     bool more = true;
     std::vector<TSlot> fresh;
@@ -126,8 +137,22 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
             break;
           }
           const bool onCaller = AOnCaller && AOnCaller(*item);
+          if (!onCaller) ++forWorkers;
           fresh.push_back(TSlot{std::move(*item), std::nullopt, nullptr, false, onCaller});
           if (onCaller) break;  // the items before it go to the workers first
+        }
+        startWorkers();
+        if (noThread) {
+          // No thread to be had, and so none took an item: the work runs here, in order.
+          for (auto& slot : fresh) slots.push_back(std::move(slot));
+          for (auto& slot : slots) {
+            if (!slot.FDone) slot.FResult.emplace(AWork(slot.FItem));
+            if (slot.FError) std::rethrow_exception(slot.FError);
+            AEmit(*slot.FResult);
+          }
+          slots.clear();
+          runHere();
+          return;
         }
         lock.lock();
         for (auto& slot : fresh) slots.push_back(std::move(slot));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "DigestMatch.h"
 #include "FileValues.h"
@@ -29,16 +30,18 @@ std::string Message(const std::u16string& AMessage) { return StringToUTF8(Displa
 }  // namespace
 
 // A checksum file line by line, through the stream's own read-ahead buffer. Lines are kept to
-// kMaxLine bytes; a longer one is passed over to its end and flagged as too long.
+// kMaxLine bytes; a longer one is passed over to its end and flagged as too long. What Buffer() read
+// ahead into memory (for a signature check) is read before the rest of the stream, and Replace()
+// puts other bytes in place of the whole file: a stream is read once all the same.
 class TCheckEntrySource::TLineReader {
 public:
   // AName "-": standard input. Raises nothing: Error() tells why it could not be opened.
-  explicit TLineReader(const std::string& AName, char ALineEnd) : FLineEnd(ALineEnd) {
+  explicit TLineReader(const std::string& AName, char ALineEnd, TFileKinds AKinds) : FLineEnd(ALineEnd) {
     try {
       if (AName == "-") {
         FStream = TFileStream::StandardInput();
       } else {
-        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), kChecksumFiles);
+        FStream = std::make_unique<TFileStream>(UTF8ToString(AName), AKinds);
       }
     } catch (const Exception& e) {
       FError = Message(e.Message());
@@ -47,6 +50,31 @@ public:
 
   const std::string& Error() const { return FError; }
   bool IsStream() const { return FStream && FStream->IsStream(); }
+
+  // Reads on until at least ABytes are held in memory; true when that is the whole file (false
+  // after a read error too).
+  bool Buffer(std::size_t ABytes) {
+    while (FStream && FMemory.size() - FMemoryAt < ABytes) {
+      if (!FillFromStream()) break;
+      FMemory.append(reinterpret_cast<const char*>(FView.data()), FView.size());
+      FView = {};
+    }
+    return !FStream && FError.empty();
+  }
+  // The bytes held in memory, not yet read as lines.
+  std::string_view Held() const { return std::string_view(FMemory).substr(FMemoryAt); }
+  // Before any line was read: the bytes held, given away.
+  std::string TakeHeld() { return std::exchange(FMemory, {}); }
+  // Once the whole file is held: AText is read in its place.
+  void Replace(std::string AText) {
+    FMemory = std::move(AText);
+    FMemoryAt = 0;
+  }
+  // Nothing more is read: no line is left.
+  void Stop() {
+    Replace({});
+    FStream.reset();
+  }
 
   // The next line without its line feed; false at the end or after a read error (then in Error()).
   bool Next(std::string& VLine, bool& VTooLong) {
@@ -73,6 +101,15 @@ public:
 
 private:
   bool Fill() {
+    if (FMemoryAt < FMemory.size()) {
+      FView = std::span(reinterpret_cast<const std::uint8_t*>(FMemory.data()) + FMemoryAt, FMemory.size() - FMemoryAt);
+      FMemoryAt = FMemory.size();
+      return true;
+    }
+    return FillFromStream();
+  }
+
+  bool FillFromStream() {
     if (!FStream) return false;
     try {
       FView = FStream->Lend(TFileStream::kReadAheadSize);
@@ -81,17 +118,20 @@ private:
       FStream.reset();
       return false;
     }
+    if (FView.empty()) FStream.reset();  // the end: nothing more is read from it
     return !FView.empty();
   }
 
   char FLineEnd;
   std::unique_ptr<TFileStream> FStream;
-  std::span<const std::uint8_t> FView;  // lent by the stream, not yet read
+  std::span<const std::uint8_t> FView;  // lent by the stream (or FMemory's), not yet read
   std::string FError;
+  std::string FMemory;  // read ahead of the lines (Buffer), or read in the file's place (Replace)
+  std::size_t FMemoryAt = 0;
 };
 
-TCheckEntrySource::TCheckEntrySource(std::vector<std::string> ALists, const TCheckOptions& AOptions)
-    : FLists(std::move(ALists)), FOptions(AOptions) {
+TCheckEntrySource::TCheckEntrySource(std::vector<std::string> ALists, TCheckOptions AOptions)
+    : FLists(std::move(ALists)), FOptions(std::move(AOptions)) {
   if (FLists.empty()) FLists.emplace_back("-");
 }
 
@@ -108,8 +148,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
         if (FOptions.FWarn) AddWarning(item.FEntry.FLine);
         continue;
       }
-      item.FWarnings = std::move(FWarnings);
-      FWarnings.clear();
+      item.FWarnings = TakeWarnings(item.FEntry.FLine);
       if (!item.FEntry.FUnknownAlgorithm.empty()) item.FKind = TCheckItem::TKind::NotComputed;
       item.FList = FNext - 1;
       item.FListFolder = FFolder;
@@ -123,6 +162,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
       if (FReader->Next(line, tooLong)) {
         const std::size_t malformed = FParser->MalformedCount();
         FParser->AddLine(line, FPending, tooLong);
+        if (FParser->MalformedCount() < malformed) FWarnings.clear();  // lines before a signed message
         if (FOptions.FWarn && FParser->MalformedCount() > malformed) AddWarning(FParser->LineNumber());
       } else {
         FParser->Finish(FPending);
@@ -134,17 +174,43 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     if (FNext == FLists.size()) return std::nullopt;
     const std::string& name = FLists[FNext++];
     FShown = ShownList(name);
-    FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n');
+    FReader = std::make_unique<TLineReader>(name, FOptions.FZero ? '\0' : '\n',
+                                            FOptions.FStreams ? kWaitedChecksumFiles : kChecksumFiles);
     FFolder = FReader->IsStream() ? std::string() : ListFolder(name);
     FParser =
         std::make_unique<TChecksumParser>(name == "-" ? std::string_view() : std::string_view(name), FOptions.FZero);
     FParser->KeepUnknownLines();
+    FParser->HoldUntilSigned();
     if (FOptions.FOnlySlot) FParser->OnlyAlgorithm(*FOptions.FOnlySlot);
     FParser->PreferLength(FOptions.FLength);
     FListedStdin = 0;
     FEndPending = false;
+    FVerdict.reset();
+    if (FReader->Error().empty() && FOptions.FSignature) CheckSignature(name);
     if (!FReader->Error().empty()) return End();
   }
+}
+
+// Before the first line is parsed: a file that may be signed is read whole (a stream once, into
+// memory) and its signature checked; then only what the signature covers is parsed, and nothing
+// when the verdict fails the file. One that may not be signed is read on as a stream.
+void TCheckEntrySource::CheckSignature(const std::string& AName) {
+  const TSignatureCheck& check = *FOptions.FSignature;
+  bool whole = FReader->Buffer(TChecksumParser::kMaxHeldBytes);
+  if (!FReader->Error().empty() || (!check.FAsked && !MayBeSigned(AName, FReader->Held()))) return;
+  if (!whole) whole = FReader->Buffer(kMaxSignedBytes + 1);
+  if (!FReader->Error().empty()) return;
+  TSignatureVerdict verdict;
+  if (whole) {
+    verdict = VerifyChecksumBytes(AName, FReader->TakeHeld(), check.FOptions);
+    FReader->Replace(std::exchange(verdict.FText, {}));
+    FParser->NumberFrom(verdict.FFirstLine);
+  } else {  // read on as a stream, from what is held
+    verdict.FStatus = TSignatureStatus::NotVerified;
+    verdict.FReason = "larger than " + std::to_string(kMaxSignedBytes >> 20) + " MiB, not read whole";
+  }
+  if (verdict.ChecksNothing() || !verdict.Passes(check.FRequire)) FReader->Stop();
+  FVerdict = std::move(verdict);
 }
 
 TCheckItem TCheckEntrySource::End() {
@@ -155,13 +221,15 @@ TCheckItem TCheckEntrySource::End() {
   end->FUnknown = FParser->UnknownCount();
   end->FUnknownNames = FParser->UnknownAlgorithms();
   end->FSigned = FParser->Signed();
+  end->FOutside = FParser->OutsideCount();
+  if (FVerdict && FVerdict->FStatus == TSignatureStatus::Good) end->FOutside = FVerdict->FOutside;
+  end->FSignature = std::exchange(FVerdict, std::nullopt);
   TCheckItem item;
   item.FKind = TCheckItem::TKind::ListEnd;
   item.FList = FNext - 1;
   item.FListFolder = FFolder;
   item.FListEnd = std::move(end);
-  item.FWarnings = std::move(FWarnings);
-  FWarnings.clear();
+  item.FWarnings = TakeWarnings(FParser->LineNumber() + 1);
   FReader.reset();
   FParser.reset();
   return item;
@@ -170,7 +238,19 @@ TCheckItem TCheckEntrySource::End() {
 void TCheckEntrySource::AddWarning(std::size_t ALine) {
   const std::string algorithm =
       FOptions.FOnlySlot ? std::string(ReportAlgorithms()[*FOptions.FOnlySlot].FTag) + ' ' : std::string();
-  FWarnings.push_back(FShown + ": " + std::to_string(ALine) + ": improperly formatted " + algorithm + "checksum line");
+  FWarnings.emplace_back(
+      ALine, FShown + ": " + std::to_string(ALine) + ": improperly formatted " + algorithm + "checksum line");
+}
+
+// The warnings of the lines before line ABefore, in order: the entries of a file's first lines
+// can come only after the lines that followed them were read.
+std::vector<std::string> TCheckEntrySource::TakeWarnings(std::size_t ABefore) {
+  std::vector<std::string> taken;
+  std::size_t count = 0;
+  while (count < FWarnings.size() && FWarnings[count].first < ABefore)
+    taken.push_back(std::move(FWarnings[count++].second));
+  FWarnings.erase(FWarnings.begin(), FWarnings.begin() + static_cast<std::ptrdiff_t>(count));
+  return taken;
 }
 
 namespace {
@@ -185,9 +265,9 @@ bool IsMissing(const std::string& APath) {
 // reading.
 class TFileComputer {
 public:
-  TFileComputer(const std::string& APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
+  TFileComputer(std::string APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
                 const TCheckControl& AControl)
-      : FPath(APath), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
+      : FPath(std::move(APath)), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
 
   void Compute(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
     THashRequest request;
@@ -348,8 +428,26 @@ TListReport TCheckTally::EndList(const TListEnd& AEnd, const TCheckOptions& AOpt
   }
   const std::size_t entries = Entries(FList);
   const bool readOpened = AEnd.FOpenError.empty() || entries + AEnd.FMalformed + AEnd.FUnknown > 0;
+  const TSignatureVerdict* signature = AEnd.FSignature ? &*AEnd.FSignature : nullptr;
+  const bool asked = AOptions.FSignature && AOptions.FSignature->FAsked;
+  const bool required = AOptions.FSignature && AOptions.FSignature->FRequire;
+  const bool signatureFails = signature && (signature->ChecksNothing() || !signature->Passes(required));
   if (!AOptions.FStatus) {
-    if (AEnd.FSigned) err.push_back("WARNING: the OpenPGP signature of " + AEnd.FShown + " was not verified");
+    if (signature && (signature->FStatus != TSignatureStatus::None || asked)) {
+      err.push_back(AEnd.FShown + ": " + signature->Text());
+      if (signatureFails) {
+        err.push_back(AEnd.FShown + (signature->ChecksNothing()
+                                         ? ": no file was checked"
+                                         : ": no file was checked: a good signature is required"));
+      }
+    } else if (AEnd.FSigned) {
+      err.push_back("WARNING: the OpenPGP signature of " + AEnd.FShown + " was not verified");
+    }
+    if (AEnd.FOutside > 0) {
+      err.push_back("WARNING: " +
+                    Counted(AEnd.FOutside, "line outside the signed text was", "lines outside the signed text were") +
+                    " not checked");
+    }
     if (AEnd.FMalformed > 0 && entries > 0) {  // with none, the error below says it all
       err.push_back("WARNING: " + Counted(AEnd.FMalformed, "line is", "lines are") + " improperly formatted");
     }
@@ -371,7 +469,9 @@ TListReport TCheckTally::EndList(const TListEnd& AEnd, const TCheckOptions& AOpt
                     " this tool does not compute (" + names + ")");
     }
   }
-  if (readOpened && entries == 0) {
+  if (signatureFails) {
+    report.FOk = false;
+  } else if (readOpened && entries == 0) {
     err.push_back(AEnd.FShown + (AEnd.FUnknown > 0 ? ": no line in an algorithm this tool computes"
                                                    : ": no properly formatted checksum lines found"));
     report.FOk = false;
@@ -384,7 +484,7 @@ TListReport TCheckTally::EndList(const TListEnd& AEnd, const TCheckOptions& AOpt
   FTotal.FNotComputed += AEnd.FUnknown;
   ++FTotal.FLists;
   if (!report.FOk) ++FTotal.FListsFailed;
-  if (AEnd.FSigned) ++FTotal.FUnverifiedSignatures;
+  if (signature ? signature->FStatus == TSignatureStatus::NotVerified : AEnd.FSigned) ++FTotal.FUnverifiedSignatures;
   FAllOk = FAllOk && report.FOk;
   FList = {};
   return report;

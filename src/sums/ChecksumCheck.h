@@ -32,11 +32,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ChecksumNames.h"
 #include "ChecksumParser.h"
 #include "rtl/ThreadBudget.h"
+#include "sign/SignedChecksumFile.h"
+
+// The signature check of each checksum file before its entries (SignedChecksumFile.h).
+struct TSignatureCheck {
+  TSignatureOptions FOptions;
+  bool FRequire = false;  // --require-signature: "none" and "not verified" check no file and fail too
+  // An option about signatures was given: every checksum file is read whole for its verdict, and the
+  // verdict is said even when it is "none". Otherwise a file is read whole only when it may be signed
+  // (MayBeSigned), and one that is not is read as a stream and reported as before.
+  bool FAsked = false;
+};
 
 struct TCheckOptions {
   bool FQuiet = false;          // no "NAME: OK" lines
@@ -54,11 +66,15 @@ struct TCheckOptions {
   // is a parameter (BLAKE2b), at that length.
   std::optional<TDigestKind> FLength;
   // Listed files are opened as the command line opens what it is given: "-" is standard input,
-  // FIFOs and character devices are read once as streams.
+  // FIFOs and character devices are read once as streams; a checksum file that is a FIFO waits for
+  // its writer (kWaitedChecksumFiles), as sha256sum -c does.
   bool FStreams = false;
   // "NAME: OK (SHA256)" whichever algorithm matched, as --expect says it; otherwise only when found
   // by trying.
   bool FNameAlgorithm = false;
+  // Each checksum file's signature checked before its entries, and then only the signed bytes read;
+  // none: no signature is verified (a clearsigned file's own signed text is read all the same).
+  std::optional<TSignatureCheck> FSignature;
 };
 
 // Called from the thread that checks an entry with the bytes of its file newly read; over one entry
@@ -88,7 +104,10 @@ struct TListEnd {
   std::size_t FMalformed = 0;
   std::size_t FUnknown = 0;  // lines in algorithms this tool does not compute
   std::map<std::string, std::size_t> FUnknownNames;
-  bool FSigned = false;  // it was OpenPGP cleartext-signed (the signature was not verified)
+  bool FSigned = false;      // it was OpenPGP cleartext-signed (the signature was not verified)
+  std::size_t FOutside = 0;  // of a signed file: the lines outside its signed text, not checked
+  // The verdict on its signature when one was checked (FText left out); none when not checked.
+  std::optional<TSignatureVerdict> FSignature;
 };
 
 // One thing a TCheckEntrySource gives.
@@ -126,14 +145,15 @@ public:
 
 // The entries of checksum files, one at a time, in the order of the files and of their lines, each
 // file followed by its ListEnd item. "-" is standard input; no files at all means standard input.
-// A checksum file is opened as TFileStream opens a file of kChecksumFiles, and read in lines of
-// at most kMaxLine bytes: a longer line (a binary file, a gibibyte without a line break) is passed
-// over to its end and counted as improperly formatted, so that memory stays flat.
+// A checksum file is opened as TFileStream opens a file of kChecksumFiles (kWaitedChecksumFiles with
+// FStreams), and read in lines of at most kMaxLine bytes: a longer line (a binary file, a gibibyte
+// without a line break) is passed over to its end and counted as improperly formatted, so that
+// memory stays flat.
 class TCheckEntrySource : public TEntrySource {
 public:
   static constexpr std::size_t kMaxLine = std::size_t{64} * 1024;
 
-  explicit TCheckEntrySource(std::vector<std::string> ALists, const TCheckOptions& AOptions = {});
+  explicit TCheckEntrySource(std::vector<std::string> ALists, TCheckOptions AOptions = {});
   ~TCheckEntrySource() override;
   TCheckEntrySource(const TCheckEntrySource&) = delete;
   TCheckEntrySource& operator=(const TCheckEntrySource&) = delete;
@@ -141,10 +161,16 @@ public:
   // The next item, none after the last checksum file's end. Raises nothing.
   std::optional<TCheckItem> Next() override;
 
+  // A checksum file larger than this is not read whole for its signature: its verdict is "not
+  // verified" and it is read as a stream.
+  static constexpr std::size_t kMaxSignedBytes = std::size_t{256} * 1024 * 1024;
+
 private:
   class TLineReader;
+  void CheckSignature(const std::string& AName);
   TCheckItem End();
   void AddWarning(std::size_t ALine);
+  std::vector<std::string> TakeWarnings(std::size_t ABefore);
 
   std::vector<std::string> FLists;
   std::size_t FNext = 0;
@@ -156,8 +182,9 @@ private:
   std::string FShown;
   bool FEndPending = false;
   TCheckOptions FOptions;
-  std::vector<std::string> FWarnings;  // for the next item
-  std::size_t FListedStdin = 0;        // "-" listed in standard input: not read twice, improperly formatted
+  std::vector<std::pair<std::size_t, std::string>> FWarnings;  // for the items after their lines
+  std::size_t FListedStdin = 0;               // "-" listed in standard input: not read twice, improperly formatted
+  std::optional<TSignatureVerdict> FVerdict;  // of the checksum file being read
 };
 
 enum class TCheckStatus {

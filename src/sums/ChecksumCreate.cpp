@@ -1,9 +1,7 @@
 // Writing one checksum file for files and folders.
 #include "ChecksumCreate.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -12,7 +10,9 @@
 
 #include "ChecksumWrite.h"
 #include "FileWalk.h"
+#include "SfvName.h"
 #include "report/FileReport.h"
+#include "report/ListingName.h"
 #include "report/Messages.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/OrderedRun.h"
@@ -20,13 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::u16string Shown(const std::string& APath) { return ExpandFileName(UTF8ToString(APath)); }
-
-[[noreturn]] void Fail(std::u16string_view AWhat, const std::string& APath, int AErrorCode) {
-  throw ECreateError(
-      DisplayedMessage(std::u16string(AWhat) + u" \"" + Shown(APath) + u"\". " + SysErrorMessage(AErrorCode)));
-}
 
 bool IsFolder(const std::string& APath) {
   struct stat st {};
@@ -37,59 +30,6 @@ std::string FolderOf(const std::string& ADestination) {
   const std::string folder = fs::path(ADestination).parent_path().string();
   return folder.empty() ? std::string(".") : folder;
 }
-
-// The temporary file beside the destination, removed unless it was renamed.
-class TTemporaryFile {
-public:
-  explicit TTemporaryFile(const std::string& ADestination)
-      : FDestination(ADestination),
-        FPath(FolderOf(ADestination) + "/." + fs::path(ADestination).filename().string() + ".XXXXXX") {
-    FHandle = ::mkostemp(FPath.data(), O_CLOEXEC);
-    if (FHandle < 0) Fail(u"Cannot create file", ADestination, errno);
-  }
-  ~TTemporaryFile() {
-    if (FHandle >= 0) ::close(FHandle);
-    if (!FRenamed) ::unlink(FPath.c_str());
-  }
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-  void Write(const std::string& AText) {
-    std::size_t written = 0;
-    while (written < AText.size()) {
-      const ssize_t n = ::write(FHandle, AText.data() + written, AText.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail(u"Cannot write file", FDestination, errno);
-      written += static_cast<std::size_t>(n);
-    }
-  }
-
-  // The file gets the mode the destination has, or that of a new file, and takes its place.
-  void Commit() {
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(FDestination.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ::fchmod(FHandle, mode);
-    if (::fsync(FHandle) != 0 && errno != EINVAL) Fail(u"Cannot write file", FDestination, errno);
-    const int handle = FHandle;
-    FHandle = -1;
-    if (::close(handle) != 0) Fail(u"Cannot write file", FDestination, errno);
-    if (::rename(FPath.c_str(), FDestination.c_str()) != 0) Fail(u"Cannot write file", FDestination, errno);
-    FRenamed = true;
-  }
-
-private:
-  std::string FDestination;
-  std::string FPath;
-  int FHandle = -1;
-  bool FRenamed = false;
-};
 
 struct THashed {
   std::string FText;  // the lines of the file
@@ -138,7 +78,7 @@ std::string NameRelativeTo(const std::string& APath, const std::string& ADestina
 
 std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCreateOptions& AOptions) {
   const std::size_t slot = AOptions.FFormat == TCreateFormat::Sfv ? SfvSlot() : AOptions.FSlot;
-  TTemporaryFile file(AOptions.FDestination);
+  TReplacementFile file(AOptions.FDestination);
   std::string buffer;
   if (AOptions.FFormat == TCreateFormat::Sfv) buffer = SfvHeader("quorvelhash", AOptions.FVersion);
   std::size_t next = 0;
@@ -171,15 +111,14 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
             hashed.FText = BsdLine(slot, hex, name);
             break;
           case TCreateFormat::Sfv:
-            if (const auto line = SfvLine(hex, name)) {
-              hashed.FText = *line;
-            } else {
+            if (const auto refusal = SfvRefusal(name)) {
               throw ECreateError(u"Cannot write \"" + EscapeControlCharacters(UTF8ToString(name)) +
-                                 u"\" in an SFV line: its name holds a line break.");
+                                 u"\" in an SFV line: " + UTF8ToString(*refusal) + u".");
             }
+            hashed.FText = *SfvLine(hex, name);
             break;
           case TCreateFormat::Listing:
-            hashed.FText = "File name: " + name + '\n';
+            hashed.FText = "File name: " + StringToUTF8(ListingName(UTF8ToString(name))) + '\n';
             for (std::size_t i = 1; i < lines.size(); ++i) hashed.FText += StringToUTF8(lines[i]) + '\n';
             break;
         }
@@ -200,10 +139,4 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
   file.Write(buffer);
   file.Commit();
   return listed;
-}
-
-void WriteChecksumText(const std::string& ADestination, const std::string& AText) {
-  TTemporaryFile file(ADestination);
-  file.Write(AText);
-  file.Commit();
 }

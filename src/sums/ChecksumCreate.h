@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplacementFile.h"
 #include "rtl/SysUtils.h"
 
 enum class TCreateFormat { Gnu, Bsd, Sfv, Listing };
@@ -16,13 +17,6 @@ enum class TCreateFormat { Gnu, Bsd, Sfv, Listing };
 struct TCreateItem {
   std::string FPath;
   std::int64_t FSize = 0;
-};
-
-// The run could not write the checksum file; nothing was left behind and an existing file was not
-// touched.
-class ECreateError : public Exception {
-public:
-  using Exception::Exception;
 };
 
 // The name the checksum file gets by default: in the first path named when it is a folder,
@@ -48,13 +42,8 @@ struct TCreateOptions {
   std::atomic<std::int64_t>* FDone = nullptr;  // bytes hashed so far, over all files
 };
 
-// Hashes AItems and writes the checksum file: to a temporary file in the destination's folder,
-// renamed over the destination once it is complete. Raises EAbort on cancel and ECreateError (or
-// the error of the file that could not be hashed) on failure; the temporary file is removed on
-// every way out. Returns the number of files listed.
+// Hashes AItems and writes the checksum file as a TReplacementFile: it takes the destination's place
+// once it is complete. Raises EAbort on cancel and ECreateError (or the error of the file that could
+// not be hashed) on failure (ECreateError is that of the file the run could not write: nothing was
+// left behind and an existing file was not touched). Returns the number of files listed.
 std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCreateOptions& AOptions);
-
-// Writes AText as the checksum file ADestination the way CreateChecksumFile does: whole or not at
-// all, an existing file replaced only once the new one is complete (lines already made, as the
-// Files window has them). Raises ECreateError.
-void WriteChecksumText(const std::string& ADestination, const std::string& AText);

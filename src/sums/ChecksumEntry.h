@@ -15,6 +15,8 @@ enum class TSumFormat {
   Listing,  // a "File name:" block of the report listing: its size and every listed value
   Bare,     // a digest alone, without a name (a pasted value)
   Sidecar,  // a digest alone in "NAME.sha256" (".md5", ...), whose extension names the algorithm: NAME's
+  // "SIZE,HEX,...,NAME" under hashdeep's "%%%% size,md5,...,filename" header
+  Hashdeep,
 };
 
 // A digest to compare with: the slots of ReportAlgorithms() that can have made it, in the order to

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "DigestText.h"
 #include "NameEscape.h"
 #include "report/AlgorithmLookup.h"
 #include "report/AsciiText.h"
+#include "report/ListingName.h"
 #include "report/ReportAlgorithms.h"
 
 namespace {
@@ -159,7 +161,7 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, const 
   if (ALine.starts_with(kFileName)) {
     reading.FKind = TKind::BlockStart;
     reading.FEntry.FFormat = TSumFormat::Listing;
-    reading.FEntry.FName = std::string(ALine.substr(kFileName.size()));
+    reading.FEntry.FName = NameOfListing(ALine.substr(kFileName.size()));
     return reading;
   }
   if (ASfvFirst) {
@@ -236,11 +238,14 @@ bool TChecksumParser::AddFrameLine(std::string_view& VLine, std::vector<TSumEntr
     return !ATooLong && line == AMarker;
   };
   switch (FFrame) {
+    case TFrame::After:  // the signed message is over: nothing after it is read
+      if (ATooLong || VLine.find_first_not_of(" \t") != std::string_view::npos) ++FOutside;
+      return true;
     case TFrame::Header:
       if (VLine.empty() && !ATooLong) FFrame = TFrame::Body;
       return true;
     case TFrame::Signature:
-      if (is(kEndSignature)) FFrame = TFrame::None;
+      if (is(kEndSignature)) FFrame = TFrame::After;
       return true;
     case TFrame::Body:
       if (is(kBeginSignature)) {
@@ -253,10 +258,18 @@ bool TChecksumParser::AddFrameLine(std::string_view& VLine, std::vector<TSumEntr
     case TFrame::None:
       break;
   }
-  if (is(kBeginMessage)) {
+  if (!FFrameTooLate && is(kBeginMessage)) {
     CloseBlock(VEntries);
     FFrame = TFrame::Header;
     FSigned = true;
+    if (FHolding) {  // what came before is outside the signed text: as if never read
+      FOutside = FHeldLines;
+      FHeld.clear();
+      FMalformed = 0;
+      FUnknown = 0;
+      FUnknownNames.clear();
+      FHolding = false;
+    }
     return true;
   }
   return false;
@@ -319,6 +332,23 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
   ++FLineNumber;
   if (FLineNumber == 1 && ALine.starts_with("\xEF\xBB\xBF")) ALine.remove_prefix(3);
   if (ALine.ends_with('\r')) ALine.remove_suffix(1);
+  if (!FHolding) {
+    AddOneLine(ALine, VEntries, ATooLong);
+    return;
+  }
+  AddOneLine(ALine, FHeld, ATooLong);
+  if (!FHolding) return;  // a header: the held lines were dropped
+  if (ATooLong || ALine.find_first_not_of(" \t") != std::string_view::npos) ++FHeldLines;
+  FHeldBytes += ATooLong ? kMaxHeldBytes : ALine.size() + 1;
+  if (FHeldBytes >= kMaxHeldBytes) {  // too far into the file for a signed message to begin
+    FHolding = false;
+    FFrameTooLate = true;
+    std::move(FHeld.begin(), FHeld.end(), std::back_inserter(VEntries));
+    FHeld.clear();
+  }
+}
+
+void TChecksumParser::AddOneLine(std::string_view ALine, std::vector<TSumEntry>& VEntries, bool ATooLong) {
   if (AddFrameLine(ALine, VEntries, ATooLong)) return;
   if (ATooLong) {
     CloseBlock(VEntries);
@@ -330,6 +360,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
     return;
   }
   CloseBlock(VEntries);
+  if (AddHashdeepLine(ALine, VEntries)) return;
   TLineReading reading;
   if (auto sidecar = ReadSidecarLine(ALine)) {
     reading.FKind = TKind::Entry;
@@ -337,7 +368,7 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
   } else {
     reading = ReadLine(ALine, FListName, FLength, FSfvFirst, FZero, FReversed);
   }
-  reading.FEntry.FLine = FLineNumber;
+  reading.FEntry.FLine = LineNumber();
   if (FOnlySlot && (reading.FKind == TKind::Entry || reading.FKind == TKind::Unknown)) {
     // -a ALG: its lines alone; an untagged digest of its length is its.
     const std::size_t only = *FOnlySlot;
@@ -374,4 +405,36 @@ void TChecksumParser::AddLine(std::string_view ALine, std::vector<TSumEntry>& VE
   }
 }
 
-void TChecksumParser::Finish(std::vector<TSumEntry>& VEntries) { CloseBlock(VEntries); }
+bool TChecksumParser::AddHashdeepLine(std::string_view ALine, std::vector<TSumEntry>& VEntries) {
+  if (ALine == kHashdeepBanner) return true;
+  if (ALine.starts_with("%%%% ")) {
+    FHashdeep = ReadHashdeepHeader(ALine);
+    if (!FHashdeep) ++FMalformed;
+    return true;
+  }
+  if (!FHashdeep || ALine.empty() || ALine.front() == '#') return false;
+  auto entry = ReadHashdeepLine(ALine, *FHashdeep);
+  if (entry && FOnlySlot) {
+    std::erase_if(entry->FDigests, [&](const TSumDigest& ADigest) { return ADigest.FSlots.front() != *FOnlySlot; });
+    if (entry->FDigests.empty()) entry.reset();
+  }
+  if (!entry) {
+    ++FMalformed;
+  } else if (entry->FDigests.empty()) {
+    // Only digests of algorithms this tool does not compute (tiger, whirlpool).
+    for (std::size_t i = 0; i < FHashdeep->FSlots.size(); ++i) {
+      if (!FHashdeep->FSlots[i]) AddUnknown(FHashdeep->FNames[i]);
+    }
+  } else {
+    entry->FLine = FLineNumber;
+    VEntries.push_back(std::move(*entry));
+  }
+  return true;
+}
+
+void TChecksumParser::Finish(std::vector<TSumEntry>& VEntries) {
+  CloseBlock(FHolding ? FHeld : VEntries);
+  std::move(FHeld.begin(), FHeld.end(), std::back_inserter(VEntries));
+  FHeld.clear();
+  FHolding = false;
+}

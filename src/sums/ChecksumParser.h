@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChecksumEntry.h"
+#include "HashdeepFormat.h"
 #include "report/ReportAlgorithms.h"
 
 // Reads a checksum file line by line, in order, and gives the entries it holds. Each line's format
@@ -21,11 +22,18 @@
 // block from "-----BEGIN PGP SIGNATURE-----" to "-----END PGP SIGNATURE-----", are neither entries
 // nor improperly formatted; signed lines that start with a dash come dash-escaped ("- ") and are
 // read without the escape. The signature itself is not verified: Signed() says it was there.
+// Its entries are those of the signed text alone: the lines after the signature block are not
+// read, and neither are those before the header when HoldUntilSigned() was asked for; each line
+// outside that is not blank is counted in OutsideCount().
 //
 // A sidecar, a checksum file named "NAME.EXT" where EXT is the command-line name of an algorithm
 // ("ubuntu.iso.sha256"), may hold the digest alone: that line checks NAME in the same folder with
 // that algorithm. A digest followed by one or more blanks and a name that ends in NAME checks NAME
 // too. Lines in the usual formats are read as everywhere else.
+//
+// A hashdeep file ("%%%% HASHDEEP-1.0") is read by its header: every line after "%%%% size,md5,
+// sha256,filename" is "SIZE,HEX,HEX,NAME", one entry whose size and digests must all match (the
+// columns of algorithms this tool does not compute, tiger and whirlpool, are read past).
 class TChecksumParser {
 public:
   // AListName: the checksum file's name; its extension settles untagged 32-digit digests, makes it
@@ -42,8 +50,17 @@ public:
   // From now on an untagged digest of AKind's length is of AKind, the row whose length is a
   // parameter at that length (-c -l BITS); none: as its length says.
   void PreferLength(const std::optional<TDigestKind>& AKind) { FLength = AKind; }
-  // The number of the last line added (the first is 1).
-  std::size_t LineNumber() const { return FLineNumber; }
+  // From now on the entries of the first lines are held back until it is known whether a signed
+  // message's header follows: when one does they are dropped (lines outside the signed text, with
+  // what they counted as improperly formatted or unknown), else they are given in order once
+  // kMaxHeldBytes of lines were read or the file ends. A header after that is no frame.
+  static constexpr std::size_t kMaxHeldBytes = std::size_t{64} * 1024;
+  void HoldUntilSigned() { FHolding = FLineNumber == 0; }
+  // The lines added are numbered from AFirst on (they are a part of a file that begins later on
+  // one of its lines: the text a signature covers).
+  void NumberFrom(std::size_t AFirst) { FLineOffset = AFirst - 1; }
+  // The number of the last line added (the first is 1, or NumberFrom's).
+  std::size_t LineNumber() const { return FLineNumber + FLineOffset; }
 
   // One line, without its line feed (a trailing CR is dropped here). Entries it completes are
   // appended to VEntries in the order of their lines. ATooLong: the line was cut short by a reader
@@ -61,6 +78,8 @@ public:
   const std::map<std::string, std::size_t>& UnknownAlgorithms() const { return FUnknownNames; }
   // An OpenPGP signature frame was read (and its signature not verified).
   bool Signed() const { return FSigned; }
+  // Lines that are not blank outside the signed message of a signed file: not read.
+  std::size_t OutsideCount() const { return FOutside; }
 
 private:
   void CloseBlock(std::vector<TSumEntry>& VEntries);
@@ -68,9 +87,12 @@ private:
   bool AddListingLine(std::string_view ALine);
   // Lines of the OpenPGP frame: true when ALine was one (and is done with); it may strip a dash escape.
   bool AddFrameLine(std::string_view& VLine, std::vector<TSumEntry>& VEntries, bool ATooLong);
+  void AddOneLine(std::string_view ALine, std::vector<TSumEntry>& VEntries, bool ATooLong);
   std::optional<TSumEntry> ReadSidecarLine(std::string_view ALine) const;
+  // hashdeep's banner, header and lines: true when ALine was one of them (and is done with).
+  bool AddHashdeepLine(std::string_view ALine, std::vector<TSumEntry>& VEntries);
 
-  enum class TFrame { None, Header, Body, Signature };
+  enum class TFrame { None, Header, Body, Signature, After };
 
   std::string FListName;
   std::optional<std::size_t> FSidecarSlot;  // the algorithm a sidecar's extension names
@@ -78,15 +100,23 @@ private:
   bool FKeepUnknown = false;
   TFrame FFrame = TFrame::None;
   bool FSigned = false;
+  std::size_t FOutside = 0;
+  bool FHolding = false;         // entries of the lines before a header held back (HoldUntilSigned)
+  std::vector<TSumEntry> FHeld;  // those entries
+  std::size_t FHeldBytes = 0;
+  std::size_t FHeldLines = 0;  // the lines held that are not blank
+  bool FFrameTooLate = false;  // held entries were given: no header begins a frame any more
   bool FSfvFirst = false;
   bool FZero = false;
   std::optional<bool> FReversed;  // the untagged lines are md5 -r's "HEX NAME" (settled by the first)
   std::optional<std::size_t> FOnlySlot;
   std::optional<TDigestKind> FLength;
   std::size_t FLineNumber = 0;
+  std::size_t FLineOffset = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read
   bool FBlockBroken = false;
   std::size_t FMalformed = 0;
   std::size_t FUnknown = 0;
   std::map<std::string, std::size_t> FUnknownNames;
+  std::optional<THashdeepColumns> FHashdeep;  // the columns of the hashdeep header read last
 };

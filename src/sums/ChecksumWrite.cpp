@@ -3,6 +3,7 @@
 
 #include "DigestText.h"
 #include "NameEscape.h"
+#include "SfvName.h"
 #include "report/AsciiText.h"
 #include "report/ReportAlgorithms.h"
 
@@ -17,14 +18,25 @@ std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view A
   const TReportAlgorithm& row = ReportAlgorithms()[ASlot];
   std::string tag(row.FTag);
   if (HasVariableLength(row) && AHex.size() != row.FHexLength) tag += '-' + std::to_string(AHex.size() * 4);
+  return TaggedLine(tag, AHex, AName, AStyle);
+}
+
+std::string TaggedLine(std::string_view ATag, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle) {
+  const std::string tag(ATag);
   const std::string digest = AStyle.FBase64 ? Base64OfHex(AHex) : LowerHex(AHex);
   if (AStyle.FZero) return tag + " (" + std::string(AName) + ") = " + digest + '\0';
   if (NeedsEscape(AName)) return '\\' + tag + " (" + EscapedName(AName) + ") = " + digest + '\n';
   return tag + " (" + std::string(AName) + ") = " + digest + '\n';
 }
 
+std::string CksumLine(std::string_view AValue, std::string_view AName, bool ANoName, const TLineStyle& AStyle) {
+  std::string line(AValue);
+  if (!ANoName) line += ' ' + std::string(AName);
+  return line + (AStyle.FZero ? '\0' : '\n');
+}
+
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName) {
-  if (AName.find_first_of("\n\r") != std::string_view::npos) return std::nullopt;
+  if (SfvRefusal(AName)) return std::nullopt;
   return std::string(AName) + ' ' + UpperHex(AHex) + '\n';
 }
 

@@ -21,6 +21,13 @@ struct TLineStyle {
 // with that length in bits, as b2sum --tag -l writes it ("BLAKE2b-256").
 std::string GnuLine(std::string_view AHex, std::string_view AName, const TLineStyle& AStyle = {});
 std::string BsdLine(std::size_t ASlot, std::string_view AHex, std::string_view AName, const TLineStyle& AStyle = {});
-// SFV has no escaped form: a name with a line break cannot be written (none is returned).
+// The line of cksum's own algorithms (-a crc, sysv, bsd): AValue in its decimal form, then the name
+// unless the input is standard input not named (ANoName), as cksum writes it: never escaped, ended
+// by NUL with -z.
+std::string CksumLine(std::string_view AValue, std::string_view AName, bool ANoName, const TLineStyle& AStyle = {});
+// The same with a tag of the caller's ("HMAC-SHA256" of a keyed hash).
+std::string TaggedLine(std::string_view ATag, std::string_view AHex, std::string_view AName,
+                       const TLineStyle& AStyle = {});
+// SFV has no escaped form: a name that SfvRefusal refuses cannot be written (none is returned).
 std::optional<std::string> SfvLine(std::string_view AHex, std::string_view AName);
 std::string SfvHeader(std::string_view AProgram, std::string_view AVersion);

@@ -15,14 +15,17 @@ namespace {
 // "the MD5", "the CRC16, MD4 and SHA-1"; with "or": "the SHA-256, SHA3-256 or SM3".
 std::u16string NamesOf(const std::vector<std::size_t>& ASlots, std::u16string_view ALast = u"and") {
   std::vector<std::u16string> names;
+  names.reserve(ASlots.size());
   for (const std::size_t slot : ASlots) names.emplace_back(DisplayName(slot));
   return u"the " + Enumerated(names, ALast);
 }
 
-// "CRC16, CRC32, ... SHA-384 or SHA-512": every algorithm of the table.
+// "CRC16, CRC32, ... SHA-384 or SHA-512": every algorithm of the table whose values are hex.
 std::u16string AllNames() {
-  std::vector<std::size_t> slots(kAlgorithmCount);
-  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) slots[slot] = slot;
+  std::vector<std::size_t> slots;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (HasHexValues(kReportAlgorithms[slot])) slots.push_back(slot);  // cksum's decimal forms are not pasted
+  }
   return NamesOf(slots, u"or").substr(4);
 }
 

@@ -6,14 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 #include <utility>
 
+#include "ReplacementFile.h"
 #include "report/Messages.h"
 #include "rtl/SysUtils.h"
 
 struct TFileWalk::TFolder {
-  std::string FPath;                                            // ends in '/'
-  std::vector<std::pair<std::string, unsigned char>> FEntries;  // name, d_type
+  std::string FPath;                                                    // ends in '/'
+  std::vector<std::tuple<std::string, unsigned char, ino_t>> FEntries;  // name, d_type, d_ino
   std::size_t FNext = 0;
 };
 
@@ -32,6 +34,13 @@ TFileWalk::TFileWalk(std::vector<std::string> AOperands, bool ARecursive)
     : FOperands(std::move(AOperands)), FRecursive(ARecursive) {}
 
 TFileWalk::~TFileWalk() = default;
+
+bool TFileWalk::IsLeftOut(const std::string& APath, ino_t AInode) const {
+  // The folder's entry tells the inode: the file is asked about only when that matches.
+  if (!FLeftOut || AInode != FLeftOut->second) return false;
+  struct stat st {};
+  return ::stat(APath.c_str(), &st) == 0 && st.st_dev == FLeftOut->first && st.st_ino == FLeftOut->second;
+}
 
 std::optional<TWalkItem> TFileWalk::Next() {
   for (;;) {
@@ -60,7 +69,9 @@ std::optional<TWalkItem> TFileWalk::Next() {
       errno = 0;
       while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") folder.FEntries.emplace_back(name, entry->d_type);
+        if (name != "." && name != ".." && !TReplacementFile::IsReplacementName(name)) {
+          folder.FEntries.emplace_back(name, entry->d_type, entry->d_ino);
+        }
       }
       const int error = errno;
       ::closedir(dir);
@@ -75,7 +86,7 @@ std::optional<TWalkItem> TFileWalk::Next() {
       FFolders.pop_back();
       continue;
     }
-    const auto& [name, type] = folder.FEntries[folder.FNext++];
+    const auto& [name, type, inode] = folder.FEntries[folder.FNext++];
     std::string path = folder.FPath + name;
     unsigned char kind = type;
     if (kind == DT_UNKNOWN || kind == DT_LNK) {
@@ -84,10 +95,12 @@ std::optional<TWalkItem> TFileWalk::Next() {
       if (S_ISLNK(st.st_mode)) {
         if (::stat(path.c_str(), &st) != 0) return TWalkItem{std::move(path), {}, true};  // leads nowhere: say so
         if (!S_ISREG(st.st_mode)) continue;  // a folder, a device: not followed
+        if (FLeftOut && st.st_dev == FLeftOut->first && st.st_ino == FLeftOut->second) continue;
         return TWalkItem{std::move(path), {}, true};
       }
       kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
+    if (kind == DT_REG && IsLeftOut(path, inode)) continue;
     if (kind == DT_REG) return TWalkItem{std::move(path), {}, true};
     if (kind == DT_DIR) {
       auto sub = std::make_unique<TFolder>();

@@ -1,10 +1,13 @@
 // Files named, and with recursion those under the folders named (the command line's -r, the window's Create).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One file to hash, or a folder that could not be read (its message, without the program's name).
@@ -23,7 +26,8 @@ bool IsNamedStream(const TWalkItem& AItem);
 // the whole list. Under a folder: its regular files and the symbolic links to files (and those to
 // nothing, whose opening tells), in byte order of their names, each subfolder walked where it
 // falls in that order; symbolic links to folders are not followed, FIFOs, sockets and devices are
-// passed over. Named on the command line, everything is given as it is.
+// passed over, and so are the temporary files of a checksum file being written
+// (TReplacementFile::IsReplacementName). Named on the command line, everything is given as it is.
 class TFileWalk {
 public:
   TFileWalk(std::vector<std::string> AOperands, bool ARecursive);
@@ -33,8 +37,14 @@ public:
 
   std::optional<TWalkItem> Next();
 
+  // A file found under a folder that is this one (its device and inode) is not given: the file that
+  // standard output is writing, which would list itself half written.
+  void LeaveOut(dev_t ADevice, ino_t AInode) { FLeftOut = {ADevice, AInode}; }
+
 private:
   struct TFolder;
+  bool IsLeftOut(const std::string& APath, ino_t AInode) const;
+  std::optional<std::pair<dev_t, ino_t>> FLeftOut;
   std::vector<std::string> FOperands;
   std::size_t FNextOperand = 0;
   bool FRecursive;

@@ -57,9 +57,8 @@ QString LocalFileOf(const QMimeData* AData) {
 QStringList LocalFilesOf(const QMimeData* AData) {
   QStringList files;
   if (AData == nullptr || !AData->hasUrls()) return files;
-  for (const QUrl& url : AData->urls()) {
+  for (const QUrl& url : AData->urls())
     if (url.isLocalFile()) files << url.toLocalFile();
-  }
   return files;
 }
 
@@ -88,8 +87,8 @@ protected:
 
 class TFileDropFilter : public QObject {
 public:
-  TFileDropFilter(QObject* AParent, QLineEdit* ATarget, TFilesDropped AOnSeveral)
-      : QObject(AParent), FTarget(ATarget), FOnSeveral(std::move(AOnSeveral)) {}
+  TFileDropFilter(QObject* AParent, QLineEdit* ATarget, TFilesDropped AOnFiles)
+      : QObject(AParent), FTarget(ATarget), FOnFiles(std::move(AOnFiles)) {}
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
@@ -103,15 +102,11 @@ protected:
       }
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(AEvent);
-        const QString file = LocalFileOf(drop->mimeData());
-        if (file.isEmpty()) break;
-        if (const QStringList files = LocalFilesOf(drop->mimeData()); files.size() > 1 && FOnSeveral) {
-          drop->acceptProposedAction();
-          FOnSeveral(files);
-          return true;
-        }
-        FTarget->setText(file);
+        QStringList files = LocalFilesOf(drop->mimeData());
+        if (files.isEmpty()) break;
         drop->acceptProposedAction();
+        if (FOnFiles) files = FOnFiles(files);
+        if (!files.isEmpty()) FTarget->setText(files.constFirst());
         return true;
       }
       default:
@@ -122,7 +117,7 @@ protected:
 
 private:
   QLineEdit* FTarget;
-  TFilesDropped FOnSeveral;
+  TFilesDropped FOnFiles;
 };
 
 }  // namespace
@@ -236,8 +231,8 @@ void FocusFirstControl(QWidget* AForm) {
   }
 }
 
-void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget, TFilesDropped AOnSeveral) {
-  auto* filter = new TFileDropFilter(AForm, ATarget, std::move(AOnSeveral));  // owned by the form
+void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget, TFilesDropped AOnFiles) {
+  auto* filter = new TFileDropFilter(AForm, ATarget, std::move(AOnFiles));  // owned by the form
   AForm->setAcceptDrops(true);
   AForm->installEventFilter(filter);
   for (QWidget* child : AForm->findChildren<QWidget*>()) child->installEventFilter(filter);

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -107,8 +106,10 @@ TMessageDisplay SetMessageDisplay(TMessageDisplay ADisplay);
 // Gives the focus to the first control of AForm in tab order.
 void FocusFirstControl(QWidget* AForm);
 
+// The files of a drop that the form opens itself; it returns those left for the edit.
+using TFilesDropped = std::function<QStringList(const QStringList& AFiles)>;
+
 // Dropping a file from a file manager onto AForm or any of its controls puts its full path into
-// ATarget; other drops (text onto an edit) behave as the control makes them. With AOnSeveral, a
-// drop of several files goes to it instead, all of them in the order dropped.
-using TFilesDropped = std::function<void(const QStringList& AFiles)>;
-void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget, TFilesDropped AOnSeveral = {});
+// ATarget; other drops (text onto an edit) behave as the control makes them. With AOnFiles, the
+// files dropped go to it first, and the first of those it leaves goes into ATarget.
+void AcceptFileDrops(QWidget* AForm, QLineEdit* ATarget, TFilesDropped AOnFiles = {});

@@ -2,15 +2,19 @@
 #include "ModalJob.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
+
+#include "report/TimeLeft.h"
 
 namespace {
 
@@ -39,6 +43,15 @@ bool IsUserInput(QEvent::Type AType) {
     default:
       return false;
   }
+}
+
+// The dialog's text: what runs, and under it the time left once there is enough to go by (a line
+// from the start, so that the dialog does not grow when the estimate appears).
+QString LabelText(const QString& AText, const TJobState& AState, const QElapsedTimer& AClock) {
+  const auto left = SecondsLeft(AState.FDone, AState.FTotal, static_cast<double>(AClock.elapsed()) / 1000.0);
+  return AText + QStringLiteral("\n") +
+         (left ? QStringLiteral("About %1 left").arg(QString::fromStdString(DurationText(*left)))
+               : QStringLiteral("Estimating the time left…"));
 }
 
 // Keeps the form from taking input while the job runs, and turns closing it into a cancel.
@@ -83,10 +96,17 @@ void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(
   // Not modal in Qt's sense, so that the form can still be asked to close (which cancels); the
   // guard keeps the form's controls from taking input, and the dialog stays above the form.
   std::unique_ptr<QProgressDialog> dialog;
+  QElapsedTimer clock;
+  clock.start();
   const auto showProgress = [&] {
     if (finished || dialog) return;
-    dialog = std::make_unique<QProgressDialog>(AText, QStringLiteral("Cancel"), 0, kProgressSteps, AForm);
+    dialog = std::make_unique<QProgressDialog>(LabelText(AText, job.State(), clock), QStringLiteral("Cancel"), 0,
+                                               kProgressSteps, AForm);
     dialog->setWindowTitle(AForm->windowTitle());
+    // Wide enough for the whole title beside the window manager's buttons, which a dialog sized to
+    // its label alone cut short.
+    const int titleWidth = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) * 3 / 2 + 160;
+    dialog->setMinimumWidth(std::max(dialog->sizeHint().width(), titleWidth));
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->setMinimumDuration(0);
@@ -114,8 +134,10 @@ void RunModalJob(QWidget* AForm, const QString& AText, const std::function<void(
       },
       [&] {
         const std::int64_t total = job.State().FTotal;
-        if (dialog && total > 0 && !job.Cancelled())
+        if (dialog && total > 0 && !job.Cancelled()) {
           dialog->setValue(static_cast<int>(job.State().FDone * kProgressSteps / total));
+          dialog->setLabelText(LabelText(AText, job.State(), clock));
+        }
       },
       [&](const std::exception_ptr& /*AFailure: none, the work catches its own*/) {
         finished = true;

@@ -280,6 +280,34 @@ class CliTest(unittest.TestCase):
                 self.assertEqual((proc.returncode, out, err), (0, expected, b""))
                 self.assertEqual(most, threads)
 
+    def test_jobs_beyond_the_work_or_the_processors_start_no_more_threads_than_either(self):
+        # Files on a slow disk (every read waits 30 ms), so that the threads are seen while they live.
+        env = dict(fault_environment(1 << 30), QUORVEL_FAULT_DELAY_MS="30")
+        cap = 4 * os.cpu_count()
+        two = []
+        for folder in ("a", "b"):
+            os.mkdir(os.path.join(self.here, folder))
+            two.append(self.write(os.path.join(folder, "faulty.bin"), b"abc"))
+        for i in range(cap + 8):
+            os.makedirs(os.path.join(self.here, "many", "%03d" % i))
+            self.write(os.path.join("many", "%03d" % i, "faulty.bin"), b"abc")
+        cases = [  # arguments, the threads at most (the main thread among them)
+            (["-j", "3000", *two], 1 + 2),
+            (["--jobs=99999999999999999999", *two], 1 + 2),
+            (["-j", "1000000", "-r", "many"], 1 + cap),
+        ]
+        for args, allowed in cases:
+            with self.subTest(args=args):
+                proc = subprocess.Popen([CLI, "-a", "sha256", "--format", "gnu", *args], cwd=self.here,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+                most = max_threads(proc)
+                out, err = proc.communicate(timeout=TIMEOUT)
+                self.assertEqual((proc.returncode, err), (0, b""))
+                self.assertEqual(len(out.splitlines()), 2 if "-r" not in args else cap + 8)
+                self.assertLessEqual(most, allowed)
+                self.assertGreater(most, 1)
+        self.assertIn(b"never more than 4 for each processor", run("--help")[1])
+
     def test_a_bad_number_of_jobs_is_a_usage_error_in_every_form(self):
         self.write("abc.txt", b"abc")
         try_help = b"Try 'quorvelhash-cli --help' for more information.\n"

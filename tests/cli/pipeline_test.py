@@ -164,6 +164,58 @@ class PipelineTest(unittest.TestCase):
                                 cwd=self.here, capture_output=True, timeout=TIMEOUT)
         self.assertEqual((reader.stdout, reader.stderr), (b"a: OK\n", b""))
 
+    def test_help_and_version_that_cannot_be_written_fail_as_coreutils(self):
+        window = os.path.join(os.path.dirname(CLI), "quorvelhash")
+        for program in [CLI] + ([window] if os.path.exists(window) else []):
+            for option in ("--help", "--version"):
+                with self.subTest(program=program, option=option):
+                    with open("/dev/full", "wb") as full:
+                        result = subprocess.run([program, option], stdout=full, stderr=subprocess.PIPE,
+                                                timeout=TIMEOUT)
+                    self.assertEqual((result.returncode, result.stderr), (1, b"%s: write error: No space left on device\n"
+                                                                         % os.path.basename(program).encode()))
+        with open("/dev/full", "wb") as full:
+            peer = subprocess.run(["sha256sum", "--help"], stdout=full, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual(peer.returncode, 1)
+        self.assertTrue(peer.stderr.startswith(b"sha256sum: write error"), peer.stderr)
+
+    def test_the_file_standard_output_writes_is_not_listed_by_the_walk(self):
+        self.write("a", b"abc")
+        self.write("sub/b", b"abc")
+        with open(os.path.join(self.here, "sub", "SHA256SUMS"), "wb") as out:
+            result = subprocess.run([CLI, "-a", "sha256", "--format", "gnu", "-r", "."], cwd=self.here, stdout=out,
+                                    stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        with open(os.path.join(self.here, "sub", "SHA256SUMS"), "rb") as written:
+            self.assertEqual(written.read(), b"%s  ./a\n%s  ./sub/b\n" % ((SHA256.encode(),) * 2))
+        # Named, it is hashed as coreutils hashes it: what it holds when it is read.
+        with open(os.path.join(self.here, "SUMS"), "wb") as out:
+            subprocess.run([CLI, "-a", "sha256", "--format", "gnu", "SUMS"], cwd=self.here, stdout=out, timeout=TIMEOUT)
+        self.assertEqual(run(["-c", "SUMS"], self.here), run(["-c", "SUMS"], self.here, prog="sha256sum"))
+
+    def test_a_fifo_waits_for_its_writer_as_sha256sum_does(self):
+        self.write("a", b"abc")
+        fifo = os.path.join(self.here, "fifo")
+        os.mkfifo(fifo)
+        cases = [  # arguments, what the writer writes
+            (["-c", "fifo"], b"%s  a\n" % SHA256.encode()),
+            (["fifo"], b"abc"),
+        ]
+        for args, data in cases:
+            results = []
+            for command in ([CLI, *args] if args[0] == "-c" else [CLI, "-a", "sha256", "--untagged", *args],
+                            ["sha256sum", *args]):
+                with self.subTest(command=command):
+                    proc = subprocess.Popen(command, cwd=self.here, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    time.sleep(0.3)  # the reader is there first, and waits
+                    self.assertIsNone(proc.poll())
+                    with open(fifo, "wb") as writer:
+                        writer.write(data)
+                    out, err = proc.communicate(timeout=TIMEOUT)
+                    results.append((proc.returncode, out, err.replace(b"sha256sum: ", b"quorvelhash-cli: ")))
+            self.assertEqual(results[0], results[1], args)
+            self.assertEqual(results[0][0], 0)
+
     # -- checking --------------------------------------------------------------------------------
 
     def test_checking_line_formats_and_options_as_coreutils(self):

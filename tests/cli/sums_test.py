@@ -12,6 +12,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import zlib
 
@@ -24,8 +25,9 @@ ABC = {  # the values of b"abc"
 }
 
 
-def run(*args, cwd=None, stdin=None, prefix=()):
-    result = subprocess.run([*prefix, CLI, *args], cwd=cwd, input=stdin, capture_output=True, timeout=TIMEOUT)
+def run(*args, cwd=None, stdin=None, prefix=(), env=None):
+    result = subprocess.run([*prefix, CLI, *args], cwd=cwd, input=stdin, capture_output=True, timeout=TIMEOUT,
+                            env=None if env is None else {**os.environ, **env})
     return result.returncode, result.stdout, result.stderr
 
 
@@ -174,6 +176,43 @@ class SumsTest(unittest.TestCase):
                 theirs = peer(tool, "-c", "escaped", cwd=self.here)
                 self.assertEqual(theirs[0], 0, theirs[2])
                 self.assertEqual(run("-c", "escaped", cwd=self.here), (0, theirs[1], b""))
+
+    def test_hostile_names_round_trip_in_every_format_and_the_peers_agree(self):
+        hostile = [b"x\nFile size: 5 bytes\nSHA-256: " + b"0" * 64 + b"\n\nFile name: y", b"new\nline", b"cr\rhere",
+                   b"back\\slash", b"lit\\nerally", b"\\", b"trail\\", b"tab\there", b" lead and trail ",
+                   b"File size: 5 bytes", b"SHA-256: " + b"0" * 64, b"caf\xe9 \x85\x9b", b"; semi", b"  # hash",
+                   b"File name: z"]
+        for i, name in enumerate(hostile):
+            self.write(name, b"abc" * (i + 1))
+        sfv_refused = {b"x\nFile size: 5 bytes\nSHA-256: " + b"0" * 64 + b"\n\nFile name: y": b"a line break",
+                       b"new\nline": b"a line break", b"cr\rhere": b"a line break", b"; semi": b"a comment",
+                       b"  # hash": b"a comment", b"File name: z": b"a listing's first line"}
+        _, gnu, _ = run("-a", "crc32", "--format", "gnu", "--", *hostile, cwd=self.here)
+        self.write("gnu", gnu)
+        code, all_ok, err = run("-c", "gnu", cwd=self.here)
+        ok_lines = [line + b"\n" for line in all_ok.split(b"\n")[:-1]]  # a name may hold a CR
+        self.assertEqual((code, err, len(ok_lines)), (0, b"", len(hostile)))
+        formats = [  # our arguments, the file's name, the peer that checks it too
+            (["-a", "sha256", "--format", "gnu"], "SHA256SUMS", ["sha256sum", "-c"]),
+            (["-a", "sha256", "--format", "bsd"], "BSD", ["cksum", "-c"]),
+            (["--format", "sfv"], "SUMS.sfv", None),
+            (["-a", "crc32"], "LISTING", None),
+        ]
+        for args, list_name, checker in formats:
+            with self.subTest(args):
+                code, out, err = run(*args, "--", *hostile, cwd=self.here)
+                refused = sfv_refused if "sfv" in args else {}
+                self.assertEqual(code, 1 if refused else 0)
+                self.assertEqual(err.count(b"in an SFV line: its name "), len(refused))
+                for name, reason in refused.items():
+                    self.assertIn(b"its name " + (b"holds " if reason == b"a line break" else b"would read as ") + reason,
+                                  err)
+                self.write(list_name, out)
+                code, checked, err = run("-c", list_name, cwd=self.here)
+                kept = [line for name, line in zip(hostile, ok_lines) if name not in refused]
+                self.assertEqual((code, checked, err), (0, b"".join(kept), b""))
+                if checker:
+                    self.assertEqual(peer(*checker, list_name, cwd=self.here), (0, checked, b""))
 
     def test_files_the_real_tools_write_check_here(self):
         names = self.files()
@@ -416,6 +455,57 @@ class SumsTest(unittest.TestCase):
                 self.write(listfile, b"%s  abc.txt\n" % digest)
                 self.assertEqual(run("-c", listfile, cwd=self.here), (0, report, b""))
                 os.unlink(os.path.join(self.here, listfile))
+    def clearsign(self, source, target, home_name="gnupg", detach=False):
+        """Signs SOURCE into TARGET as gpg --clearsign (or --detach-sign) does, with a key made for
+        it; gives its GNUPGHOME."""
+        home = os.path.join(self.here, home_name)
+        if not os.path.isdir(home):
+            os.mkdir(home, 0o700)
+        gpg = ["gpg", "--homedir", home, "--batch", "--passphrase", ""]
+        try:
+            if not os.path.exists(os.path.join(home, "pubring.kbx")):
+                subprocess.run([*gpg, "--quick-gen-key", "Test <test@example.org>", "ed25519", "sign", "never"],
+                               check=True, capture_output=True, timeout=TIMEOUT)
+            subprocess.run([*gpg, "--detach-sign" if detach else "--clearsign", "-o", os.path.join(self.here, target),
+                            os.path.join(self.here, source)], check=True, capture_output=True, timeout=TIMEOUT)
+        finally:
+            subprocess.run(["gpgconf", "--homedir", home, "--kill", "all"], check=False, capture_output=True)
+        return home
+
+    @staticmethod
+    def fingerprint(home):
+        listed = subprocess.run(["gpg", "--homedir", home, "--batch", "--with-colons", "--list-keys"],
+                                check=True, capture_output=True, timeout=TIMEOUT).stdout
+        subprocess.run(["gpgconf", "--homedir", home, "--kill", "all"], check=False, capture_output=True)
+        return next(line.split(b":")[9] for line in listed.splitlines() if line.startswith(b"fpr:"))
+
+    def test_lines_outside_a_signed_files_signed_text_are_not_checked_as_gpgv_does_not_return_them(self):
+        if shutil.which("gpg") is None or not os.path.exists("/usr/bin/gpgv"):
+            raise unittest.SkipTest("gpg or gpgv is not installed")
+        self.write("a", b"abc")
+        digest = hashlib.sha256(b"abc").hexdigest().encode()
+        self.write("inner", b"%s  a\n" % digest)
+        home = self.clearsign("inner", "signed")
+        with open(os.path.join(self.here, "signed"), "rb") as f:
+            signed = f.read()
+        evil = b"%s  evil.iso\n" % digest
+        self.write("SHA256SUMS", evil + b"junk\n" + signed + evil)
+        gpgv = subprocess.run(["/usr/bin/gpgv", "--keyring", os.path.join(home, "pubring.kbx"), "--output", "-",
+                               os.path.join(self.here, "SHA256SUMS")], capture_output=True, timeout=TIMEOUT)
+        self.assertEqual((gpgv.returncode, gpgv.stdout), (0, b"%s  a\n" % digest))
+        self.assertEqual(run("-c", "-w", "SHA256SUMS", cwd=self.here), (0, b"a: OK\n", err_lines(
+            b"SHA256SUMS: Signature: not verified (no key for %s)" % self.fingerprint(home),
+            b"WARNING: 3 lines outside the signed text were not checked")))
+        # An unsigned file's first lines wait for a header that does not come: its messages keep
+        # their order all the same, as sha256sum gives them.
+        self.write("SUMS", b"bad\n%s  gone\nbad2\n%s  a\n" % (digest, digest))
+        self.assertEqual(run("-c", "-w", "SUMS", cwd=self.here), (1, b"gone: FAILED open or read\na: OK\n", err_lines(
+            b"SUMS: 1: improperly formatted checksum line",
+            b'Cannot open file "%s/gone". No such file or directory.' % self.hereb,
+            b"SUMS: 3: improperly formatted checksum line",
+            b"WARNING: 2 lines are improperly formatted",
+            b"WARNING: 1 listed file could not be read")))
+
     def test_a_signed_file_checks_its_inner_lines_as_sha256sum_does_and_says_the_signature_was_not_verified(self):
         if shutil.which("gpg") is None:
             raise unittest.SkipTest("gpg is not installed")
@@ -424,27 +514,133 @@ class SumsTest(unittest.TestCase):
         digest = hashlib.sha256(b"abc").hexdigest().encode()
         inner = b"%s  a\n%s  b\n%s  gone\n-improper\n" % (digest, digest, digest)
         self.write("inner", inner)
-        home = os.path.join(self.here, "gnupg")
-        os.mkdir(home, 0o700)
-        gpg = ["gpg", "--homedir", home, "--batch", "--passphrase", ""]
-        try:
-            subprocess.run([*gpg, "--quick-gen-key", "Test <test@example.org>", "ed25519", "sign", "never"],
-                           check=True, capture_output=True, timeout=TIMEOUT)
-            subprocess.run([*gpg, "--clearsign", "-o", os.path.join(self.here, "SHA256SUMS"),
-                            os.path.join(self.here, "inner")], check=True, capture_output=True, timeout=TIMEOUT)
-        finally:
-            subprocess.run(["gpgconf", "--homedir", home, "--kill", "all"], check=False, capture_output=True)
+        home = self.clearsign("inner", "SHA256SUMS")
         with open(os.path.join(self.here, "SHA256SUMS"), "rb") as f:
             self.assertIn(b"\n- -improper\n", f.read())  # gpg escaped the dash
         code, out, _ = peer("sha256sum", "-c", "inner", cwd=self.here)
         self.assertEqual(run("-c", "SHA256SUMS", cwd=self.here), (code, out, err_lines(
             b'Cannot open file "%s/gone". No such file or directory.' % self.hereb,
-            b"WARNING: the OpenPGP signature of SHA256SUMS was not verified",
+            b"SHA256SUMS: Signature: not verified (no key for %s)" % self.fingerprint(home),
             b"WARNING: 1 line is improperly formatted",
             b"WARNING: 1 listed file could not be read",
             b"WARNING: 1 computed checksum did NOT match")))
         self.assertEqual(run("-c", "--status", "SHA256SUMS", cwd=self.here), (code, b"", err_lines(
             b'Cannot open file "%s/gone". No such file or directory.' % self.hereb)))
+
+    def test_signed_checksum_files_check_only_what_a_good_signature_covers(self):
+        tools = ["gpg", "signify-openbsd", "minisign"]
+        if any(shutil.which(tool) is None for tool in tools) or not os.path.exists("/usr/bin/gpgv"):
+            raise unittest.SkipTest("gpg, gpgv, signify-openbsd or minisign is not installed")
+        self.write("a", b"abc")
+        self.write("b", b"abd")
+        da, db = hashlib.sha256(b"abc").hexdigest().encode(), hashlib.sha256(b"abd").hexdigest().encode()
+        inner = b"%s  a\n%s  b\n" % (da, db)
+        self.write("inner", inner)
+        home = self.clearsign("inner", "clear")
+        self.write("junky", b"%s  a\njunk\n%s  b\n" % (da, db))  # its line 2 is improperly formatted
+        self.clearsign("junky", "junky-clear")
+        self.clearsign("inner", "detached", detach=True)
+        other = self.clearsign("inner", "other-clear", home_name="other")
+        keyring, fpr = os.path.join(home, "pubring.kbx"), self.fingerprint(home)
+        at = lambda name: os.path.join(self.here, name)
+        subprocess.run(["signify-openbsd", "-G", "-n", "-p", at("s.pub"), "-s", at("s.sec")], check=True)
+        subprocess.run(["signify-openbsd", "-S", "-e", "-s", at("s.sec"), "-m", at("inner"), "-x", at("embedded")],
+                       check=True)
+        subprocess.run(["minisign", "-G", "-W", "-p", at("m.pub"), "-s", at("m.sec")], check=True,
+                       capture_output=True)
+        subprocess.run(["minisign", "-S", "-s", at("m.sec"), "-m", at("inner"), "-x", at("m.minisig")], check=True,
+                       capture_output=True)
+        subprocess.run(["signify-openbsd", "-S", "-e", "-s", at("s.sec"), "-m", at("junky"), "-x",
+                        at("junky-embedded")], check=True)
+        with open(at("clear"), "rb") as f:
+            clear = f.read()
+        with open(at("embedded"), "rb") as f:
+            embedded = f.read()
+        read = lambda name: open(at(name), "rb").read()
+        good = b"SUMS: Signature: good, by Test <test@example.org> (%s)" % fpr
+        both = b"a: OK\nb: OK\n"
+        none_checked = b"SUMS: no file was checked"
+        required = b"SUMS: no file was checked: a good signature is required"
+        missing = {"QUORVELHASH_TEST_GPGV": at("no-gpgv")}
+        k = ("--keyring", keyring)
+        # name, the files (SUMS and beside it), options, environment, exit status, standard output,
+        # standard error (a line ending in "..." is its beginning)
+        cases = [
+            ("good, clearsigned", {"SUMS": clear}, k, None, 0, both, [good]),
+            ("good, clearsigned, from standard input", {"SUMS": clear}, (*k, "-"), None, 0, both,
+             [good.replace(b"SUMS", b"'standard input'", 1)]),
+            ("a digest changed inside the signed text", {"SUMS": clear.replace(db, da)}, k, None, 1, b"",
+             [b"SUMS: Signature: BAD", none_checked]),
+            ("a line added after the signature", {"SUMS": clear + b"%s  evil.iso\n" % da}, k, None, 0, both,
+             [good, b"WARNING: 1 line outside the signed text was not checked"]),
+            ("a line added before the header", {"SUMS": b"%s  evil.iso\n" % da + clear}, k, None, 0, both,
+             [good, b"WARNING: 1 line outside the signed text was not checked"]),
+            ("-w names a line of the file, not of the signed text", {"SUMS": read("junky-clear")}, ("-w", *k), None,
+             0, both, [b"SUMS: 5: improperly formatted checksum line", good,
+                       b"WARNING: 1 line is improperly formatted"]),
+            ("the same, signify's embedded", {"SHA256.sig": read("junky-embedded")}, ("-w", "--key", at("s.pub")),
+             None, 0, both, [b"SHA256.sig: 4: improperly formatted checksum line",
+                             b"SHA256.sig: Signature: good, by the key in %s (..." % os.fsencode(at("s.pub")),
+                             b"WARNING: 1 line is improperly formatted"]),
+            ("detached .gpg beside", {"SUMS": inner, "SUMS.gpg": read("detached")}, k, None, 0, both, [good]),
+            ("detached, given with --signature", {"SUMS": inner}, (*k, "--signature", at("detached")), None, 0,
+             both, [good]),
+            ("detached, of another file", {"SUMS": inner + b"%s  a\n" % da, "SUMS.gpg": read("detached")}, k, None,
+             1, b"", [b"SUMS: Signature: BAD", none_checked]),
+            ("the fingerprint of another key pinned", {"SUMS": clear}, (*k, "--fingerprint", "00" * 20), None, 1,
+             b"", [b"SUMS: Signature: BAD...", none_checked]),
+            ("a key that is not in the keyring", {"SUMS": read("other-clear")}, k, None, 0, both,
+             [b"SUMS: Signature: not verified (no key for %s)" % self.fingerprint(other)]),
+            ("the same, a signature required", {"SUMS": read("other-clear")}, (*k, "--require-signature"), None, 1,
+             b"", [b"SUMS: Signature: not verified (no key for %s)" % self.fingerprint(other), required]),
+            ("signify's embedded SHA256.sig", {"SHA256.sig": embedded}, ("--key", at("s.pub")), None, 0, both,
+             [b"SHA256.sig: Signature: good, by the key in %s (..." % os.fsencode(at("s.pub"))]),
+            ("signify's, a digest changed", {"SHA256.sig": embedded.replace(db, da)}, ("--key", at("s.pub")), None,
+             1, b"", [b"SHA256.sig: Signature: BAD...", b"SHA256.sig: no file was checked"]),
+            ("minisign beside", {"SUMS": inner, "SUMS.minisig": read("m.minisig")}, ("--key", at("m.pub")), None, 0,
+             both, [b"SUMS: Signature: good, by the key in %s (..." % os.fsencode(at("m.pub"))]),
+            ("minisign, another key", {"SUMS": inner, "SUMS.minisig": read("m.minisig")}, ("--key", at("s.pub")),
+             None, 0, both, [b"SUMS: Signature: not verified (..."]),
+            ("no signature, nothing asked", {"SUMS": inner}, (), None, 0, both, []),
+            ("no signature, one asked for", {"SUMS": inner}, k, None, 0, both, [b"SUMS: Signature: none"]),
+            ("no signature, one required", {"SUMS": inner}, ("--require-signature",), None, 1, b"",
+             [b"SUMS: Signature: none", required]),
+            ("gpgv missing", {"SUMS": clear}, k, missing, 0, both,
+             [b"SUMS: Signature: not verified (no gpgv at %s, the Debian package gpgv)" % os.fsencode(at("no-gpgv"))]),
+            ("gpgv missing, a signature required", {"SUMS": clear}, (*k, "--require-signature"), missing, 1, b"",
+             [b"SUMS: Signature: not verified (no gpgv at ...", required]),
+        ]
+        for name, files, options, env, code, out, err in cases:
+            with self.subTest(name):
+                for listed, data in files.items():
+                    self.write(listed, data)
+                listed = next(iter(files))
+                args = ("-c", *options) if "-" in options else ("-c", *options, listed)
+                got_code, got_out, got_err = run(*args, cwd=self.here, env=env, stdin=files[listed])
+                self.assertEqual((got_code, got_out), (code, out), got_err)
+                lines = got_err.splitlines()
+                self.assertEqual(len(lines), len(err), got_err)
+                for line, expected in zip(lines, err):
+                    expected = b"quorvelhash-cli: " + expected
+                    if expected.endswith(b"..."):
+                        self.assertTrue(line.startswith(expected[:-3]), (line, expected))
+                    else:
+                        self.assertEqual(line, expected)
+                if "-w" not in options:  # --status: the verdict alone, silent
+                    self.assertEqual(run(*args, "--status", cwd=self.here, env=env, stdin=files[listed]),
+                                     (code, b"", b""))
+                for listed in files:
+                    os.unlink(at(listed))
+        # A FIFO named as the checksum file: read once, whole, its signature checked all the same.
+        os.mkfifo(at("fifo"))
+
+        def feed():
+            with open(at("fifo"), "wb") as f:
+                f.write(clear)
+        writer = threading.Thread(target=feed)
+        writer.start()
+        self.assertEqual(run("-c", *k, "fifo", cwd=self.here), (0, both, err_lines(good.replace(b"SUMS", b"fifo", 1))))
+        writer.join()
 
     def test_a_sidecar_checks_the_file_beside_it_with_the_algorithm_its_extension_names(self):
         self.write("dl/abc.iso", b"abc")
@@ -585,13 +781,19 @@ class SumsTest(unittest.TestCase):
             ("lengths", 1, b"", err_lines(b"lengths: no properly formatted checksum lines found")),
             ("self.md5", 1, b"self.md5: FAILED\n", err_lines(b"WARNING: 1 computed checksum did NOT match")),
             ("folder", 1, b"", err_lines(b'Cannot open file "%s/folder". Is a directory.' % here)),
-            ("fifo", 1, b"", err_lines(b"fifo: no properly formatted checksum lines found")),  # no writer: empty
+            ("fifo", 1, b"", err_lines(b"fifo: no properly formatted checksum lines found")),  # a writer of nothing
             ("/dev/zero", 1, b"", err_lines(b'Cannot open file "/dev/zero". Is a character device, not a regular file.')),
             ("nowhere", 1, b"", err_lines(b'Cannot open file "%s/nowhere". No such file or directory.' % here)),
         ]
         for listfile, code, out, err in cases:
             with self.subTest(listfile):
+                # A FIFO is waited for, as sha256sum -c waits: its writer comes, and goes at once.
+                writer = threading.Thread(target=lambda: open(os.path.join(self.here, "fifo"), "wb").close())
+                if listfile == "fifo":
+                    writer.start()
                 self.assertEqual(run("-c", listfile, cwd=self.here), (code, out, err))
+                if listfile == "fifo":
+                    writer.join()
 
     def test_a_gibibyte_line_without_a_break_is_one_bad_line_in_flat_memory(self):
         path = os.path.join(self.here, "huge")
@@ -626,7 +828,9 @@ class SumsTest(unittest.TestCase):
                      ["--format", "sfv", "-a", "md5", "abc"], ["--format", "xml", "abc"],
                      ["-c", "--format", "bsd"], ["-c", "-a", "md5,sha1"], ["--strict", "abc"],
                      ["--quiet", "abc"], ["-c", "--expect", ABC["md5"]], ["--expect"],
-                     ["--fo", "gnu", "abc"], ["--s", "abc"], ["-j", "0", "abc"]):
+                     ["--fo", "gnu", "abc"], ["--s", "abc"], ["-j", "0", "abc"], ["--key", "k.pub", "abc"],
+                     ["--require-signature", "abc"], ["-c", "--signature", "s.sig", "abc", "abc"],
+                     ["-c", "--fingerprint", "12345", "abc"]):
             with self.subTest(args):
                 code, out, err = run(*args, cwd=self.here)
                 self.assertEqual((code, out), (2, b""))

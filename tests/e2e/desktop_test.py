@@ -76,7 +76,8 @@ class Window:
 
     def compare_with_clipboard(self, text: bytes) -> bytes:
         """Puts text on the clipboard, picks "Compare with Clipboard" from the memo's context menu
-        (the last item) and returns the message box's title and text; the box is closed."""
+        (the last but one item, above "Compare with File…") and returns the message box's title and
+        text; the box is closed."""
         set_clipboard(text)
         scale = self.scale()
         xdotool("mousemove", "--window", str(self.form), str(round(MEMO[0] * scale)), str(round(MEMO[1] * scale)),
@@ -85,7 +86,7 @@ class Window:
                                                 "--classname", ".").split() if int(w) != self.form])
         if not menu:
             return b"no context menu"
-        xdotool("key", "--delay", "50", "Up", "Return")
+        xdotool("key", "--delay", "50", "Up", "Up", "Return")
         return self.error_box()
 
     def copy_selection(self) -> bytes:

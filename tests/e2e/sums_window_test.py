@@ -20,6 +20,7 @@ Usage: xvfb-run -a sums_window_test.py PATH/TO/quorvelhash PATH/TO/libquorvel_re
 import hashlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -202,6 +203,49 @@ def create_cases(check, program, here):
     return skipped
 
 
+def signal_cases(check, program, here):
+    """A Create stopped by a signal leaves the folder as it was, the old file intact: on /tmp, whose
+    file system has unnamed files, even after SIGKILL; on bindfs (FUSE, where it can be mounted),
+    which has none, the named temporary file is removed by SIGINT, SIGTERM and SIGHUP."""
+    places = [(os.path.join(here, "signals"), [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL])]
+    mount, backing = os.path.join(here, "bindfs"), os.path.join(here, "bindfs-backing")
+    os.mkdir(mount)
+    os.mkdir(backing)
+    if os.geteuid() == 0 and shutil.which("bindfs") and os.path.exists("/dev/fuse") and subprocess.run(
+            ["bindfs", backing, mount]).returncode == 0:
+        places.append((mount, [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]))
+    try:
+        for folder, signals in places:
+            os.makedirs(folder, exist_ok=True)
+            for i in range(2):
+                with open(os.path.join(folder, "part%d.bin" % i), "wb") as f:
+                    f.truncate(256 << 20)
+            with open(os.path.join(folder, "MD2SUMS"), "wb") as f:
+                f.write(b"old\n")
+            before = sorted(os.listdir(folder))
+            for number in signals:
+                app = subprocess.Popen([program, "--create", folder])
+                try:
+                    xdotool("windowfocus", "--sync", window(CREATE_TITLE))
+                    choose("G", "MD2")
+                    xdotool("key", "Return")
+                    xdotool("windowfocus", "--sync", window(REPLACE_TITLE))
+                    xdotool("key", "alt+y")
+                    wait_for("the run to read", lambda: bytes_read(app.pid) > 8 << 20)
+                    app.send_signal(number)
+                    check("%s ends the program" % number.name, app.wait(timeout=TIMEOUT), -number)
+                finally:
+                    if app.poll() is None:
+                        app.kill()
+                        app.wait()
+                check("%s during Create in %s leaves no file, not even a temporary one" % (number.name, folder),
+                      sorted(os.listdir(folder)), before)
+                with open(os.path.join(folder, "MD2SUMS"), "rb") as f:
+                    check("%s leaves the old file as it was" % number.name, f.read(), b"old\n")
+    finally:
+        subprocess.run(["umount", "-l", mount], capture_output=True)
+
+
 def check_cases(check, program, cli, fault_library, here):
     folder = os.path.join(here, "check")
     make_files(folder, {"ok.txt": b"abc", "bad.txt": b"changed", "faulty.bin": b"x" * 4096})
@@ -374,6 +418,7 @@ def main(program, fault_library):
         check_cases(check, program, cli, fault_library, here)
         stream_cases(check, program, here)
         sidecar_cases(check, program, here)
+        signal_cases(check, program, here)
     return check.result(("missing " + ", ".join(sorted(set(skipped)))) if skipped else None)
 
 

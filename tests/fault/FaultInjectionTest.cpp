@@ -31,6 +31,15 @@ private:
 
 constexpr std::int64_t kFaultAt = 300000;  // QUORVEL_FAULT_AFTER in the test's environment
 
+// Every file of this binary past 64 KiB is one the stream would map: the faulty one cannot be
+// mapped (the preloaded library refuses), so each test below also shows that the stream falls back
+// to reading it, and meets the fault there.
+class TMapSmallFiles : public ::testing::Environment {
+public:
+  void SetUp() override { TFileStream::SetMapping({64 * 1024, 128 * 1024}); }
+};
+[[maybe_unused]] ::testing::Environment* const kMapSmallFiles = ::testing::AddGlobalTestEnvironment(new TMapSmallFiles);
+
 }  // namespace
 
 // A row added to the algorithm table needs its row in CheckedAlgorithms().
@@ -63,6 +72,20 @@ TEST(FaultInjection, EveryAlgorithmOnEveryPathReportsTheReadErrorWhetherReadingO
       }
     }
   }
+}
+
+// The same file without the fault is mapped; with it, the stream reads it instead.
+TEST(FaultInjection, AFaultyFileIsReadWhereAHealthyOneIsMapped) {
+  TTempDir dir;
+  const TBytes data = RandomBytes(1 << 20, 1);
+  TFileStream healthy(UTF8ToString(dir.Write("healthy.bin", data)));
+  healthy.SetPosition(kFaultAt);
+  EXPECT_EQ(healthy.Lend(100).size(), 100U);
+  EXPECT_TRUE(healthy.IsMapped());
+  TFileStream faulty(UTF8ToString(dir.Write("faulty.bin", data)));
+  EXPECT_TRUE(faulty.IsMapped());  // until the first read tries
+  EXPECT_FALSE(faulty.Lend(100).empty());
+  EXPECT_FALSE(faulty.IsMapped());
 }
 
 // A range that ends at the fault hashes as the independent result of those bytes; one byte more

@@ -7,9 +7,11 @@
 // delivers its bytes before offset N as usual; a read that reaches offset N fails with EIO
 // (QUORVEL_FAULT_ERRNO overrides the error number). QUORVEL_FAULT_DELAY_MS=M makes every read of
 // such a descriptor first wait M milliseconds: a slow disk, on which passes that run at once are
-// seen running at once.
+// seen running at once. Such a descriptor cannot be mapped (mmap fails with ENODEV, as on a file
+// system that cannot map), so a program that maps large files reads this one, and meets the fault.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -178,6 +180,24 @@ ssize_t pread(int AFd, void* ABuffer, std::size_t ACount, off_t AOffset) {
 
 ssize_t pread64(int AFd, void* ABuffer, std::size_t ACount, off_t AOffset) {
   return ForwardPread("pread64", AFd, ABuffer, ACount, AOffset);
+}
+
+void* mmap(void* AAddress, std::size_t ALength, int AProtection, int AFlags, int AFd, off_t AOffset) {
+  if ((AFlags & MAP_ANONYMOUS) == 0 && IsFaulty(AFd)) {
+    errno = ENODEV;
+    return MAP_FAILED;
+  }
+  return Next<void*(void*, std::size_t, int, int, int, off_t)>("mmap")(AAddress, ALength, AProtection, AFlags, AFd,
+                                                                       AOffset);
+}
+
+void* mmap64(void* AAddress, std::size_t ALength, int AProtection, int AFlags, int AFd, off_t AOffset) {
+  if ((AFlags & MAP_ANONYMOUS) == 0 && IsFaulty(AFd)) {
+    errno = ENODEV;
+    return MAP_FAILED;
+  }
+  return Next<void*(void*, std::size_t, int, int, int, off_t)>("mmap64")(AAddress, ALength, AProtection, AFlags, AFd,
+                                                                         AOffset);
 }
 
 ssize_t read(int AFd, void* ABuffer, std::size_t ACount) {

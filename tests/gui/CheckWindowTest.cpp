@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -136,10 +139,54 @@ private slots:
     const auto window = Checked({signed_});
     QCOMPARE(window->ErrorMessages(), QStringList());
     QCOMPARE(window->Messages().size(), 1);
-    QVERIFY(window->Messages().constFirst().contains(QStringLiteral("signature of")));
-    QVERIFY(window->Messages().constFirst().contains(QStringLiteral("was not verified")));
+    // Its signature was checked: the verdict in place of the warning (it is no signature gpgv reads).
+    QVERIFY(window->Messages().constFirst().contains(QStringLiteral("SIGNED: Signature: not verified")));
+    QCOMPARE(window->Banner(), TSignatureBanner::NotVerified);
     QVERIFY(window->teMessages->isVisibleTo(window.get()));
     QCOMPARE(window->lSummary->text(), QStringLiteral("1 OK"));
+  }
+
+  // The banner above the table through its states, with a checksum file signed by the real minisign:
+  // amber without the key, green once Use Key File gives it, red when a digest was changed.
+  void theSignatureBannerShowsTheVerdictAndAKeyFileChecksAgain() {
+    const QString minisign = QStringLiteral("/usr/bin/minisign");
+    if (!QFile::exists(minisign)) QSKIP("minisign is not installed");
+    WriteFile("ok.txt", "abc");
+    const QString sums = WriteFile("SUMS", kAbcSha256 + "  ok.txt\n");
+    const QString pub = FDir->filePath(QStringLiteral("m.pub"));
+    const QString sec = FDir->filePath(QStringLiteral("m.sec"));
+    QCOMPARE(QProcess::execute(minisign, {"-G", "-W", "-p", pub, "-s", sec}), 0);
+    QCOMPARE(QProcess::execute(minisign, {"-S", "-s", sec, "-m", sums, "-x", sums + ".minisig"}), 0);
+
+    const auto window = Checked({sums});
+    QCOMPARE(window->Banner(), TSignatureBanner::NotVerified);
+    QVERIFY(window->lSignature->isVisibleTo(window.get()));
+    QVERIFY(window->buUseKeyFile->isVisibleTo(window.get()));
+    QVERIFY(window->lSignature->text().contains(QStringLiteral("Signature: not verified")));
+    QCOMPARE(Rows(*window, TRowResult::Ok), 1);  // checked as unsigned
+
+    QSignalSpy finished(window.get(), &TCheckWindow::Finished);
+    window->UseKeyFile(pub);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window->Banner(), TSignatureBanner::Good);
+    QVERIFY(window->lSignature->text().contains(QStringLiteral("Signature: good, by the key in ") + pub));
+    QCOMPARE(window->ErrorMessages(), QStringList());
+    QCOMPARE(Rows(*window, TRowResult::Ok), 1);
+
+    WriteFile("SUMS", kAbcMd4 + "  ok.txt\n");  // the signature is of the other digest
+    window->Start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window->Banner(), TSignatureBanner::Bad);
+    QVERIFY(window->lSignature->text().contains(QStringLiteral("Signature: BAD")));
+    QCOMPARE(window->Model()->rowCount(), 0);  // no file of it is checked
+    QVERIFY(window->ErrorMessages().join('\n').contains(QStringLiteral("Signature: BAD")));
+
+    QFile::remove(sums + ".minisig");  // unsigned: no banner at all
+    window->Start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window->Banner(), TSignatureBanner::Hidden);
+    QVERIFY(!window->lSignature->isVisibleTo(window.get()));
+    QCOMPARE(window->Messages(), QStringList());
   }
 
   // A downloaded checksum file that names /etc/shadow or ../../etc/passwd: each such row is marked
@@ -220,6 +267,71 @@ private slots:
     QVERIFY(window->ResultsText().contains(QStringLiteral("ok.txt: OK (MD4)\r\n")));
     QCOMPARE(window->ErrorMessages().size(), 2);  // the missing list and the one without lines
     QVERIFY(window->lSummary->text().startsWith(QStringLiteral("2 checksum files could not be read")));
+  }
+
+  // "Only problems" set, Copy Results copies the rows shown, as --quiet prints them; a sorted
+  // table copies in its order.
+  void copyResultsCopiesWhatIsShown() {
+    WriteFile("ok.txt", "abc");
+    WriteFile("bad.txt", "changed");
+    const QString sums = WriteFile("SHA256SUMS", kAbcSha256 + "  ok.txt\n" + kAbcSha256 + "  bad.txt\n" + kAbcSha256 +
+                                                     "  gone.txt\n" + kAbcSha256 + "  ok.txt\n");
+    const auto window = Checked({sums});
+    const QString all = window->ResultsText();
+    QVERIFY(all.startsWith(QStringLiteral("ok.txt: OK\r\nbad.txt: FAILED\r\n")));
+    window->cbOnlyProblems->setChecked(true);
+    QStringList quiet = all.split(QStringLiteral("\r\n"));
+    quiet.removeAll(QStringLiteral("ok.txt: OK"));
+    QCOMPARE(window->ResultsText(), quiet.join(QStringLiteral("\r\n")));
+    QVERIFY(window->ResultsText().startsWith(QStringLiteral("bad.txt: FAILED\r\ngone.txt: FAILED open or read\r\n")));
+    window->tvResults->sortByColumn(TCheckResultsModel::colName, Qt::AscendingOrder);
+    QVERIFY(window->ResultsText().startsWith(QStringLiteral("bad.txt: FAILED\r\ngone.txt: FAILED open or read\r\n")));
+    window->tvResults->sortByColumn(TCheckResultsModel::colName, Qt::DescendingOrder);
+    QVERIFY(window->ResultsText().startsWith(QStringLiteral("gone.txt: FAILED open or read\r\nbad.txt: FAILED\r\n")));
+    window->cbOnlyProblems->setChecked(false);
+    window->tvResults->sortByColumn(-1, Qt::AscendingOrder);
+    QCOMPARE(window->ResultsText(), all);
+  }
+
+  // Every result has its mark; a cancelled check shows a row for each entry it did not check, as
+  // many as the summary counts.
+  void everyRowHasItsMarkAndACancelledCheckShowsWhatItDidNotCheck() {
+    WriteFile("ok.txt", "abc");
+    WriteFile("bad.txt", "changed");
+    const QString sums =
+        WriteFile("SHA256SUMS", kAbcSha256 + "  ok.txt\n" + kAbcSha256 + "  bad.txt\n" + kAbcSha256 + "  gone.txt\n");
+    const auto checked = Checked({sums});
+    for (int row = 0; row < 3; ++row) {
+      const QModelIndex result = checked->Model()->index(row, TCheckResultsModel::colResult);
+      QVERIFY2(!checked->Model()->data(result, Qt::DecorationRole).value<QIcon>().isNull(),
+               qPrintable(checked->Model()->data(result, Qt::DisplayRole).toString()));
+    }
+    QCOMPARE(Rows(*checked, TRowResult::Missing), 1);
+
+    const QString big = WriteFile("big.bin", {});
+    QVERIFY(QFile::resize(big, qint64{1} << 30));
+    QByteArray lines = "MD2 (big.bin) = " + QByteArray(32, '0') + "\n";
+    for (int i = 0; i < 5; ++i) lines += "MD2 (big.bin) = " + QByteArray(32, '1') + "\n";
+    const QString md2 = WriteFile("MD2SUMS", lines);
+    TCheckWindow window({md2});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    QSignalSpy finished(&window, &TCheckWindow::Finished);
+    window.show();
+    window.Start();
+    QTest::qWait(300);
+    QVERIFY(window.Running());
+    window.buCancel->click();
+    QVERIFY(finished.wait(30000));
+    const int notChecked = Rows(window, TRowResult::NotChecked);
+    QVERIFY(notChecked > 0);
+    QCOMPARE(window.Model()->rowCount(), 6);
+    QVERIFY2(window.lSummary->text().contains(QStringLiteral("%1 not checked").arg(notChecked)),
+             qPrintable(window.lSummary->text()));
+    const QModelIndex last = window.Model()->index(5, TCheckResultsModel::colResult);
+    QCOMPARE(window.Model()->data(last, Qt::DisplayRole).toString(), QStringLiteral("not checked (cancelled)"));
+    QVERIFY(!window.Model()->data(last, Qt::DecorationRole).value<QIcon>().isNull());
+    window.cbOnlyProblems->setChecked(true);
+    QCOMPARE(window.tvResults->model()->rowCount(), 6 - Rows(window, TRowResult::Ok));
   }
 };
 

@@ -1,6 +1,8 @@
 // The Create Checksum File dialog driven in process, offscreen: where it writes and what it asks.
 #include <sys/stat.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -14,8 +16,10 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "main/CreateDialog.h"
+#include "report/AlgorithmLookup.h"
 
 class TCreateDialogTest : public QObject {
   Q_OBJECT
@@ -134,6 +138,21 @@ private slots:
 
   // A path of thousands of bytes in an error leaves the dialog on the screen; the whole message
   // stays in the tooltip.
+  // Every algorithm whose values a checksum file holds is offered, and SHA-256 is chosen; cksum's
+  // own (crc, sysv, bsd), which write no checksum-file line, are not.
+  void theAlgorithmsOfferedAreThoseOfChecksumFiles() {
+    std::vector<std::size_t> offered;
+    for (int i = 0; i < FDialog->cbAlgorithm->count(); ++i)
+      offered.push_back(FDialog->cbAlgorithm->itemData(i).toULongLong());
+    std::vector<std::size_t> hex;
+    for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+      if (HasHexValues(ReportAlgorithms()[slot])) hex.push_back(slot);
+    }
+    QVERIFY(hex.size() < kAlgorithmCount);
+    QCOMPARE(offered, hex);
+    QCOMPARE(FDialog->cbAlgorithm->currentData().toULongLong(), *SlotForTag("SHA256"));
+  }
+
   void aLongPathInAnErrorKeepsTheDialogOnTheScreen() {
     const QString destination = FDir->filePath("missing/") + QString(6000, u'x') + QStringLiteral("/SHA256SUMS");
     const int before = FDialog->width();
@@ -148,6 +167,51 @@ private slots:
     QVERIFY2(FDialog->minimumSizeHint().width() < screen,
              qPrintable(QString::number(FDialog->minimumSizeHint().width())));
     QCOMPARE(FDialog->width(), before);
+  }
+
+  // An entry leaves by the Remove button, the Delete key and the list's context menu, several at
+  // once; the file written lists only what stayed, and the default name follows.
+  void entriesAreRemovedByTheButtonTheDeleteKeyAndTheContextMenu() {
+    WriteFile("b.txt", "b");
+    WriteFile("c.txt", "c");
+    WriteFile("d.txt", "d");
+    WriteFile("e.txt", "e");
+    QListWidget* list = FDialog->lbPaths;
+    list->addItems(
+        {FDir->filePath("b.txt"), FDir->filePath("c.txt"), FDir->filePath("d.txt"), FDir->filePath("e.txt")});
+    QVERIFY(!FDialog->buRemove->isEnabled());
+    const auto texts = [list] {
+      QStringList items;
+      for (int i = 0; i < list->count(); ++i) items << QFileInfo(list->item(i)->text()).fileName();
+      return items;
+    };
+    list->setCurrentRow(0);  // the folder "files"
+    QVERIFY(FDialog->buRemove->isEnabled());
+    QTest::mouseClick(FDialog->buRemove, Qt::LeftButton);
+    QCOMPARE(texts(), QStringList({"b.txt", "c.txt", "d.txt", "e.txt"}));
+
+    FDialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FDialog.get()));
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(texts(), QStringList({"b.txt", "d.txt", "e.txt"}));
+
+    QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(list->actions().size(), 1);
+    QAction* remove = list->actions().constFirst();
+    QCOMPARE(remove->text(), QStringLiteral("Remove"));
+    list->clearSelection();
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    remove->trigger();
+    QCOMPARE(texts(), QStringList({"d.txt"}));
+    QVERIFY(!FDialog->buRemove->isEnabled());
+    QCOMPARE(FDialog->eDestination->text(), FDir->filePath("SHA256SUMS"));  // no longer in the folder removed
+
+    const QString sums = FDir->filePath("SHA256SUMS");
+    QCOMPARE(Create(sums), std::optional<bool>(true));
+    QCOMPARE(Read(sums), QByteArray("18ac3e7343f016890c510e93f935261169d9e3f565436429830faf0934f4f8e4  d.txt\n"));
   }
 };
 

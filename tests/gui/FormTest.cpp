@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <memory>
 
+#include "main/CheckWindow.h"
 #include "main/main.h"
 #include "vcl/Buttons.h"
 #include "vcl/Clipbrd.h"
@@ -330,6 +332,34 @@ private slots:
     QVERIFY(FForm->isVisible());
   }
 
+  void theProgressDialogShowsTheTimeLeftUnderAWholeTitle() {
+    // MD2 takes seconds over 48 MiB: the estimate appears after a second, weighed by each pass's cost.
+    const QString path = SparseFile("big.bin", qint64{48} << 20);
+    FForm->eFileName->setText(path);
+    QString estimate;
+    int percentAtEstimate = -1;
+    bool wholeTitle = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+      auto* dialog = FForm->findChild<QProgressDialog*>();
+      if (dialog == nullptr || !dialog->isVisible() || !estimate.isEmpty()) return;
+      wholeTitle = dialog->width() > dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 100;
+      if (!dialog->labelText().contains(QStringLiteral("About "))) return;
+      estimate = dialog->labelText();
+      percentAtEstimate = dialog->value() * 100 / dialog->maximum();
+      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    driver.start(50);
+    Click(FForm->buHash);
+    driver.stop();
+    QVERIFY(wholeTitle);
+    QVERIFY2(estimate.contains(QRegularExpression(QStringLiteral("\\nAbout \\d+ (s|min \\d+ s) left$"))),
+             qPrintable(estimate));
+    QVERIFY(estimate.startsWith(QStringLiteral("Hashing \"") + path));
+    QVERIFY(percentAtEstimate > 0);
+    QVERIFY(FErrors.isEmpty());
+  }
+
   void closingTheWindowWhileHashingCancelsAndThenCloses() {
     const QString path = SparseFile("big.bin", qint64{64} << 20);
     FForm->eFileName->setText(path);
@@ -356,6 +386,40 @@ private slots:
     QVERIFY(FForm->Memo1->toPlainText().isEmpty());
   }
 
+  // Checksum files dropped open the Check window, one for each, as --check does; the other file
+  // goes into the edit.
+  void droppingChecksumFilesOpensACheckWindowForEach() {
+    const QString data = WriteFile("abc.txt", "abc");
+    const QByteArray line = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc.txt\n";
+    const QString sums = WriteFile("SHA256SUMS", line);
+    const QString sidecar = WriteFile("abc.txt.sha256", line);
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(sums), QUrl::fromLocalFile(data), QUrl::fromLocalFile(sidecar)});
+    QWidget* target = FForm->Memo1->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    delete mime;
+    QList<TCheckWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<TCheckWindow*>(widget)) windows << window;
+    QCOMPARE(windows.size(), 2);
+    QStringList titles;
+    for (TCheckWindow* window : windows) {
+      QTRY_VERIFY(!window->Running());
+      QCOMPARE(window->Model()->rowCount(), 1);
+      QCOMPARE(window->Model()->Result(0), TRowResult::Ok);
+      titles << window->windowTitle();
+      window->close();  // deletes itself
+    }
+    titles.sort();
+    QCOMPARE(titles, QStringList({QStringLiteral("Check Checksums — SHA256SUMS"),
+                                  QStringLiteral("Check Checksums — abc.txt.sha256")}));
+    QCOMPARE(FForm->eFileName->text(), data);
+    QVERIFY(FForm->Memo1->toPlainText().isEmpty());
+  }
+
   void theTitleIsTheExecutableNameCutAtItsFirstPeriod() {
     QCOMPARE(TitleFromExecutable("/usr/bin/quorvelhash"), QStringLiteral("quorvelhash"));
     QCOMPARE(TitleFromExecutable("C:/Tools/QuorvelHash.EXE"), QStringLiteral("Quorvelhash"));
@@ -365,6 +429,7 @@ private slots:
 
 int RunCheckWindowTests(int argc, char** argv);
 int RunCreateDialogTests(int argc, char** argv);
+int RunExportWindowTests(int argc, char** argv);
 int RunFilesWindowTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
@@ -374,6 +439,7 @@ int main(int argc, char** argv) {
   int failed = QTest::qExec(&test, argc, argv);
   failed += RunCheckWindowTests(argc, argv);
   failed += RunCreateDialogTests(argc, argv);
+  failed += RunExportWindowTests(argc, argv);
   failed += RunFilesWindowTests(argc, argv);
   return failed;
 }

@@ -4,7 +4,8 @@
 // Fields, separated by tabs: the -a name, the name in messages (the listing's label without its
 // colon), the BSD tag written, the further tags read (blank-separated), the hex digits of a value,
 // the try order among digests of that length, the checksum-file extensions (blank-separated), and
-// 1 for the rows of the window's listing, else 0.
+// 1 for the rows of the window's listing, else 0; 1 for values in hex, 0 for cksum's own decimal
+// forms (never read back from a checksum file).
 #include <cstdio>
 #include <string>
 
@@ -25,7 +26,7 @@ int main() {
     const std::string line = std::string(row.FName) + '\t' + NameOfLabel(row.FLabel) + '\t' + std::string(row.FTag) +
                              '\t' + std::string(row.FAccepts) + '\t' + std::to_string(row.FHexLength) + '\t' +
                              std::to_string(row.FTryOrder) + '\t' + std::string(row.FExtensions) + '\t' +
-                             (row.FInListing ? "1" : "0") + '\n';
+                             (row.FInListing ? "1" : "0") + '\t' + (HasHexValues(row) ? "1" : "0") + '\n';
     std::fputs(line.c_str(), stdout);
   }
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;

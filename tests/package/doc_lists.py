@@ -35,6 +35,7 @@ class Row:
         self.hex_length, self.try_order = int(fields[4]), int(fields[5])
         self.extensions = fields[6].split()
         self.in_listing = fields[7] == "1"
+        self.hex_values = fields[8] == "1"  # not so cksum's own forms: never read back
 
     def reads_tag(self, tag):
         """Whether a checksum file's tag names this row: any case, dashes left out (as the parser)."""
@@ -51,7 +52,7 @@ def rows_of(program):
 def by_length(rows):
     """The digest lengths, shortest first, each with its rows in try order."""
     lengths = {}
-    for row in rows:
+    for row in (r for r in rows if r.hex_values):
         lengths.setdefault(row.hex_length, []).append(row)
     return [(length, sorted(lengths[length], key=lambda r: r.try_order)) for length in sorted(lengths)]
 
@@ -82,7 +83,8 @@ def md_algorithms(rows, cli):
     lines = ["", "| algorithm | `-a` | BSD tag written | tags also read |", "|---|---|---|---|"]
     for row in rows:
         accepted = ", ".join("`%s`" % t for t in row.accepts) or "—"
-        lines.append("| %s | `%s` | `%s` | %s |" % (row.display, row.name, row.tag, accepted))
+        written = "`%s`" % row.tag if row.hex_values else "none: `VALUE COUNT NAME`, as `cksum -a %s`" % row.name
+        lines.append("| %s | `%s` | %s | %s |" % (row.display, row.name, written, accepted))
     return lines + [""]
 
 
@@ -108,7 +110,7 @@ def roff_a_names(rows, cli):
 
 
 def roff_bsd_tags(rows, cli):
-    text = "with the tags " + words([row.tag for row in rows]) + ";"
+    text = "with the tags " + words([row.tag for row in rows if row.hex_values]) + ";"
     return roff_text(text)
 
 

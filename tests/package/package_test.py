@@ -4,7 +4,8 @@ entry (desktop-file-validate), the AppStream metainfo (appstreamcli validate --n
 pages (man --warnings, and every option and listed value of each program's --help described in
 its page), and the Debian package that cpack builds: lintian reports neither an error nor a
 warning nor a missing hardening feature, it holds what it must, apt-get can install it (simulated) and both programs start from
-its contents.
+its contents; and the second package, quorvelhash-file-manager (the file managers' entries): its
+relations, its files where each file manager reads them, lintian and apt-get as for the first.
 
 Without one of the tools the test reports itself skipped (exit status 77).
 
@@ -24,6 +25,7 @@ from xsession import SKIPPED, Checks  # noqa: E402
 TOOLS = ["desktop-file-validate", "appstreamcli", "man", "lintian", "cpack", "dpkg-deb", "apt-get", "file",
          "update-mime-database"]
 APP_ID = "org.example.quorvel.hash"
+FILE_MANAGER = "quorvelhash-file-manager"
 
 
 def run(*args, **kwargs):
@@ -61,6 +63,31 @@ def algorithms_of_page(source_text):
     return names
 
 
+def check_file_manager_package(check, deb, root):
+    """The second package: its relations, and each file manager's entries where it reads them, the
+    service menus executable (KIO asks it of them)."""
+    fields = {name: run("dpkg-deb", "-f", deb, name).stdout.strip()
+              for name in ("Architecture", "Depends", "Enhances", "Suggests")}
+    check(FILE_MANAGER + ": its relations", fields,
+          {"Architecture": "all", "Depends": "quorvelhash (= 1.0.0)",
+           "Enhances": "python3-nautilus, nemo, caja, thunar, dolphin",
+           "Suggests": "python3-nautilus | nemo | caja-actions | thunar | dolphin"})
+    run("dpkg-deb", "-x", deb, root)
+    usr = os.path.join(root, "usr", "share")
+    entries = ["check", "create", "hash", "compare"]
+    expected = {"nautilus-python/extensions": (["quorvelhash_nautilus.py"], 0o644),
+                "nemo/actions": (["quorvelhash-%s.nemo_action" % e for e in entries], 0o644),
+                "file-manager/actions": (["quorvelhash-%s.desktop" % e for e in entries], 0o644),
+                "Thunar/sendto": (["quorvelhash-%s.desktop" % e for e in entries if e != "compare"], 0o644),
+                "kio/servicemenus": (["quorvelhash-%s.desktop" % e for e in entries], 0o755),
+                "doc/" + FILE_MANAGER: (["changelog.gz", "copyright"], 0o644)}
+    for folder, (names, mode) in expected.items():
+        path = os.path.join(usr, folder)
+        held = sorted((name, oct(os.stat(os.path.join(path, name)).st_mode & 0o777))
+                      for name in (os.listdir(path) if os.path.isdir(path) else []))
+        check(FILE_MANAGER + " holds usr/share/" + folder, held, sorted((name, oct(mode)) for name in names))
+
+
 def main(source, build):
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
@@ -79,16 +106,18 @@ def main(source, build):
 
     with tempfile.TemporaryDirectory(prefix="quorvel-package-") as here:
         result = run("cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", here)
-        debs = [f for f in os.listdir(here) if f.endswith(".deb")]
-        check("cpack builds one package", (result.returncode, len(debs)), (0, 1))
-        if len(debs) != 1:
+        debs = {f.split("_")[0]: os.path.join(here, f) for f in os.listdir(here) if f.endswith(".deb")}
+        check("cpack builds the two packages", (result.returncode, sorted(debs)),
+              (0, sorted(["quorvelhash", FILE_MANAGER])))
+        if sorted(debs) != sorted(["quorvelhash", FILE_MANAGER]):
             print(result.stdout + result.stderr)
             return 1
-        deb = os.path.join(here, debs[0])
+        deb, fm_deb = debs["quorvelhash"], debs[FILE_MANAGER]
 
-        lintian = run("lintian", deb)
-        check("lintian: no error and no warning",
+        lintian = run("lintian", deb, fm_deb)
+        check("lintian: no error and no warning in either package",
               [line for line in lintian.stdout.splitlines() if line.startswith(("E:", "W:"))], [])
+        check_file_manager_package(check, fm_deb, os.path.join(here, "fm-root"))
         # Built with Debian's flags (scripts/package), the programs carry every hardening feature.
         check("lintian: no hardening tag",
               [line for line in lintian.stdout.splitlines() if "hardening-" in line], [])
@@ -163,7 +192,7 @@ def main(source, build):
                 line = line.strip()
                 if line.startswith("["):
                     group = groups.setdefault(line.strip("[]"), {})
-                elif "=" in line and group is not None:
+                elif "=" in line and group is not None and not line.startswith("#"):
                     group.setdefault(*line.split("=", 1))
         main_entry, action = groups.get("Desktop Entry", {}), groups.get("Desktop Action files", {})
         check("the entry takes several files and lists the files action",
@@ -193,8 +222,8 @@ def main(source, build):
             check("the files action hashes both files in a window that stays open", (running, read >= 6 << 20),
                   (True, True))
 
-        install = run("apt-get", "install", "--simulate", "-q", deb)
-        check("apt-get can install the package", install.returncode, 0)
+        install = run("apt-get", "install", "--simulate", "-q", deb, fm_deb)
+        check("apt-get can install both packages", install.returncode, 0)
         if install.returncode:
             print(install.stdout + install.stderr)
 

@@ -8,6 +8,7 @@
 #include "hash/IdHashBLAKE2.h"
 #include "hash/IdHashBLAKE3.h"
 #include "hash/IdHashCRC.h"
+#include "hash/IdHashCksum.h"
 #include "hash/IdHashDispatchers.h"
 #include "hash/IdHashMessageDigest.h"
 #include "hash/IdHashSHA.h"
@@ -71,6 +72,9 @@ constexpr TOracle kOracles[] = {
     {"xxh128",   "xxh3",    Create<TIdHashXXH128>,         [](TData A) { return oracle::XXHash("XXH128", A); }},
     {"xxh64",    "xxh64",   Create<TIdHashXXH64>,          [](TData A) { return oracle::XXHash("XXH64", A); }},
     {"xxh32",    "xxh32",   Create<TIdHashXXH32>,          [](TData A) { return oracle::XXHash("XXH32", A); }},
+    {"crc",      "cksum",   Create<TIdHashCksumCRC>,       [](TData A) { return Hex32(oracle::CksumCRC(A)); }},
+    {"sysv",     "sysvsum", Create<TIdHashSysVSum>,        [](TData A) { return Hex32(oracle::SysVSum(A)); }},
+    {"bsd",      "bsdsum",  Create<TIdHashBSDSum>,         [](TData A) { return Hex16(oracle::BSDSum(A)); }},
 };
 // clang-format on
 

@@ -243,4 +243,32 @@ std::uint16_t Crc16Arc(std::span<const std::uint8_t> AData) {
   return crc;
 }
 
+std::uint32_t CksumCRC(std::span<const std::uint8_t> AData) {
+  std::uint32_t crc = 0;
+  const auto feed = [&crc](std::uint8_t AByte) {
+    crc ^= static_cast<std::uint32_t>(AByte) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  };
+  for (const std::uint8_t byte : AData) feed(byte);
+  for (std::uint64_t length = AData.size(); length != 0; length >>= 8) feed(static_cast<std::uint8_t>(length));
+  return ~crc;
+}
+
+std::uint16_t BSDSum(std::span<const std::uint8_t> AData) {
+  unsigned sum = 0;
+  for (const std::uint8_t byte : AData) {
+    sum = (sum >> 1) + ((sum & 1u) << 15);  // rotate right by one bit within 16
+    sum = (sum + byte) & 0xFFFFu;
+  }
+  return static_cast<std::uint16_t>(sum);
+}
+
+std::uint16_t SysVSum(std::span<const std::uint8_t> AData) {
+  std::uint64_t total = 0;
+  for (const std::uint8_t byte : AData) total += byte;
+  const std::uint64_t s = total % (1ull << 32);
+  const std::uint64_t r = (s & 0xFFFFu) + (s >> 16);
+  return static_cast<std::uint16_t>((r & 0xFFFFu) + (r >> 16));
+}
+
 }  // namespace oracle

@@ -29,6 +29,13 @@ std::uint32_t Crc32(std::span<const std::uint8_t> AData, std::uint32_t APrevious
 // ISA-L's crc32_iscsi as a finished CRC-32C, continuing from APrevious (0 to start).
 std::uint32_t Crc32C(std::span<const std::uint8_t> AData, std::uint32_t APrevious = 0);
 std::uint16_t Crc16Arc(std::span<const std::uint8_t> AData);
+// POSIX cksum's CRC, bit by bit straight from its description: the data, then the length low byte
+// first in as few bytes as it takes, through the polynomial 0x04C11DB7 most significant bit first,
+// inverted. Beside it the BSD sum (rotate right, add) and the System V sum (add, fold twice) as
+// plainly. coreutils' own results are the vectors of cksum.txt.
+std::uint32_t CksumCRC(std::span<const std::uint8_t> AData);
+std::uint16_t BSDSum(std::span<const std::uint8_t> AData);
+std::uint16_t SysVSum(std::span<const std::uint8_t> AData);
 // RFC 1319 as written, with the corrected checksum step: one table lookup per step of the 18
 // rounds over the 48-byte buffer.
 std::array<std::uint8_t, 16> MD2(std::span<const std::uint8_t> AData);

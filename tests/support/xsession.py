@@ -48,6 +48,11 @@ def set_clipboard(text: bytes):
     subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text, timeout=TIMEOUT)
 
 
+# The programs these tests start read every file through read(), not a mapping, so that bytes_read
+# sees how far a run has got (mapped reading has tests of its own, in process and on the command line).
+os.environ["QUORVEL_NO_MMAP"] = "1"
+
+
 def bytes_read(pid):
     """What the process has read so far, from /proc/PID/io."""
     with open("/proc/%d/io" % pid) as f:

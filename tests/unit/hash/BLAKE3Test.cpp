@@ -1,6 +1,8 @@
 // BLAKE3: the team's vectors on every path, b3sum at every length and tree edge on every path
 // whatever the read sizes, and the same digest whatever the thread count. Ranges, early ends,
 // repeated use and read errors are checked with every block digest in DigestTest.cpp.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +13,7 @@
 
 #include "hash/IdHashBLAKE3.h"
 #include "rtl/Classes.h"
+#include "rtl/FileStream.h"
 #include "support/Oracles.h"
 #include "support/Paths.h"
 #include "support/TestFiles.h"
@@ -122,6 +125,48 @@ TEST(BLAKE3, EveryThreadCountGivesB3sumsDigest) {
       }
     }
   }
+}
+
+// A mapped file whose windows are far smaller than the input, so that the views the threads share
+// in place end at moving windows, and a file truncated under its mapping while the threads hash it:
+// the digest of the memory, then a read error, never a digest.
+TEST(BLAKE3, ThreadsHashAMappedFileInPlaceAndATruncationIsAReadError) {
+  const TBytes data = RandomBytes(24 * kKiB * kKiB + 3000, 12);
+  const TTempDir dir;
+  const std::string path = dir.Write("data.bin", data);
+  const TFileStream::TMapping saved = TFileStream::Mapping();
+  TFileStream::SetMapping({64 * 1024, 3 * kKiB * kKiB});
+  TIdHashBLAKE3 hash;
+  hash.SetThreadCount(4);
+  TFileStream file(UTF8ToString(path));
+  EXPECT_TRUE(file.IsMapped());
+  EXPECT_EQ(Narrow(hash.HashStreamAsHex(file)), ToHex(oracle::BLAKE3(data)));
+
+  // A stream whose first large view is cut short under the threads' feet.
+  class TTruncating : public TStream {
+  public:
+    TTruncating(TFileStream& AFile, std::string APath) : FFile(AFile), FPath(std::move(APath)) {}
+    std::int64_t Read(void* ABuffer, std::int64_t ACount) override { return FFile.Read(ABuffer, ACount); }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override { return FFile.Seek(AOffset, AOrigin); }
+    bool CanLend() const override { return true; }
+    std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override { return LendLarge(AMaxCount); }
+    std::span<const std::uint8_t> LendLarge(std::int64_t AMaxCount) override {
+      const auto view = FFile.LendLarge(AMaxCount);
+      if (!FCut && view.size() > 2 * kKiB * kKiB) FCut = ::truncate(FPath.c_str(), 100000) == 0;
+      return view;
+    }
+    bool FCut = false;
+
+  private:
+    TFileStream& FFile;
+    std::string FPath;
+  };
+  TFileStream cut(UTF8ToString(path));
+  TTruncating truncating(cut, path);
+  EXPECT_THROW(hash.HashStream(truncating, 0, static_cast<std::int64_t>(data.size())), EReadError);
+  EXPECT_TRUE(truncating.FCut);
+  TFileStream::SetMapping(saved);
 }
 
 // The read fails on the caller's thread while the others work on the chunks before it: one error

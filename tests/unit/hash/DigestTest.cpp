@@ -75,9 +75,18 @@ TEST(CheckedAlgorithms, EachEngineIsTheOneItsRowRegisters) {
     TMemoryStream stream;
     stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
     const std::string registered = Narrow(algorithm.FRow->FPass(stream, {}));
-    EXPECT_EQ(Narrow(algorithm.FCreate()->HashBytesAsHex(data)), registered) << algorithm.Name();
+    const std::string engine = Narrow(algorithm.FCreate()->HashBytesAsHex(data));
+    EXPECT_EQ(engine.size(), algorithm.FRow->FHexLength) << algorithm.Name();
+    EXPECT_EQ(algorithm.FExpected(data), engine) << algorithm.Name();
+    if (!HasHexValues(*algorithm.FRow)) {
+      // cksum's own forms: the engine's value in decimal and the input's length (CksumTest).
+      EXPECT_EQ(registered, Narrow(CksumText(algorithm.FRow->FForm,
+                                             static_cast<std::uint32_t>(std::stoul(engine, nullptr, 16)), data.size())))
+          << algorithm.Name();
+      continue;
+    }
+    EXPECT_EQ(engine, registered) << algorithm.Name();
     EXPECT_EQ(registered.size(), algorithm.FRow->FHexLength) << algorithm.Name();
-    EXPECT_EQ(algorithm.FExpected(data), registered) << algorithm.Name();
   }
 }
 

@@ -69,6 +69,9 @@ const TStep kSteps[] = {
     {"md5lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
     {"sha1lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
     {"sha256lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
+    {"cksum", {{"pclmul", kPclmul}, {"portable", {}}}},
+    {"bsdsum", {{"portable", {}}}},
+    {"sysvsum", {{"portable", {}}}},
 };
 
 const TStep* RequirementsOf(std::string_view AStep) {

@@ -14,6 +14,7 @@
 
 #include "report/FileReport.h"
 #include "report/Messages.h"
+#include "report/PassCost.h"
 #include "rtl/Classes.h"
 #include "support/TestFiles.h"
 #include "support/TestStreams.h"
@@ -140,7 +141,7 @@ TEST(FileReportStreams, AFileThatShrinksBetweenPassesFailsAfterThatPass) {
     return s;
   };
   options.FOnProgress = [&stream](std::int64_t ADone, std::int64_t) {
-    if (ADone > 1000) stream->ClaimSize(1500);
+    if (ADone > 0) stream->ClaimSize(1500);  // during the first pass
   };
   try {
     RunFileReport(u"/data/shrinking", values, options);
@@ -307,6 +308,10 @@ TEST_F(FileReport, CancellingEndsTheRunWithASilentAbortWithinOneView) {
   std::atomic<bool> cancel{false};
   std::int64_t largestStep = 0;
   std::int64_t last = 0;
+  // A view of MD2's counts as its share of the time, the cost of MD2 of the six passes' costs.
+  std::int64_t costs = 0;
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) costs += PassCost(slot);
+  const std::int64_t widestStep = TProgressStream::kMaxLend * 6 * PassCost(2) / costs + 1;
   THashValues values = Stale();
   TReportOptions options;
   options.FCancel = &cancel;
@@ -316,8 +321,8 @@ TEST_F(FileReport, CancellingEndsTheRunWithASilentAbortWithinOneView) {
     if (ADone >= (5 << 20) / 2) cancel = true;  // halfway through MD2, the third pass
   };
   EXPECT_THROW(RunFileReport(u"data.bin", values, options), EAbort);
-  EXPECT_LE(largestStep, TProgressStream::kMaxLend);
-  EXPECT_LT(last, (5 << 20) / 2 + TProgressStream::kMaxLend + 1);
+  EXPECT_LE(largestStep, widestStep);
+  EXPECT_LT(last, (5 << 20) / 2 + widestStep + 1);
   EXPECT_NE(values[1], u"old");
   EXPECT_EQ(values[2], u"old");
 }

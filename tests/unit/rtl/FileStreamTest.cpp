@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -158,6 +159,27 @@ TEST(FileStream, ReadsAFifoWhenItsKindIsAccepted) {
   } catch (const EFOpenError& e) {
     EXPECT_NE(StringToUTF8(e.Message()).find("Is a character device"), std::string::npos);
   }
+}
+
+// The command line's checksum file: a FIFO whose writer comes later is waited for, as sha256sum -c
+// waits; the window's opening (kChecksumFiles) reads it as empty instead. /dev/zero stays refused.
+TEST(FileStream, AWaitedChecksumFileWaitsForAFifosLateWriter) {
+  TTempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    EXPECT_EQ(::write(fd, "late\n", 5), 5);
+    ::close(fd);
+  });
+  TFileStream stream(U(fifo), kWaitedChecksumFiles);
+  EXPECT_TRUE(stream.IsStream());
+  std::string text(6, '\0');
+  EXPECT_EQ(stream.Read(text.data(), 6), 5);
+  writer.join();
+  EXPECT_EQ(text.substr(0, 5), "late\n");
+  EXPECT_NE(OpenError("/dev/zero", kWaitedChecksumFiles).find("Is a character device"), std::string::npos);
 }
 
 TEST(FileStream, ARelativeNameIsShownAsAFullPath) {

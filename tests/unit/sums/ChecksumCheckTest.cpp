@@ -120,6 +120,10 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
   dir.Write("abc.md5", Bytes(md5 + "\n"));
   dir.Write("signed", Bytes("-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + md5 +
                             "  abc\n-----BEGIN PGP SIGNATURE-----\n\nxyz\n-----END PGP SIGNATURE-----\n"));
+  // Lines put before its header and after its signature: not its entries, whatever they hold.
+  dir.Write("wrapped",
+            Bytes(md5 + "  evil\njunk\n-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + md5 +
+                  "  abc\n-----BEGIN PGP SIGNATURE-----\n\nxyz\n-----END PGP SIGNATURE-----\n" + md5 + "  evil\n"));
   dir.Write("gone", Bytes(md5 + "  nowhere\n" + md5 + "  abc\n"));
   dir.Write("junk", Bytes("junk\n"));
   dir.Write("proc", Bytes(md5 + "  /proc/self/stat\n"));  // its size says 0 bytes: not what it holds
@@ -142,6 +146,11 @@ TEST(CheckEngine, ClosesEachChecksumFileAsTheCommandLineDoes) {
       {"abc.md5", {}, "abc: OK\n", true},
       {"signed", {}, "abc: OK\nWARNING: the OpenPGP signature of " + dir.File("signed") + " was not verified\n", true},
       {"signed", status, "", true},
+      {"wrapped",
+       {},
+       "abc: OK\nWARNING: the OpenPGP signature of " + dir.File("wrapped") +
+           " was not verified\nWARNING: 3 lines outside the signed text were not checked\n",
+       true},
       {"gone", quiet,
        "nowhere: FAILED open or read\nCannot open file \"" + dir.File("nowhere") +
            "\". No such file or directory.\nWARNING: 1 listed file could not be read\n",

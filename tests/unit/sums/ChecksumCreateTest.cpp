@@ -14,6 +14,7 @@
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
 #include "sums/ChecksumCreate.h"
+#include "sums/ChecksumParser.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -109,6 +110,27 @@ TEST(ChecksumCreate, FormatsAsThePeersWriteThem) {
     CreateChecksumFile({{dir.File("abc"), 3}}, options);
     EXPECT_EQ(Read(options.FDestination), expected);
   }
+}
+
+// A name cannot make entries of its own in a listing: it is escaped, and read back as it was.
+TEST(ChecksumCreate, AListingHoldsOneEntryForEachFileWhateverItsName) {
+  const TTempDir dir;
+  const std::string hostile = "x\nFile size: 5 bytes\nCRC32: 00000000\n\nFile name: y\\n";
+  dir.Write(hostile, Text("abc"));
+  TCreateOptions options;
+  options.FSlot = Slot("CRC32");
+  options.FFormat = TCreateFormat::Listing;
+  options.FDestination = dir.File("LISTING");
+  CreateChecksumFile({{dir.File(hostile), 3}}, options);
+  TChecksumParser parser;
+  std::vector<TSumEntry> entries;
+  std::istringstream lines(Read(options.FDestination));
+  for (std::string line; std::getline(lines, line);) parser.AddLine(line, entries);
+  parser.Finish(entries);
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].FName, hostile);
+  EXPECT_EQ(entries[0].FSize, 3);
+  EXPECT_EQ(parser.MalformedCount(), 0U);
 }
 
 // A run that fails (a file that cannot be read, a file system that takes no more bytes) or is

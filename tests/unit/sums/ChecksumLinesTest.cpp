@@ -433,6 +433,11 @@ TEST(ChecksumWriter, EveryTagIsReadBack) {
     TChecksumParser parser;
     std::vector<TSumEntry> entries;
     parser.AddLine(std::string_view(line).substr(0, line.size() - 1), entries);
+    if (!HasHexValues(ReportAlgorithms()[slot])) {
+      // cksum's own algorithms are never read back, whatever a line calls itself.
+      EXPECT_TRUE(entries.empty()) << line;
+      continue;
+    }
     ASSERT_EQ(entries.size(), 1U) << line;
     EXPECT_EQ(entries[0].FDigests[0], (TSumDigest{{slot}, hex})) << line;
   }
@@ -460,7 +465,8 @@ TEST(ChecksumParser, EveryAcceptedTagAndExtensionNamesItsRow) {
     const TReportAlgorithm& row = kReportAlgorithms[slot];
     std::vector<std::string> tags = {std::string(row.FName)};
     ForEachWord(row.FAccepts, [&tags](std::string_view AWord) { tags.emplace_back(AWord); });
-    for (const auto& tag : tags) EXPECT_EQ(SlotForTag(tag), slot) << tag;
+    const bool readBack = HasHexValues(row);  // not so cksum's own algorithms: no tag names them
+    for (const auto& tag : tags) EXPECT_EQ(SlotForTag(tag), readBack ? std::optional(slot) : std::nullopt) << tag;
     ForEachWord(row.FExtensions, [&](std::string_view AWord) {
       const std::string list = "dl/SUMS." + std::string(AWord);
       EXPECT_EQ(SlotsForDigestLength(row.FHexLength, list), std::vector<std::size_t>{slot}) << list;
@@ -518,6 +524,7 @@ struct TFileCase {
   std::vector<std::pair<TSumFormat, std::string>> FEntries;  // format and name of each entry
   std::size_t FMalformed;
   bool FSigned;
+  std::size_t FOutside = 0;  // lines outside the signed text
 };
 
 std::vector<std::pair<TSumFormat, std::string>> Read(const TFileCase& ACase, TChecksumParser& VParser) {
@@ -542,13 +549,25 @@ TEST(ChecksumParser, ReadsSignedFilesAndSidecars) {
        {{G, "a"}, {G, "b"}},
        0,
        true},
-      // CR LF lines, a header of two lines, a block left open by the signature, lines after the frame.
+      // CR LF lines, a header of two lines, a block left open by the signature; a line after the
+      // frame is outside the signed text and not read, a blank one is not counted.
       {"SUMS.txt",
        {"-----BEGIN PGP SIGNED MESSAGE-----\r", "Hash: SHA256\r", "Comment: x\r", "\r", "File name: a\r",
-        "MD5: " + md5 + "\r", "-----BEGIN PGP SIGNATURE-----\r", "x\r", "-----END PGP SIGNATURE-----\r", md5 + "  c"},
-       {{TSumFormat::Listing, "a"}, {G, "c"}},
+        "MD5: " + md5 + "\r", "-----BEGIN PGP SIGNATURE-----\r", "x\r", "-----END PGP SIGNATURE-----\r", md5 + "  c",
+        " \r", "junk"},
+       {{TSumFormat::Listing, "a"}},
        0,
-       true},
+       true,
+       2},
+      // Lines before the header: held back, then dropped with what they counted (an improper line,
+      // an unknown algorithm, a listing block the header cut short).
+      {"SUMS",
+       {md5 + "  evil", "junk", "", "BLAKE2s (x) = 00ff", "File name: b", "-----BEGIN PGP SIGNED MESSAGE-----", "",
+        md5 + "  a", "-----BEGIN PGP SIGNATURE-----", "-----END PGP SIGNATURE-----"},
+       {{G, "a"}},
+       0,
+       true,
+       4},
       // The markers mean nothing inside a line or before a frame began.
       {"SUMS",
        {" -----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----", md5 + "  a"},
@@ -567,15 +586,43 @@ TEST(ChecksumParser, ReadsSignedFilesAndSidecars) {
   };
   for (const auto& c : cases) {
     TChecksumParser parser(c.FListName);
+    parser.HoldUntilSigned();
     EXPECT_EQ(Read(c, parser), c.FEntries) << c.FListName << ": " << c.FLines.front();
     EXPECT_EQ(parser.MalformedCount(), c.FMalformed) << c.FListName << ": " << c.FLines.front();
     EXPECT_EQ(parser.Signed(), c.FSigned) << c.FListName;
+    EXPECT_EQ(parser.OutsideCount(), c.FOutside) << c.FListName << ": " << c.FLines.front();
   }
   TChecksumParser sidecar("abc.iso.sha1");
   std::vector<TSumEntry> entries;
   sidecar.AddLine(sha1, entries);
   ASSERT_EQ(entries.size(), 1U);
   EXPECT_EQ(entries[0].FDigests, (std::vector<TSumDigest>{{{Slot("sha1")}, sha1}}));
+}
+
+// The first lines' entries wait for a header no longer than kMaxHeldBytes of lines: then they come
+// in order, and a header after that is no frame. Without HoldUntilSigned() they come at once.
+TEST(ChecksumParser, HoldsTheFirstLinesBackOnlyAsLongAsASignedMessageMayBegin) {
+  const std::string line = std::string(kMd5) + "  " + std::string(200, 'n');
+  TChecksumParser held("SUMS");
+  held.HoldUntilSigned();
+  std::vector<TSumEntry> entries;
+  std::size_t lines = 0;
+  while (entries.empty()) {
+    held.AddLine(line, entries);
+    ++lines;
+  }
+  EXPECT_EQ(lines, (TChecksumParser::kMaxHeldBytes + line.size()) / (line.size() + 1));
+  ASSERT_EQ(entries.size(), lines);
+  EXPECT_EQ(entries.back().FLine, lines);
+  held.AddLine("-----BEGIN PGP SIGNED MESSAGE-----", entries);
+  held.AddLine(line, entries);
+  EXPECT_EQ(entries.size(), lines + 1);
+  EXPECT_FALSE(held.Signed());
+  EXPECT_EQ(held.MalformedCount(), 1U);
+  TChecksumParser plain("SUMS");
+  entries.clear();
+  plain.AddLine(line, entries);
+  EXPECT_EQ(entries.size(), 1U);
 }
 
 TEST(ChecksumParser, KeepsLinesOfUnknownAlgorithmsWhenAsked) {
