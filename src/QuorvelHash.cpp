@@ -1,6 +1,7 @@
 // The program's main block: the application object, the one form, the message loop. A file named
-// on the command line (as a file manager's "Open With" names it) is hashed at once; --check and
-// --create open the Check window and the Create dialog instead.
+// on the command line (as a file manager's "Open With" names it) is hashed at once; several files
+// (or --files) open the Files window on them; --check and --create open the Check window and the
+// Create dialog instead.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,17 +17,21 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: quorvelhash [OPTION]... [FILE]\n"
+    "  or:  quorvelhash [--files] FILE FILE... \n"
     "  or:  quorvelhash --check [CHECKSUM-FILE]...\n"
     "  or:  quorvelhash --create [PATH]...\n"
     "Show the name, the size and the checksums of a file in a window: CRC-16, CRC-32, MD2, MD4,\n"
     "MD5 and SHA-1, each as upper-case hexadecimal. With FILE, the window opens with FILE as its\n"
-    "file name and hashes it at once.\n"
+    "file name and hashes it at once. With several files, the Files window lists them and hashes\n"
+    "them side by side with the algorithms chosen there (MD5, SHA-1 and SHA-256 at first).\n"
     "\n"
     "      --check    open the Check window on the checksum files named (SHA256SUMS, NAME.sha256,\n"
     "                 .md5, .sfv, ...) and check the files they list, found from each checksum\n"
     "                 file's folder; with none named, choose one in a file dialog first\n"
     "      --create   open the Create Checksum File dialog on the files and folders named (folders\n"
     "                 with every file under them)\n"
+    "      --files    open the Files window on the files and folders named (folders with every\n"
+    "                 file under them), even on one or none\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "  --             the arguments after it are names, not options\n"
@@ -72,21 +77,24 @@ int main(int argc, char** argv) {
   TApplication application(argc, argv);
   // Qt has taken its own options out of argv; what is left is ours. The name is taken as bytes:
   // one that is not UTF-8 keeps its bytes through the edit to the file's opening.
-  enum class TMode { Hash, Check, Create } mode = TMode::Hash;
+  enum class TMode { Hash, Check, Create, Files } mode = TMode::Hash;
   QStringList names;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     if (options && std::strcmp(argv[i], "--") == 0) {
       options = false;
-    } else if (options && (std::strcmp(argv[i], "--check") == 0 || std::strcmp(argv[i], "--create") == 0)) {
-      const TMode asked = argv[i][3] == 'h' ? TMode::Check : TMode::Create;
-      if (mode != TMode::Hash && mode != asked) return UsageError("--check and --create cannot go together:", argv[i]);
-      if (mode == TMode::Hash && !names.isEmpty()) return UsageError("a file to hash cannot go with", argv[i]);
+    } else if (options && (std::strcmp(argv[i], "--check") == 0 || std::strcmp(argv[i], "--create") == 0 ||
+                           std::strcmp(argv[i], "--files") == 0)) {
+      const TMode asked = argv[i][2] == 'f' ? TMode::Files : argv[i][3] == 'h' ? TMode::Check : TMode::Create;
+      if (mode != TMode::Hash && mode != asked) {
+        return UsageError("--check, --create and --files cannot go together:", argv[i]);
+      }
+      if (mode == TMode::Hash && !names.isEmpty() && asked != TMode::Files) {
+        return UsageError("a file to hash cannot go with", argv[i]);
+      }
       mode = asked;
     } else if (options && argv[i][0] == '-' && argv[i][1] != '\0') {
       return UsageError("unknown option", argv[i]);
-    } else if (mode == TMode::Hash && !names.isEmpty()) {
-      return UsageError("only one file can be opened; extra argument", argv[i]);
     } else {
       names << QString::fromStdU16String(UTF8ToString(argv[i]));
     }
@@ -95,6 +103,8 @@ int main(int argc, char** argv) {
   Application->Initialize();
   Application->SetMainFormOnTaskBar(true);
   Application->CreateForm(Form1);
+  // Two files or more are the Files window's: one row each, hashed side by side.
+  if (mode == TMode::Hash && names.size() > 1) mode = TMode::Files;
   if (mode != TMode::Hash) {
     // The program starts on the window asked for and ends when it closes; the form is not shown.
     Application->SetShowMainForm(false);
@@ -103,6 +113,8 @@ int main(int argc, char** argv) {
       QMetaObject::invokeMethod(Form1, "CheckChecksumFileOrQuit", Qt::QueuedConnection);
     } else if (mode == TMode::Check) {
       TForm1::OpenCheckWindow(names);
+    } else if (mode == TMode::Files) {
+      TForm1::OpenFilesWindow(names);
     } else {
       TForm1::OpenCreateDialog(names);
     }

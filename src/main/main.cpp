@@ -13,6 +13,7 @@
 #include "CheckWindow.h"
 #include "CompareFileDialog.h"
 #include "CreateDialog.h"
+#include "FilesWindow.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Processors.h"
 #include "sums/ChecksumFileName.h"
@@ -42,8 +43,8 @@ TForm1::TForm1(QWidget* AParent) : TForm(AParent), FUi(std::make_unique<Ui::TFor
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   Loaded();
-  // A checksum file dropped opens the Check window (one for each), as --check does; the other
-  // files go on to the edit.
+  // A checksum file dropped opens the Check window (one for each), as --check does; of the other
+  // files, one goes on to the edit and several open the Files window, one row each.
   AcceptFileDrops(this, eFileName, [](const QStringList& AFiles) {
     QStringList others;
     for (const QString& file : AFiles) {
@@ -52,6 +53,10 @@ TForm1::TForm1(QWidget* AParent) : TForm(AParent), FUi(std::make_unique<Ui::TFor
       } else {
         others << file;
       }
+    }
+    if (others.size() > 1) {
+      OpenFilesWindow(others);
+      return QStringList();
     }
     return others;
   });
@@ -115,6 +120,8 @@ void TForm1::Memo1ContextPopup(const QPoint& APos) {
   connect(check, &QAction::triggered, this, &TForm1::miCheckChecksumFileClick, Qt::QueuedConnection);
   const QAction* create = menu->addAction(QStringLiteral("Create Checksum File…"));
   connect(create, &QAction::triggered, this, &TForm1::miCreateChecksumFileClick, Qt::QueuedConnection);
+  const QAction* files = menu->addAction(QStringLiteral("Hash Files…"));
+  connect(files, &QAction::triggered, this, &TForm1::miHashFilesClick, Qt::QueuedConnection);
   menu->addSeparator();
   const QAction* compare = menu->addAction(QStringLiteral("Compare with Clipboard"));
   // Run once the menu has closed, as a click runs after the button has handled it.
@@ -206,6 +213,19 @@ bool TForm1::CheckChecksumFile() {
 void TForm1::miCreateChecksumFileClick() {
   const QString named = eFileName->text();
   OpenCreateDialog(named.isEmpty() ? QStringList() : QStringList{named});
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it opens a window
+void TForm1::miHashFilesClick() {
+  const QString named = eFileName->text();
+  OpenFilesWindow(named.isEmpty() ? QStringList() : QStringList{named});
+}
+
+QWidget* TForm1::OpenFilesWindow(const QStringList& APaths) {
+  auto* window = new TFilesWindow(APaths);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return window;
 }
 
 QWidget* TForm1::OpenCheckWindow(const QStringList& AChecksumFiles) {

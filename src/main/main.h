@@ -46,6 +46,8 @@ public:
   // window, the form staying usable.
   static QWidget* OpenCheckWindow(const QStringList& AChecksumFiles);
   static QWidget* OpenCreateDialog(const QStringList& APaths);
+  // The Files window on files and folders (none: an empty one), beside the form.
+  static QWidget* OpenFilesWindow(const QStringList& APaths);
 
 public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the slots section
   // Bound to the buttons by name in the form description.
@@ -63,6 +65,8 @@ public slots:  // NOLINT(readability-redundant-access-specifiers): moc reads the
   void miCheckChecksumFileClick() { CheckChecksumFile(); }
   // "Create Checksum File...": the Create dialog, on the file named in the edit.
   void miCreateChecksumFileClick();
+  // "Hash Files…": the Files window, on the file named in the edit.
+  void miHashFilesClick();
   // The start with --check and no file: the file dialog, and the program ends when it is cancelled.
   void CheckChecksumFileOrQuit() {
     if (!CheckChecksumFile()) TApplication::quit();

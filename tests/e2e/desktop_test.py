@@ -76,7 +76,8 @@ class Window:
 
     def compare_with_clipboard(self, text: bytes) -> bytes:
         """Puts text on the clipboard, picks "Compare with Clipboard" from the memo's context menu
-        (the last item) and returns the message box's title and text; the box is closed."""
+        (the last but one item, above "Compare with File…") and returns the message box's title and
+        text; the box is closed."""
         set_clipboard(text)
         scale = self.scale()
         xdotool("mousemove", "--window", str(self.form), str(round(MEMO[0] * scale)), str(round(MEMO[1] * scale)),
@@ -85,7 +86,7 @@ class Window:
                                                 "--classname", ".").split() if int(w) != self.form])
         if not menu:
             return b"no context menu"
-        xdotool("key", "--delay", "50", "Up", "Return")
+        xdotool("key", "--delay", "50", "Up", "Up", "Return")
         return self.error_box()
 
     def copy_selection(self) -> bytes:
@@ -135,7 +136,8 @@ def main(program, data_dir):
         (["--help"], without_display(), 0, b"Usage: quorvelhash [OPTION]... [FILE]\n", b""),
         (["-platform", "xcb", "--version"], without_display(), 0, b"quorvelhash 1.0.0\n", b""),
         (["--bogus"], os.environ, 2, b"", b"quorvelhash: unknown option '--bogus'\n"),
-        (["a", "b"], os.environ, 2, b"", b"quorvelhash: only one file can be opened; extra argument 'b'\n"),
+        (["--files", "a", "--check"], os.environ, 2, b"",
+         b"quorvelhash: --check, --create and --files cannot go together: '--check'\n"),
     ]:
         result = subprocess.run([program, *args], env=env, capture_output=True, timeout=TIMEOUT)
         check("%s: status, output and message" % args,

@@ -430,6 +430,7 @@ private slots:
 int RunCheckWindowTests(int argc, char** argv);
 int RunCreateDialogTests(int argc, char** argv);
 int RunExportWindowTests(int argc, char** argv);
+int RunFilesWindowTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
@@ -439,6 +440,7 @@ int main(int argc, char** argv) {
   failed += RunCheckWindowTests(argc, argv);
   failed += RunCreateDialogTests(argc, argv);
   failed += RunExportWindowTests(argc, argv);
+  failed += RunFilesWindowTests(argc, argv);
   return failed;
 }
 

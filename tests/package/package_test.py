@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xsession import SKIPPED, Checks  # noqa: E402
@@ -181,6 +182,45 @@ def main(source, build):
         check("the check entry takes every one of them and runs --check",
               (sorted(set(globs.values()) - set(entry["MimeType"].rstrip(";").split(";"))), entry["Exec"]),
               ([], "quorvelhash --check %F"))
+
+        # Open With of several files and the "Hash Files" action: the main entry takes %F, and the
+        # action, run as the desktop runs it (its Exec with %F replaced by the files), opens a window
+        # that hashes every file named (MD5, SHA-1 and SHA-256: three passes over each).
+        with open(os.path.join(usr, "share/applications/%s.desktop" % APP_ID)) as f:
+            groups, group = {}, None
+            for line in f:
+                line = line.strip()
+                if line.startswith("["):
+                    group = groups.setdefault(line.strip("[]"), {})
+                elif "=" in line and group is not None and not line.startswith("#"):
+                    group.setdefault(*line.split("=", 1))
+        main_entry, action = groups.get("Desktop Entry", {}), groups.get("Desktop Action files", {})
+        check("the entry takes several files and lists the files action",
+              (main_entry.get("Exec"), "files" in main_entry.get("Actions", "").split(";"), action.get("Exec")),
+              ("quorvelhash %F", True, "quorvelhash --files %F"))
+        if action.get("Exec"):
+            files = []
+            for name in ("one.bin", "two.bin"):
+                files.append(os.path.join(here, name))
+                with open(files[-1], "wb") as f:
+                    f.write(os.urandom(1 << 20))
+            words = action["Exec"].split()
+            command = [os.path.join(usr, "bin", words[0])] + [w for word in words[1:] for w in
+                                                              (files if word == "%F" else [word])]
+            started = subprocess.Popen(command, env=dict(env, QT_QPA_PLATFORM="offscreen",
+                                                         XDG_CONFIG_HOME=os.path.join(here, "config")),
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            deadline = time.monotonic() + 30
+            read = 0
+            while time.monotonic() < deadline and started.poll() is None and read < 6 << 20:
+                with open("/proc/%d/io" % started.pid) as f:
+                    read = int(next(line for line in f if line.startswith("rchar:")).split()[1])
+                time.sleep(0.1)
+            running = started.poll() is None
+            started.kill()
+            started.communicate()
+            check("the files action hashes both files in a window that stays open", (running, read >= 6 << 20),
+                  (True, True))
 
         install = run("apt-get", "install", "--simulate", "-q", deb, fm_deb)
         check("apt-get can install both packages", install.returncode, 0)
