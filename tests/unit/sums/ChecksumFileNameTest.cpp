@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "sums/ChecksumFileName.h"
 #include "support/Vectors.h"
@@ -49,10 +49,14 @@ TEST(ChecksumFileName, EveryGlobOfTheMimeTypesIsOne) {
   std::stringstream text;
   text << xml.rdbuf();
   const std::string content = text.str();
-  const std::regex glob("<glob pattern=\"\\*?([^\"]+)\"");
+  // A plain scan for <glob pattern="..."> (g++ 12's <regex> warns of uninitialised members under
+  // the sanitizers).
+  constexpr std::string_view kGlob = "<glob pattern=\"";
   int globs = 0;
-  for (auto it = std::sregex_iterator(content.begin(), content.end(), glob); it != std::sregex_iterator(); ++it) {
-    const std::string pattern = (*it)[1];
+  for (std::size_t at = content.find(kGlob); at != std::string::npos; at = content.find(kGlob, at)) {
+    at += kGlob.size();
+    std::string pattern = content.substr(at, content.find('"', at) - at);
+    if (pattern.starts_with('*')) pattern.erase(0, 1);
     EXPECT_TRUE(IsChecksumFileName(pattern.starts_with('.') ? "name" + pattern : pattern)) << pattern;
     ++globs;
   }
