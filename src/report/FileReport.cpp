@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ListingName.h"
+#include "StreamReport.h"
 #include "rtl/FileStream.h"
 
 namespace {
@@ -181,6 +182,27 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
   }
 }
 
+// The passes over one reading of AFile, its blocks shared; the file checked once, after it.
+void RunShared(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
+               std::span<std::u16string> VHashValues, const TReportOptions& AOptions, TProgressCounter& AProgress) {
+  TProgressStream stream(AFile, AProgress, AOptions.FCancel);
+  stream.SetKnownSize(AOpened.FSize);
+  TReportValues values;
+  std::int64_t read = 0;
+  try {
+    read = ComputeSharedReading(
+        stream, AOptions.FPasses,
+        AOptions.FSharedThreads != nullptr ? AOptions.FSharedThreads->Size() : AOptions.FConcurrentPasses, values);
+  } catch (const EReadError&) {
+    if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+    throw;
+  }
+  CheckPass(AFile, read, AOpened, AFileName);
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (AOptions.FPasses[slot]) VHashValues[slot] = std::move(values[slot]);
+  }
+}
+
 }  // namespace
 
 std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
@@ -194,9 +216,13 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
 
   std::int64_t passes = 0;
   for (const auto& pass : AOptions.FPasses) passes += pass ? 1 : 0;
-  TProgressCounter progress(opened.FSize * passes, AOptions.FOnProgress);
+  const bool shared = AOptions.FOneReading && passes > 1;
+  TProgressCounter progress(opened.FSize * (shared ? 1 : passes), AOptions.FOnProgress);
   auto* fileStream = dynamic_cast<TFileStream*>(file.get());
-  if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 && fileStream != nullptr) {
+  if (shared) {
+    RunShared(*file, opened, AFileName, VHashValues, AOptions, progress);
+  } else if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 &&
+             fileStream != nullptr) {
     RunAtOnce(*fileStream, opened, AFileName, VHashValues, AOptions, progress);
   } else {
     RunInOrder(*file, opened, AFileName, VHashValues, AOptions, progress);

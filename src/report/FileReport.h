@@ -61,6 +61,10 @@ struct TReportOptions {
   // file's own). With them, the passes run one after the other, and one that can share its work
   // borrows those the other files leave free; it must outlive the run.
   TThreadBudget* FSharedThreads = nullptr;
+  // Several passes share one reading of the file, each block read handed to every pass (as a
+  // stream's are), instead of a reading each: for values wanted together at the cost of one
+  // reading (a digest's candidates). The progress then counts the file's size once.
+  bool FOneReading = false;
 };
 
 // Opens AFileName exactly as given, runs the passes in slot order and stores each text in its slot

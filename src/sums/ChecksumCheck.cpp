@@ -270,14 +270,21 @@ public:
       : FPath(APath), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
 
   void Compute(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+    // A reading after the first counts only where the total grows by it too.
+    const bool counted = FReadings++ == 0 || (FControl.FOnMoreWork && VKnown.FSize);
+    if (FReadings > 1 && counted) {
+      FControl.FOnMoreWork(*VKnown.FSize);
+      FBase = FReported;
+    }
     THashRequest request;
     request.FPasses = PassesFor(AKinds);
     request.FKinds = FStreams ? kFilesAndStreams : kWholeFiles;
     request.FCancel = FControl.FCancel;
     request.FSharedThreads = FControl.FThreads;
-    if (FControl.FOnBytes) {
-      const auto passes = static_cast<std::int64_t>(AKinds.size());
-      request.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
+    // The candidates of a digest, wanted together: one reading for them all.
+    request.FOneReading = true;
+    if (FControl.FOnBytes && counted) {
+      request.FOnProgress = [this](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(FBase + ADone); };
     }
     std::vector<TDigestKind> kinds;
     for (const auto& digest : FEntry.FDigests) {
@@ -287,7 +294,7 @@ public:
     }
     request.FStreamPasses = PassesFor(kinds);
     VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
-    if (FControl.FOnBytes) Reached(*VKnown.FSize);
+    if (FControl.FOnBytes && counted) Reached(FBase + *VKnown.FSize);
   }
 
 private:
@@ -302,6 +309,8 @@ private:
   bool FStreams;
   const TCheckControl& FControl;
   std::int64_t FReported = 0;
+  std::int64_t FBase = 0;  // the bytes of the readings before this one
+  int FReadings = 0;
 };
 
 }  // namespace

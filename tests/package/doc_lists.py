@@ -35,6 +35,7 @@ class Row:
         self.hex_length, self.try_order = int(fields[4]), int(fields[5])
         self.extensions = fields[6].split()
         self.in_listing = fields[7] == "1"
+        self.list_names = fields[8].split()
 
     def reads_tag(self, tag):
         """Whether a checksum file's tag names this row: any case, dashes left out (as the parser)."""
@@ -87,9 +88,10 @@ def md_algorithms(rows, cli):
 
 
 def md_untagged(rows, cli):
-    lines = ["", "| hex digits | tried in this order (the checksum-file extensions that settle it) |", "|---|---|"]
+    lines = ["", "| hex digits | tried in this order (the checksum-file extensions and names that settle it) |", "|---|---|"]
     for length, group in by_length(rows):
-        tried = ", ".join("%s (%s)" % (r.display, ", ".join("`.%s`" % e for e in r.extensions)) for r in group)
+        tried = ", ".join("%s (%s)" % (r.display, ", ".join(["`.%s`" % e for e in r.extensions] +
+                                                            ["`%s`" % n for n in r.list_names])) for r in group)
         lines.append("| %d | %s |" % (length, tried))
     return lines + [""]
 
@@ -116,7 +118,8 @@ def roff_untagged(rows, cli):
     lines = [".RS", ".PD 0"]  # one line each, without the blank line between paragraphs
     for length, group in by_length(rows):
         lines += [".TP", ".B %d" % length]
-        tried = ", ".join("%s (%s)" % (r.display, ", ".join(".%s" % e for e in r.extensions)) for r in group)
+        tried = ", ".join("%s (%s)" % (r.display, ", ".join([".%s" % e for e in r.extensions] + r.list_names))
+                          for r in group)
         lines += roff_text(tried)
     return lines + [".PD", ".RE"]
 
