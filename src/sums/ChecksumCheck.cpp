@@ -535,15 +535,16 @@ namespace {
 std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) {
   if (AOptions.FStreams && AItem.FEntry.FName == "-") return 0;
   std::int64_t size = 0;
-  ResolveListedName(
-      AItem.FEntry.FName, AItem.FListFolder,
-      [&size](const std::string& APath) {
-        struct stat st {};
-        if (::stat(APath.c_str(), &st) != 0) return false;
-        size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-        return true;
-      },
-      AOptions.FLookup);
+  bool looked = false;
+  const auto sizeOf = [&](const std::string& APath) {
+    looked = true;
+    struct stat st {};
+    if (::stat(APath.c_str(), &st) != 0) return false;
+    size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    return true;
+  };
+  const std::string path = ResolveListedName(AItem.FEntry.FName, AItem.FListFolder, sizeOf, AOptions.FLookup);
+  if (!looked) sizeOf(path);  // the one place to look was not looked at
   return size;
 }
 
