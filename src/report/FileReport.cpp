@@ -16,16 +16,6 @@
 
 namespace {
 
-// What tells that a file changed: its size and its modification time to the nanosecond. Not the
-// change time or the link count: a file deleted while it is read is still whole through the open
-// descriptor and lists normally.
-struct TFileStamp {
-  std::int64_t FSize = 0;
-  std::int64_t FSeconds = 0;
-  std::int64_t FNanoseconds = 0;
-  bool operator==(const TFileStamp&) const = default;
-};
-
 TFileStamp StampOf(TStream& AStream) {
   TFileStamp stamp;
   if (const auto* file = dynamic_cast<const TFileStream*>(&AStream)) {
@@ -89,6 +79,23 @@ std::u16string RunPass(const THashPass& APass, TStream& AStream, const TPassThre
 }
 
 }  // namespace
+
+TFileStamp FileStampAtOpen(TStream& AFile) { return StampAtOpen(AFile); }
+
+void CheckFileReading(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpened,
+                      const std::u16string& AFileName) {
+  CheckPass(AFile, ADelivered, AOpened, AFileName);
+}
+
+void RaiseReadError(const std::exception_ptr& AError, TStream& AFile, const TFileStamp& AOpened,
+                    const std::u16string& AFileName) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const EReadError&) {
+    if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+    throw;
+  }
+}
 
 TReportPasses AllPasses() {
   TReportPasses passes;

@@ -22,15 +22,51 @@
 // runs on the calling thread. Threads are started as items come, never more than there are items
 // for them, nor more than CappedJobs allows. The items AOnCaller picks (standard input named twice: the first
 // reading gets the data, the second the end) are worked on the calling thread as they are taken,
-// so they run one after the other in their order.
+// so they run one after the other in their order. APrepareRun, when given, is shown the items a
+// thread is about to work on one after the other (up to kPreparedRun of them, never one AOnCaller
+// picks), on that thread, before AWork takes them: several files hashed side by side in vector
+// lanes. It must raise nothing. With one job the items of such a run are taken before the first of
+// them is worked on: AStopped, when given and true after an item was handed on, drops the rest of
+// the run, as if they had never been taken (cancelled work ends where it would have without runs).
+inline constexpr std::size_t kPreparedRun = 16;
+
 template <class TItem, class TResult>
 void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::function<TResult(TItem&)>& AWork,
                 const std::function<void(TResult&)>& AEmit, int AJobs,
-                const std::function<bool(const TItem&)>& AOnCaller = {}) {
+                const std::function<bool(const TItem&)>& AOnCaller = {},
+                const std::function<void(const std::vector<TItem*>&)>& APrepareRun = {},
+                const std::function<bool()>& AStopped = {}) {
   const auto runHere = [&] {
-    while (auto item = ANext()) {
-      TResult result = AWork(*item);
-      AEmit(result);
+    if (!APrepareRun) {
+      while (auto item = ANext()) {
+        TResult result = AWork(*item);
+        AEmit(result);
+      }
+      return;
+    }
+    std::vector<TItem> items;
+    std::vector<TItem*> prepared;
+    for (bool more = true; more;) {
+      items.clear();
+      prepared.clear();
+      while (items.size() < kPreparedRun) {
+        auto item = ANext();
+        if (!item) {
+          more = false;
+          break;
+        }
+        items.push_back(std::move(*item));
+        if (AOnCaller && AOnCaller(items.back())) break;  // read only when its turn comes
+      }
+      for (auto& item : items) {
+        if (!AOnCaller || !AOnCaller(item)) prepared.push_back(&item);
+      }
+      if (!prepared.empty()) APrepareRun(prepared);
+      for (auto& item : items) {
+        if (&item != &items.front() && AStopped && AStopped()) return;
+        TResult result = AWork(item);
+        AEmit(result);
+      }
     }
   };
   const auto jobs = static_cast<std::size_t>(CappedJobs(AJobs));
@@ -85,6 +121,11 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
         if (!slot.FOnCaller) run.push_back(&slot);
       }
       lock.unlock();
+      if (APrepareRun && !run.empty()) {
+        std::vector<TItem*> items;
+        for (TSlot* slot : run) items.push_back(&slot->FItem);
+        APrepareRun(items);
+      }
       for (TSlot* slot : run) {
         try {
           slot->FResult.emplace(AWork(slot->FItem));
