@@ -402,6 +402,22 @@ class CliTest(unittest.TestCase):
                     self.assertEqual(lanes[0], 1)
                     self.assertEqual(lanes[1].splitlines(), want)
                     self.assertIn(b"faulty.bin", lanes[2])
+            # Writing: many files named with one -a, and -r, in GNU and BSD lines.
+            named = ["./faulty.bin" if n == "./faulty.bin" else n for n in outcomes]
+            for jobs in ("1", "4"):
+                for args in (["--format", "gnu", *named], ["--format", "bsd", "-r", "."]):
+                    with self.subTest(algorithm=algorithm, jobs=jobs, args=args[:3]):
+                        lanes = run("-a", algorithm, "-j", jobs, *args, cwd=self.here, env=env)
+                        alone = run("-a", algorithm, "-j", jobs, *args, cwd=self.here,
+                                    env=dict(env, QUORVEL_HASH_PORTABLE="1"))
+                        self.assertEqual(lanes, alone)
+                        self.assertEqual(lanes[0], 1)
+                        self.assertIn(b"faulty.bin", lanes[2])
+                        if args[1] == "gnu":
+                            right = [line.encode() for i, line in enumerate(listed)
+                                     if i != 20 and outcomes[i] not in ("./faulty.bin", "gone.bin")]
+                            self.assertEqual(lanes[1].count(b"\n"), len(outcomes) - 2)
+                            self.assertEqual(set(lanes[1].splitlines(keepends=True)) & set(right), set(right))
 
     def test_names_are_bytes_and_listed_back_as_given(self):
         for name in (b"caf\xe9 \xff.bin", "naïve €.txt".encode(), b"-a", b'"quoted" name'):
