@@ -61,7 +61,7 @@ def main(cli, runs, baseline):
     print("%d processors\n" % os.cpu_count())
     print("| work | ours | peer | ours / peer |\n|---|---|---|---|")
     with tempfile.TemporaryDirectory(prefix="quorvel-bench-check-") as here:
-        listed = os.path.join(here, "dpkg.list")
+        listed = os.path.join(here, "all.md5sums")  # named as dpkg names its lists
         dpkg_list(listed)
         for jobs in (None, "1"):
             options = [] if jobs is None else ["-j", jobs]

@@ -82,8 +82,14 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
     bool FOnCaller = false;
   };
   // Items are handed out in batches and threads are woken only when they wait: with small files the
-  // cost of waking a thread per item would exceed the work itself.
-  const std::size_t window = jobs * 32;
+  // cost of waking a thread per item would exceed the work itself. The window is wide, so that a
+  // large file at its front (a 100 MB library among 100,000 small files) does not hold the other
+  // threads idle once they have done every item behind it: at 32 items a job they were (the dpkg
+  // check from / kept 2.4 of 15 processors busy, 1,024 a job 4.6 on the same loaded machine). An
+  // item waiting there holds its entry and its result, some hundred bytes. The items are read and
+  // handed to the workers in chunks, so that they start before the window is full.
+  const std::size_t window = jobs * 1024;
+  const std::size_t chunk = jobs * 32;
   std::mutex mutex;
   std::condition_variable workReady;
   std::condition_variable frontDone;
@@ -169,7 +175,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
     for (;;) {
       std::unique_lock lock(mutex);
       if (more && slots.size() <= window / 2) {
-        const std::size_t room = window - slots.size();
+        const std::size_t room = std::min(window - slots.size(), chunk);
         lock.unlock();
         while (fresh.size() < room) {
           auto item = ANext();
@@ -213,6 +219,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
         }
       }
       if (slots.empty()) break;
+      if (!slots.front().FDone && more && slots.size() <= window / 2) continue;  // read on meanwhile
       while (!slots.front().FDone) {
         mainWaiting = true;
         frontDone.wait(lock);
