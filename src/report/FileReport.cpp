@@ -223,7 +223,8 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
 
   std::int64_t passes = 0;
   for (const auto& pass : AOptions.FPasses) passes += pass ? 1 : 0;
-  const bool shared = AOptions.FOneReading && passes > 1;
+  // A small file is read again as cheaply as its blocks are handed to a thread a pass.
+  const bool shared = AOptions.FOneReading && passes > 1 && opened.FSize >= TReportOptions::kOneReadingBytes;
   TProgressCounter progress(opened.FSize * (shared ? 1 : passes), AOptions.FOnProgress);
   auto* fileStream = dynamic_cast<TFileStream*>(file.get());
   if (shared) {

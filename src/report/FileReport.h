@@ -65,8 +65,10 @@ struct TReportOptions {
   TThreadBudget* FSharedThreads = nullptr;
   // Several passes share one reading of the file, each block read handed to every pass (as a
   // stream's are), instead of a reading each: for values wanted together at the cost of one
-  // reading (a digest's candidates). The progress then counts the file's size once.
+  // reading (a digest's candidates). The progress then counts the file's size once. Files under
+  // kOneReadingBytes are read once a pass all the same: a thread a pass would cost more.
   bool FOneReading = false;
+  static constexpr std::int64_t kOneReadingBytes = std::int64_t{1} << 20;
 };
 
 // What tells that a file changed: its size and its modification time to the nanosecond. Not the

@@ -25,10 +25,11 @@ std::vector<TDigestKind> KindsOf(const TSumDigest& ADigest) {
 }
 
 // MD2 runs at about 25 MB/s, thirty times slower than MD5: tried by its length alone (no tag, no
-// extension, no list name settled it) only on a file this small, where its pass costs a few
-// milliseconds, no more than starting the program; on a larger one a mismatch would cost many
-// readings' time in that one pass. Named, it is computed whatever the size.
-constexpr std::int64_t kSlowCandidateBytes = std::int64_t{64} * 1024;
+// extension, no list name settled it) only on a file this small, where its pass (40 us) costs
+// about what opening and reading a small file does; on a larger one a mismatch would cost many
+// readings' time in that one pass (4 KiB: 160 us, 3 s over 20,000 files). Named, it is computed
+// whatever the size.
+constexpr std::int64_t kSlowCandidateBytes = 1024;
 
 bool IsSlow(const TDigestKind& AKind) { return ReportAlgorithms()[AKind.FSlot].FName == "md2"; }
 

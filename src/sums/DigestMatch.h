@@ -44,7 +44,7 @@ struct TDigestMatch {
 // simply does not match). A digest that several algorithms may have made is tried in its slots'
 // order: the first missing one computed alone, so that an MD5 file is read once, and on a
 // mismatch every other one at one more reading (MD2, thirty times slower, only for a file of at
-// most 64 KiB unless it is the digest's one algorithm). An entry of several digests (a listing
+// most 1 KiB unless it is the digest's one algorithm). An entry of several digests (a listing
 // block) has every missing value computed in one reading, and matches when all of them do and its
 // size, if listed and known, is the file's. A digest is only ever compared with a value of its own
 // length: one of a row whose length is a parameter (a BLAKE2b-256 digest) has its slot's value of

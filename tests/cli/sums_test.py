@@ -399,7 +399,7 @@ class SumsTest(unittest.TestCase):
         once = read_by_check("MD5SUMS")
         self.assertGreaterEqual(once, size)
         self.assertLess(once, size + size // 2)
-        twice = read_by_check("SUMS")  # MD5 alone, then MD4 and XXH128 (not MD2: over 64 KiB)
+        twice = read_by_check("SUMS")  # MD5 alone, then MD4 and XXH128 (not MD2: over 1 KiB)
         self.assertGreaterEqual(twice, 2 * size)
         self.assertLess(twice, 3 * size)
 

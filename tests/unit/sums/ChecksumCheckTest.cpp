@@ -341,8 +341,8 @@ TEST(DigestMatcher, AMismatchReadsTheFileTwiceAndMD2OnlyWhenSmallOrNamed) {
   };
   const std::vector<TCase> cases = {
       {slots({"md5", "md4", "md2", "xxh128"}), 3, {slots({"md5"}), slots({"md4", "md2", "xxh128"})}},
-      {slots({"md5", "md4", "md2", "xxh128"}), 64 * 1024, {slots({"md5"}), slots({"md4", "md2", "xxh128"})}},
-      {slots({"md5", "md4", "md2", "xxh128"}), 64 * 1024 + 1, {slots({"md5"}), slots({"md4", "xxh128"})}},
+      {slots({"md5", "md4", "md2", "xxh128"}), 1024, {slots({"md5"}), slots({"md4", "md2", "xxh128"})}},
+      {slots({"md5", "md4", "md2", "xxh128"}), 1025, {slots({"md5"}), slots({"md4", "xxh128"})}},
       {slots({"md2"}), std::int64_t{1} << 30, {slots({"md2"})}},
       {slots({"md5"}), std::int64_t{1} << 30, {slots({"md5"})}},
   };
