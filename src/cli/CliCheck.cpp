@@ -83,9 +83,10 @@ int CheckExpectedDigest(const TCliOptions& AOptions) {
   const std::unique_ptr<TProgressLine> progress = single ? TProgressLine::OnTerminal(AOptions.FFiles[0]) : nullptr;
   std::int64_t done = 0;
   struct stat st {};
-  const std::int64_t size = progress && ::stat(AOptions.FFiles[0].c_str(), &st) == 0 ? st.st_size : 0;
+  std::int64_t size = progress && ::stat(AOptions.FFiles[0].c_str(), &st) == 0 ? st.st_size : 0;
   if (progress) {
     control.FOnBytes = [&](std::int64_t ABytes) { progress->Update(done += ABytes, size); };
+    control.FOnMoreWork = [&](std::int64_t ABytes) { size += ABytes; };
   }
   TCheckTally tally;
   const bool allOk = RunCheck(source, options, AOptions.FJobs, control, tally, WriteOutcome);

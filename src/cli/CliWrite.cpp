@@ -9,11 +9,13 @@
 
 #include "CliKeyed.h"
 #include "CliOutput.h"
+#include "report/Messages.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumWrite.h"
 #include "sums/ExportFormats.h"
 #include "sums/FileWalk.h"
 #include "sums/HashdeepFormat.h"
+#include "sums/LaneBatcher.h"
 #include "sums/RecordedTimes.h"
 #include "sums/SfvName.h"
 
@@ -69,6 +71,58 @@ struct TWritten {
   TItemOutput FOutput;
   bool FListed = false;  // a listing was written (the next one is set apart by a blank line)
 };
+
+// The one algorithm of checksum lines that the lanes take, if so: files hashed side by side.
+std::optional<std::size_t> LaneSlot(const TCliOptions& AOptions) {
+  if (AOptions.FFormat != TOutputFormat::Gnu && AOptions.FFormat != TOutputFormat::Bsd) return std::nullopt;
+  if (!AOptions.FKeyFile.empty()) return std::nullopt;  // keyed passes are not the lanes' digests
+  std::optional<std::size_t> slot;
+  for (std::size_t s = 0; s < ReportAlgorithms().size(); ++s) {
+    if (!AOptions.FPasses[s]) continue;
+    if (slot) return std::nullopt;
+    slot = s;
+  }
+  if (!slot || !TLaneBatcher::Takes(*slot)) return std::nullopt;
+  return slot;
+}
+
+// The files of the run a thread is about to write, hashed side by side in the lanes.
+thread_local std::vector<std::pair<const TWalkItem*, TLaneValue>> tLaned;
+
+void HashRunInLanes(const std::vector<TWalkItem*>& AItems, std::size_t ASlot) {
+  tLaned.clear();
+  try {
+    std::vector<const TWalkItem*> items;
+    std::vector<std::string> paths;
+    for (const TWalkItem* item : AItems) {
+      if (!item->FError.empty()) continue;
+      items.push_back(item);
+      paths.push_back(item->FName);
+    }
+    if (items.size() < 2) return;  // one message in the lanes is no faster than alone
+    std::vector<TLaneValue> values = TLaneBatcher::Hash(paths, ASlot);
+    for (std::size_t i = 0; i < items.size(); ++i) tLaned.emplace_back(items[i], std::move(values[i]));
+  } catch (...) {
+    tLaned.clear();  // out of memory: every file is read alone
+  }
+}
+
+// What the lanes made of AItem as HashFile gives it; none when they did not take it.
+std::optional<THashedFile> LanedFile(const TWalkItem& AItem, std::size_t ASlot) {
+  for (const auto& [item, value] : tLaned) {
+    if (item != &AItem || !value.FTaken) continue;
+    THashedFile file;
+    try {
+      if (value.FError) std::rethrow_exception(value.FError);
+      file.FValues[ASlot] = value.FValue;
+      file.FSize = value.FSize;
+    } catch (const Exception& e) {
+      file.FError = StringToUTF8(DisplayedMessage(e.Message()));
+    }
+    return file;
+  }
+  return std::nullopt;
+}
 
 // The lines of one file or message hashed, in the format chosen.
 TWritten Written(const THashedFile& AFile, const std::string& AName, const TCliOptions& AOptions) {
@@ -140,8 +194,11 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
     written.FOutput = {{}, ErrorLine(AItem.FError), false};
     return written;
   }
-  const THashedFile file = HashFile(AItem.FName, AOptions.FPasses, AConcurrentPasses, AProgress,
-                                    AItem.FFound ? fkRegular : kFilesAndStreams, ASharedThreads);
+  const auto laneSlot = LaneSlot(AOptions);
+  std::optional<THashedFile> laned = laneSlot ? LanedFile(AItem, *laneSlot) : std::nullopt;
+  const THashedFile file = laned ? std::move(*laned)
+                                 : HashFile(AItem.FName, AOptions.FPasses, AConcurrentPasses, AProgress,
+                                            AItem.FFound ? fkRegular : kFilesAndStreams, ASharedThreads);
   return Written(file, AItem.FName, AOptions);
 }
 
@@ -198,7 +255,11 @@ int WriteChecksums(const TCliOptions& AOptions) {
                                     allWritten = allWritten && AWritten.FOutput.FOk;
                                     WriteItem(AWritten.FOutput);
                                   },
-                                  jobs, IsNamedStream);
+                                  jobs, IsNamedStream,
+                                  [&](const std::vector<TWalkItem*>& AItems) {
+                                    if (const auto slot = LaneSlot(options); slot && !single)
+                                      HashRunInLanes(AItems, *slot);
+                                  });
   if (!FinishOutput(options.FFormat == TOutputFormat::Listing ? "the listing" : "the checksums")) return kExitFailed;
   return allWritten ? 0 : kExitFailed;
 }

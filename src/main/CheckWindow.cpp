@@ -528,6 +528,7 @@ void TCheckWindow::Start() {
         control.FCancel = &VState.FCancel;
         control.FOnBytes = [&VState](std::int64_t ABytes) { VState.FDone += ABytes; };
         control.FOnListed = [&VState](std::int64_t ABytes) { VState.FTotal += ABytes; };
+        control.FOnMoreWork = [&VState](std::int64_t ABytes) { VState.FTotal += ABytes; };
         control.FOnAllListed = [this] {
           const std::lock_guard guard(FMutex);
           FAllListed = true;

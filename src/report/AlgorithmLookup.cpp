@@ -63,6 +63,18 @@ bool NamedByExtension(const TReportAlgorithm& ARow, std::string_view AExtension)
   return named;
 }
 
+bool NamedByListName(const TReportAlgorithm& ARow, std::string_view AListName) {
+  const std::size_t slash = AListName.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? AListName : AListName.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  bool named = false;
+  ForEachWord(ARow.FListNames, [&](std::string_view AWord) {
+    named = named || SameIgnoringCase(name, AWord) || SameIgnoringCase(extension, AWord);
+  });
+  return named;
+}
+
 std::optional<std::size_t> SlotForLabel(std::string_view ALine) {
   const auto& table = ReportAlgorithms();
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
@@ -92,15 +104,17 @@ std::vector<std::size_t> SlotsForDigestLength(std::size_t AHexLength, std::strin
     return kReportAlgorithms[A].FTryOrder < kReportAlgorithms[B].FTryOrder;
   });
   const std::size_t dot = AListName.rfind('.');
-  if (dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos) {
-    const std::string_view extension = AListName.substr(dot + 1);
-    const auto named = [&](std::size_t ASlot) { return NamedByExtension(kReportAlgorithms[ASlot], extension); };
-    for (const std::size_t slot : slots) {
-      if (slots.size() > 1 && named(slot)) return {slot};
-    }
-    for (const std::size_t slot : variable) {
-      if (named(slot)) return {slot};
-    }
+  const bool hasExtension = dot != std::string_view::npos && AListName.find('/', dot) == std::string_view::npos;
+  const std::string_view extension = hasExtension ? AListName.substr(dot + 1) : std::string_view();
+  const auto named = [&](std::size_t ASlot) {
+    return (hasExtension && NamedByExtension(kReportAlgorithms[ASlot], extension)) ||
+           NamedByListName(kReportAlgorithms[ASlot], AListName);
+  };
+  for (const std::size_t slot : slots) {
+    if (slots.size() > 1 && named(slot)) return {slot};
+  }
+  for (const std::size_t slot : variable) {
+    if (named(slot)) return {slot};
   }
   return slots;
 }

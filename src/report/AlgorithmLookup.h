@@ -33,10 +33,14 @@ std::optional<std::size_t> VariableLengthSlot();
 // Whether AExtension (without its dot, in any case) is one of the checksum-file extensions that
 // name ARow ("md5", "b2").
 bool NamedByExtension(const TReportAlgorithm& ARow, std::string_view AExtension);
+// Whether the checksum file AListName (a path) is named for ARow alone by one of its FListNames:
+// its whole name ("MD5SUMS") or its extension ("coreutils.md5sums"), in any case.
+bool NamedByListName(const TReportAlgorithm& ARow, std::string_view AListName);
 
 // The slots whose values have AHexLength hex digits, in the order to try them: by their rows'
 // FTryOrder (MD5, then MD4, then MD2), unless the name of the checksum file ends in an extension
-// one of them lists in FExtensions (".md4"), which then alone is taken.
+// one of them lists in FExtensions (".md4") or is one of its FListNames ("MD5SUMS"), which then
+// alone is taken.
 //
 // A row whose length is a parameter (BLAKE2b) also takes the other lengths it can have: alone when
 // APreferred has AHexLength (a check run with -l), or when the file's extension names it (".b2"),

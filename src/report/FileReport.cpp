@@ -12,19 +12,10 @@
 
 #include "ListingName.h"
 #include "PassCost.h"
+#include "StreamReport.h"
 #include "rtl/FileStream.h"
 
 namespace {
-
-// What tells that a file changed: its size and its modification time to the nanosecond. Not the
-// change time or the link count: a file deleted while it is read is still whole through the open
-// descriptor and lists normally.
-struct TFileStamp {
-  std::int64_t FSize = 0;
-  std::int64_t FSeconds = 0;
-  std::int64_t FNanoseconds = 0;
-  bool operator==(const TFileStamp&) const = default;
-};
 
 TFileStamp StampOf(TStream& AStream) {
   TFileStamp stamp;
@@ -89,6 +80,23 @@ std::u16string RunPass(const THashPass& APass, TStream& AStream, const TPassThre
 }
 
 }  // namespace
+
+TFileStamp FileStampAtOpen(TStream& AFile) { return StampAtOpen(AFile); }
+
+void CheckFileReading(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpened,
+                      const std::u16string& AFileName) {
+  CheckPass(AFile, ADelivered, AOpened, AFileName);
+}
+
+void RaiseReadError(const std::exception_ptr& AError, TStream& AFile, const TFileStamp& AOpened,
+                    const std::u16string& AFileName) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const EReadError&) {
+    if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+    throw;
+  }
+}
 
 TReportPasses AllPasses() {
   TReportPasses passes;
@@ -184,6 +192,27 @@ void RunAtOnce(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
   }
 }
 
+// The passes over one reading of AFile, its blocks shared; the file checked once, after it.
+void RunShared(TStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
+               std::span<std::u16string> VHashValues, const TReportOptions& AOptions, TProgressCounter& AProgress) {
+  TProgressStream stream(AFile, AProgress, AOptions.FCancel);
+  stream.SetKnownSize(AOpened.FSize);
+  TReportValues values;
+  std::int64_t read = 0;
+  try {
+    read = ComputeSharedReading(
+        stream, AOptions.FPasses,
+        AOptions.FSharedThreads != nullptr ? AOptions.FSharedThreads->Size() : AOptions.FConcurrentPasses, values);
+  } catch (const EReadError&) {
+    if (StampOf(AFile) != AOpened) throw EFileChangedError(ChangedMessage(AFileName));
+    throw;
+  }
+  CheckPass(AFile, read, AOpened, AFileName);
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (AOptions.FPasses[slot]) VHashValues[slot] = std::move(values[slot]);
+  }
+}
+
 }  // namespace
 
 std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
@@ -202,9 +231,16 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
     ++passes;
     costs += PassCost(slot);
   }
-  TProgressCounter progress(opened.FSize * passes, AOptions.FOnProgress, opened.FSize * costs);
+  // A small file is read again as cheaply as its blocks are handed to a thread a pass. Read once,
+  // the passes move on together: the bytes read are the progress.
+  const bool shared = AOptions.FOneReading && passes > 1 && opened.FSize >= TReportOptions::kOneReadingBytes;
+  TProgressCounter progress(opened.FSize * (shared ? 1 : passes), AOptions.FOnProgress,
+                            shared ? 0 : opened.FSize * costs);
   auto* fileStream = dynamic_cast<TFileStream*>(file.get());
-  if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 && fileStream != nullptr) {
+  if (shared) {
+    RunShared(*file, opened, AFileName, VHashValues, AOptions, progress);
+  } else if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 &&
+             fileStream != nullptr) {
     RunAtOnce(*fileStream, opened, AFileName, VHashValues, AOptions, progress);
   } else {
     RunInOrder(*file, opened, AFileName, VHashValues, AOptions, progress);

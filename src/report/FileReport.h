@@ -3,6 +3,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -61,7 +63,33 @@ struct TReportOptions {
   // file's own). With them, the passes run one after the other, and one that can share its work
   // borrows those the other files leave free; it must outlive the run.
   TThreadBudget* FSharedThreads = nullptr;
+  // Several passes share one reading of the file, each block read handed to every pass (as a
+  // stream's are), instead of a reading each: for values wanted together at the cost of one
+  // reading (a digest's candidates). The progress then counts the file's size once. Files under
+  // kOneReadingBytes are read once a pass all the same: a thread a pass would cost more.
+  bool FOneReading = false;
+  static constexpr std::int64_t kOneReadingBytes = std::int64_t{1} << 20;
 };
+
+// What tells that a file changed: its size and its modification time to the nanosecond. Not the
+// change time or the link count: a file deleted while it is read is still whole through the open
+// descriptor and lists normally.
+struct TFileStamp {
+  std::int64_t FSize = 0;
+  std::int64_t FSeconds = 0;
+  std::int64_t FNanoseconds = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+
+// For a file read elsewhere than in ComputeFileReport (several files hashed side by side in vector
+// lanes), the report's own guarantees: its stamp as opened; after a reading that delivered
+// ADelivered bytes, EFileChangedError or EFileLengthError as after a pass; and a reading's error
+// AError raised again, as EFileChangedError when the file changed since it was opened.
+TFileStamp FileStampAtOpen(TStream& AFile);
+void CheckFileReading(TStream& AFile, std::int64_t ADelivered, const TFileStamp& AOpened,
+                      const std::u16string& AFileName);
+[[noreturn]] void RaiseReadError(const std::exception_ptr& AError, TStream& AFile, const TFileStamp& AOpened,
+                                 const std::u16string& AFileName);
 
 // Opens AFileName exactly as given, runs the passes in slot order and stores each text in its slot
 // of VHashValues as soon as it is computed; VHashValues must have a slot for every pass asked for

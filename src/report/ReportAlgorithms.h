@@ -146,6 +146,11 @@ struct TReportAlgorithm {
   // The GNU format writes this algorithm's BSD-style line too, as its own tool does: xxhsum -H3
   // tags XXH3, whose 16 digits would otherwise be read as XXH64's. Left out of a row: false.
   bool FGnuTagged = false;
+  // The names of checksum files that hold this algorithm alone, blank-separated, compared in any
+  // case with the file's whole name or its extension ("MD5SUMS", and dpkg's "coreutils.md5sums"):
+  // they settle an untagged digest's algorithm as FExtensions do, but name no file beside them.
+  // Left out of a row: "".
+  std::string_view FListNames = "";
   // How its values are written (TValueForm); a row of another form than Hex is not read from
   // checksum files, and its FHexLength is that of its engine's value. Left out of a row: Hex.
   TValueForm FForm = TValueForm::Hex;
@@ -162,24 +167,24 @@ inline THashPass BLAKE2bPassOfBits(std::size_t ABits) {
 
 // clang-format off
 inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
-// label         name      pass                            tag       accepts     hex  try  extensions  listing  SFV    of bits
+// label         name      pass                            tag       accepts     hex  try  extensions  listing  SFV    of bits  GNU tagged  list names  form
   {u"CRC16: ",   "crc16",  &PassOf<TIdHashCRC16>,          "CRC16",  "",         4,   1,   "crc16",    true,    false, nullptr},
   {u"CRC32: ",   "crc32",  &PassOf<TIdHashCRC32>,          "CRC32",  "CRC32B",   8,   1,   "crc32",    true,    true,  nullptr},
   {u"MD2: ",     "md2",    &PassOf<TIdHashMessageDigest2>, "MD2",    "",         32,  3,   "md2",      true,    false, nullptr},
   {u"MD4: ",     "md4",    &PassOf<TIdHashMessageDigest4>, "MD4",    "",         32,  2,   "md4",      true,    false, nullptr},
-  {u"MD5: ",     "md5",    &PassOf<TIdHashMessageDigest5>, "MD5",    "",         32,  1,   "md5",      true,    false, nullptr},
-  {u"SHA-1: ",   "sha1",   &PassOf<TIdHashSHA1>,           "SHA1",   "",         40,  1,   "sha1",     true,    false, nullptr},
-  {u"SHA-224: ", "sha224", &PassOf<TIdHashSHA224>,         "SHA224", "SHA2-224", 56,  1,   "sha224",   false,   false, nullptr},
-  {u"SHA-256: ", "sha256", &PassOf<TIdHashSHA256>,         "SHA256", "SHA2-256", 64,  1,   "sha256",   false,   false, nullptr},
-  {u"SHA-384: ", "sha384", &PassOf<TIdHashSHA384>,         "SHA384", "SHA2-384", 96,  1,   "sha384",   false,   false, nullptr},
-  {u"SHA-512: ", "sha512", &PassOf<TIdHashSHA512>,         "SHA512", "SHA2-512", 128, 1,   "sha512",   false,   false, nullptr},
+  {u"MD5: ",     "md5",    &PassOf<TIdHashMessageDigest5>, "MD5",    "",         32,  1,   "md5",      true,    false, nullptr, false, "MD5SUMS MD5SUM"},
+  {u"SHA-1: ",   "sha1",   &PassOf<TIdHashSHA1>,           "SHA1",   "",         40,  1,   "sha1",     true,    false, nullptr, false, "SHA1SUMS SHA1SUM"},
+  {u"SHA-224: ", "sha224", &PassOf<TIdHashSHA224>,         "SHA224", "SHA2-224", 56,  1,   "sha224",   false,   false, nullptr, false, "SHA224SUMS"},
+  {u"SHA-256: ", "sha256", &PassOf<TIdHashSHA256>,         "SHA256", "SHA2-256", 64,  1,   "sha256",   false,   false, nullptr, false, "SHA256SUMS SHA256SUM"},
+  {u"SHA-384: ", "sha384", &PassOf<TIdHashSHA384>,         "SHA384", "SHA2-384", 96,  1,   "sha384",   false,   false, nullptr, false, "SHA384SUMS"},
+  {u"SHA-512: ", "sha512", &PassOf<TIdHashSHA512>,         "SHA512", "SHA2-512", 128, 1,   "sha512",   false,   false, nullptr, false, "SHA512SUMS SHA512SUM"},
   {u"SHA3-224: ", "sha3-224", &PassOf<TIdHashSHA3_224>,   "SHA3-224", "",       56,  2,   "sha3-224", false,   false, nullptr},
   {u"SHA3-256: ", "sha3-256", &PassOf<TIdHashSHA3_256>,   "SHA3-256", "",       64,  3,   "sha3-256", false,   false, nullptr},
   {u"SHA3-384: ", "sha3-384", &PassOf<TIdHashSHA3_384>,   "SHA3-384", "",       96,  2,   "sha3-384", false,   false, nullptr},
   {u"SHA3-512: ", "sha3-512", &PassOf<TIdHashSHA3_512>,   "SHA3-512", "",       128, 3,   "sha3-512", false,   false, nullptr},
   {u"CRC32C: ",  "crc32c",  &PassOf<TIdHashCRC32C>,        "CRC32C", "",         8,   2,   "crc32c",   false,   false, nullptr},
-  {u"BLAKE3: ",  "blake3", &PassOf<TIdHashBLAKE3>,         "BLAKE3", "",         64,  2,   "b3 blake3", false,  false, nullptr},
-  {u"BLAKE2b: ", "blake2b", &PassOf<TIdHashBLAKE2b>,        "BLAKE2b", "BLAKE2b-512", 128, 2, "b2 blake2b", false, false, &BLAKE2bPassOfBits},
+  {u"BLAKE3: ",  "blake3", &PassOf<TIdHashBLAKE3>,         "BLAKE3", "",         64,  2,   "b3 blake3", false,  false, nullptr, false, "B3SUMS"},
+  {u"BLAKE2b: ", "blake2b", &PassOf<TIdHashBLAKE2b>,        "BLAKE2b", "BLAKE2b-512", 128, 2, "b2 blake2b", false, false, &BLAKE2bPassOfBits, false, "B2SUMS"},
   {u"SM3: ",     "sm3",    &PassOf<TIdHashSM3>,            "SM3",    "",         64,  4,   "sm3",      false,   false, nullptr},
 // The xxHash family, seed 0, as xxhsum -H3, -H2, -H1 and -H0 write it (the last column: GNU lines tagged).
   {u"XXH3: ",    "xxh3",   &PassOf<TIdHashXXH3>,           "XXH3",   "",         16,  2,   "xxh3",     false,   false, nullptr, true},
@@ -187,9 +192,9 @@ inline constexpr auto kReportAlgorithms = std::to_array<TReportAlgorithm>({
   {u"XXH64: ",   "xxh64",  &PassOf<TIdHashXXH64>,          "XXH64",  "",         16,  1,   "xxh64",    false,   false, nullptr, false},
   {u"XXH32: ",   "xxh32",  &PassOf<TIdHashXXH32>,          "XXH32",  "",         8,   3,   "xxh32",    false,   false, nullptr, false},
 // cksum's own algorithms, in its decimal forms (the last column), never read back: no extension.
-  {u"CKSUM: ",   "crc",    &CksumPassOf<TIdHashCksumCRC, TValueForm::CksumCRC>, "CKSUM", "", 8, 1, "", false, false, nullptr, false, TValueForm::CksumCRC},
-  {u"SysV sum: ", "sysv",  &CksumPassOf<TIdHashSysVSum, TValueForm::SysVSum>,   "SYSV",  "", 8, 1, "", false, false, nullptr, false, TValueForm::SysVSum},
-  {u"BSD sum: ", "bsd",    &CksumPassOf<TIdHashBSDSum, TValueForm::BSDSum>,     "BSD",   "", 4, 1, "", false, false, nullptr, false, TValueForm::BSDSum},
+  {u"CKSUM: ",   "crc",    &CksumPassOf<TIdHashCksumCRC, TValueForm::CksumCRC>, "CKSUM", "", 8, 1, "", false, false, nullptr, false, "", TValueForm::CksumCRC},
+  {u"SysV sum: ", "sysv",  &CksumPassOf<TIdHashSysVSum, TValueForm::SysVSum>,   "SYSV",  "", 8, 1, "", false, false, nullptr, false, "", TValueForm::SysVSum},
+  {u"BSD sum: ", "bsd",    &CksumPassOf<TIdHashBSDSum, TValueForm::BSDSum>,     "BSD",   "", 4, 1, "", false, false, nullptr, false, "", TValueForm::BSDSum},
 });
 // clang-format on
 
@@ -308,6 +313,9 @@ constexpr bool TableIsSound() {
       }
       bool shared = false;
       ForEachWord(row.FAccepts, [&](std::string_view AWord) { shared = shared || AcceptsTag(other, AWord); });
+      ForEachWord(row.FListNames, [&](std::string_view AWord) {
+        ForEachWord(other.FListNames, [&](std::string_view AOther) { shared = shared || SameTag(AWord, AOther); });
+      });
       if (shared) return false;
       if (HasHexValues(other) && HasHexValues(row) && other.FHexLength == row.FHexLength &&
           other.FTryOrder == row.FTryOrder) {

@@ -204,6 +204,15 @@ std::int64_t ComputeStreamReport(TFileStream& AStream, const TReportPasses& APas
     VValues[slots[0]] = APasses[slots[0]](AStream, {});
     return AStream.Position();
   }
+  return ComputeSharedReading(AStream, APasses, AConcurrentPasses, VValues);
+}
+
+std::int64_t ComputeSharedReading(TStream& AStream, const TReportPasses& APasses, int AConcurrentPasses,
+                                  TReportValues& VValues) {
+  std::vector<std::size_t> slots;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (APasses[slot]) slots.push_back(slot);
+  }
   TSharedBlocks blocks(AStream, slots.size(), AConcurrentPasses);
   std::array<std::exception_ptr, kAlgorithmCount> errors;
   std::vector<std::thread> threads;

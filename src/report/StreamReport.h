@@ -17,3 +17,9 @@ class TFileStream;
 // passes through as the first pass meets it.
 std::int64_t ComputeStreamReport(TFileStream& AStream, const TReportPasses& APasses, int AConcurrentPasses,
                                  TReportValues& VValues);
+// The passes of APasses over one reading of AStream from where it stands to its end, each block
+// read handed to every pass as ComputeStreamReport hands them: for a file whose several values are
+// wanted at the cost of one reading (the candidates of a digest). Returns the bytes read; the
+// first failing pass's error (in slot order) passes through.
+std::int64_t ComputeSharedReading(TStream& AStream, const TReportPasses& APasses, int AConcurrentPasses,
+                                  TReportValues& VValues);

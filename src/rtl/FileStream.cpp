@@ -37,8 +37,11 @@ bool IsAccepted(mode_t AMode, TFileKinds AKinds) {
   return false;
 }
 
-// The read-ahead buffer of the last stream released on this thread, for the next one.
-thread_local std::unique_ptr<std::uint8_t[]> tSpareReadAhead;
+// The read-ahead buffers of the last streams released on this thread, for the next ones: up to
+// sixteen, as many as files hashed side by side in vector lanes keep open at once (one spare
+// alone had the heap grow and shrink by a system call for every file of such a run).
+constexpr std::size_t kSpareReadAheads = 16;
+thread_local std::vector<std::unique_ptr<std::uint8_t[]>> tSpareReadAheads;
 
 // Mappings start at a multiple of the page size.
 const std::int64_t gPageSize = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
@@ -136,7 +139,7 @@ std::unique_ptr<TFileStream> TFileStream::Duplicate() const {
 
 TFileStream::~TFileStream() {
   if (FHandle >= 0 && FOwnsHandle) ::close(FHandle);
-  if (FReadAhead && !tSpareReadAhead) tSpareReadAhead = std::move(FReadAhead);
+  if (FReadAhead && tSpareReadAheads.size() < kSpareReadAheads) tSpareReadAheads.push_back(std::move(FReadAhead));
 }
 
 void TFileStream::SetMapping(const TMapping& AMapping) {
@@ -188,11 +191,12 @@ std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, st
 
 bool TFileStream::FillReadAhead() {
   if (FPosition == FEndSeenAt) return false;
-  if (!FReadAhead) {
-    FReadAhead = tSpareReadAhead
-                     ? std::move(tSpareReadAhead)
-                     : std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(kReadAheadSize));
+  if (!FReadAhead && !tSpareReadAheads.empty()) {
+    FReadAhead = std::move(tSpareReadAheads.back());
+    tSpareReadAheads.pop_back();
   }
+  if (!FReadAhead)
+    FReadAhead = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(kReadAheadSize));
   FReadAheadStart = FPosition;
   FReadAheadLength = 0;  // left empty should the read raise
   FReadAheadLength = ReadAt(FPosition, FReadAhead.get(), kReadAheadSize, true);

@@ -22,15 +22,51 @@
 // runs on the calling thread. Threads are started as items come, never more than there are items
 // for them, nor more than CappedJobs allows. The items AOnCaller picks (standard input named twice: the first
 // reading gets the data, the second the end) are worked on the calling thread as they are taken,
-// so they run one after the other in their order.
+// so they run one after the other in their order. APrepareRun, when given, is shown the items a
+// thread is about to work on one after the other (up to kPreparedRun of them, never one AOnCaller
+// picks), on that thread, before AWork takes them: several files hashed side by side in vector
+// lanes. It must raise nothing. With one job the items of such a run are taken before the first of
+// them is worked on: AStopped, when given and true after an item was handed on, drops the rest of
+// the run, as if they had never been taken (cancelled work ends where it would have without runs).
+inline constexpr std::size_t kPreparedRun = 16;
+
 template <class TItem, class TResult>
 void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::function<TResult(TItem&)>& AWork,
                 const std::function<void(TResult&)>& AEmit, int AJobs,
-                const std::function<bool(const TItem&)>& AOnCaller = {}) {
+                const std::function<bool(const TItem&)>& AOnCaller = {},
+                const std::function<void(const std::vector<TItem*>&)>& APrepareRun = {},
+                const std::function<bool()>& AStopped = {}) {
   const auto runHere = [&] {
-    while (auto item = ANext()) {
-      TResult result = AWork(*item);
-      AEmit(result);
+    if (!APrepareRun) {
+      while (auto item = ANext()) {
+        TResult result = AWork(*item);
+        AEmit(result);
+      }
+      return;
+    }
+    std::vector<TItem> items;
+    std::vector<TItem*> prepared;
+    for (bool more = true; more;) {
+      items.clear();
+      prepared.clear();
+      while (items.size() < kPreparedRun) {
+        auto item = ANext();
+        if (!item) {
+          more = false;
+          break;
+        }
+        items.push_back(std::move(*item));
+        if (AOnCaller && AOnCaller(items.back())) break;  // read only when its turn comes
+      }
+      for (auto& item : items) {
+        if (!AOnCaller || !AOnCaller(item)) prepared.push_back(&item);
+      }
+      if (!prepared.empty()) APrepareRun(prepared);
+      for (auto& item : items) {
+        if (&item != &items.front() && AStopped && AStopped()) return;
+        TResult result = AWork(item);
+        AEmit(result);
+      }
     }
   };
   const auto jobs = static_cast<std::size_t>(CappedJobs(AJobs));
@@ -46,8 +82,14 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
     bool FOnCaller = false;
   };
   // Items are handed out in batches and threads are woken only when they wait: with small files the
-  // cost of waking a thread per item would exceed the work itself.
-  const std::size_t window = jobs * 32;
+  // cost of waking a thread per item would exceed the work itself. The window is wide, so that a
+  // large file at its front (a 100 MB library among 100,000 small files) does not hold the other
+  // threads idle once they have done every item behind it: at 32 items a job they were (the dpkg
+  // check from / kept 2.4 of 15 processors busy, 1,024 a job 4.6 on the same loaded machine). An
+  // item waiting there holds its entry and its result, some hundred bytes. The items are read and
+  // handed to the workers in chunks, so that they start before the window is full.
+  const std::size_t window = jobs * 1024;
+  const std::size_t chunk = jobs * 32;
   std::mutex mutex;
   std::condition_variable workReady;
   std::condition_variable frontDone;
@@ -85,6 +127,11 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
         if (!slot.FOnCaller) run.push_back(&slot);
       }
       lock.unlock();
+      if (APrepareRun && !run.empty()) {
+        std::vector<TItem*> items;
+        for (TSlot* slot : run) items.push_back(&slot->FItem);
+        APrepareRun(items);
+      }
       for (TSlot* slot : run) {
         try {
           slot->FResult.emplace(AWork(slot->FItem));
@@ -128,7 +175,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
     for (;;) {
       std::unique_lock lock(mutex);
       if (more && slots.size() <= window / 2) {
-        const std::size_t room = window - slots.size();
+        const std::size_t room = std::min(window - slots.size(), chunk);
         lock.unlock();
         while (fresh.size() < room) {
           auto item = ANext();
@@ -172,6 +219,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
         }
       }
       if (slots.empty()) break;
+      if (!slots.front().FDone && more && slots.size() <= window / 2) continue;  // read on meanwhile
       while (!slots.front().FDone) {
         mainWaiting = true;
         frontDone.wait(lock);

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "DigestMatch.h"
 #include "FileValues.h"
+#include "LaneBatcher.h"
 #include "NameEscape.h"
 #include "ShellQuote.h"
 #include "report/FileReport.h"
@@ -266,18 +268,35 @@ bool IsMissing(const std::string& APath) {
 class TFileComputer {
 public:
   TFileComputer(std::string APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
-                const TCheckControl& AControl)
-      : FPath(std::move(APath)), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl) {}
+                const TCheckControl& AControl, const TLaneValue* ALaned)
+      : FPath(std::move(APath)), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl), FLaned(ALaned) {}
 
   void Compute(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+    // The first candidate, hashed already in the lanes beside other files: taken as its reading.
+    if (FReadings == 0 && FLaned != nullptr && FLaned->FTaken && AKinds.size() == 1 &&
+        AKinds.front() == OwnKind(FEntry.FDigests.front().FSlots.front())) {
+      ++FReadings;
+      if (FLaned->FError) std::rethrow_exception(FLaned->FError);
+      VKnown.FValues[AKinds.front().FSlot] = FLaned->FValue;
+      VKnown.FSize = FLaned->FSize;
+      if (FControl.FOnBytes) Reached(FLaned->FSize);
+      return;
+    }
+    // A reading after the first counts only where the total grows by it too.
+    const bool counted = FReadings++ == 0 || (FControl.FOnMoreWork && VKnown.FSize);
+    if (FReadings > 1 && counted) {
+      FControl.FOnMoreWork(*VKnown.FSize);
+      FBase = FReported;
+    }
     THashRequest request;
     request.FPasses = PassesFor(AKinds);
     request.FKinds = FStreams ? kFilesAndStreams : kWholeFiles;
     request.FCancel = FControl.FCancel;
     request.FSharedThreads = FControl.FThreads;
-    if (FControl.FOnBytes) {
-      const auto passes = static_cast<std::int64_t>(AKinds.size());
-      request.FOnProgress = [this, passes](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(ADone / passes); };
+    // The candidates of a digest, wanted together: one reading for them all.
+    request.FOneReading = true;
+    if (FControl.FOnBytes && counted) {
+      request.FOnProgress = [this](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(FBase + ADone); };
     }
     std::vector<TDigestKind> kinds;
     for (const auto& digest : FEntry.FDigests) {
@@ -287,7 +306,7 @@ public:
     }
     request.FStreamPasses = PassesFor(kinds);
     VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
-    if (FControl.FOnBytes) Reached(*VKnown.FSize);
+    if (FControl.FOnBytes && counted) Reached(FBase + *VKnown.FSize);
   }
 
 private:
@@ -301,12 +320,44 @@ private:
   const TSumEntry& FEntry;
   bool FStreams;
   const TCheckControl& FControl;
+  const TLaneValue* FLaned;
   std::int64_t FReported = 0;
+  std::int64_t FBase = 0;  // the bytes of the readings before this one
+  int FReadings = 0;
 };
+
+// The path an entry names, as CheckEntry opens it.
+std::string EntryPath(const TCheckItem& AItem, const TCheckOptions& AOptions) {
+  const TSumEntry& entry = AItem.FEntry;
+  if (AOptions.FStreams && entry.FName == "-") return entry.FName;
+  return ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
+}
+
+// The slot whose value an entry's first reading computes, when the lanes take it: one digest,
+// its first candidate at its own length, and a file the lanes may open ahead of its turn.
+std::optional<std::size_t> LaneSlot(const TCheckItem& AItem, const TCheckOptions& AOptions) {
+  if (AItem.FKind != TCheckItem::TKind::Entry || !AItem.FUnreadable.empty() || AItem.FInOrder) return std::nullopt;
+  const TSumEntry& entry = AItem.FEntry;
+  if (entry.FDigests.size() != 1 || entry.FDigests.front().FSlots.empty()) return std::nullopt;
+  if (AOptions.FStreams && entry.FName == "-") return std::nullopt;
+  const std::size_t slot = entry.FDigests.front().FSlots.front();
+  if (entry.FDigests.front().FHex.size() != OwnKind(slot).FHexLength || !TLaneBatcher::Takes(slot)) return std::nullopt;
+  return slot;
+}
+
+TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOptions, const TCheckControl& AControl,
+                             const TLaneValue* ALaned);
 
 }  // namespace
 
 TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions, const TCheckControl& AControl) {
+  return CheckEntryWith(AItem, AOptions, AControl, nullptr);
+}
+
+namespace {
+
+TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOptions, const TCheckControl& AControl,
+                             const TLaneValue* ALaned) {
   TEntryVerdict verdict;
   if (AItem.FKind != TCheckItem::TKind::Entry) {
     verdict.FStatus = TCheckStatus::NotComputed;
@@ -325,14 +376,13 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
   }
   // "-" is standard input, as coreutils takes it, wherever the checksum file is.
   const bool standardInput = AOptions.FStreams && entry.FName == "-";
-  verdict.FPath =
-      standardInput ? entry.FName : ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
+  verdict.FPath = EntryPath(AItem, AOptions);
   if (AOptions.FIgnoreMissing && !standardInput && IsMissing(verdict.FPath)) {
     verdict.FStatus = TCheckStatus::Skipped;
     return verdict;
   }
   TFileValues values;
-  TFileComputer computer(verdict.FPath, entry, AOptions, AControl);
+  TFileComputer computer(verdict.FPath, entry, AOptions, AControl, ALaned);
   TDigestMatch match;
   try {
     match = MatchDigests(entry, values, [&computer](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
@@ -382,6 +432,8 @@ TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions,
   }
   return verdict;
 }
+
+}  // namespace
 
 namespace {
 
@@ -540,16 +592,51 @@ namespace {
 std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) {
   if (AOptions.FStreams && AItem.FEntry.FName == "-") return 0;
   std::int64_t size = 0;
-  ResolveListedName(
-      AItem.FEntry.FName, AItem.FListFolder,
-      [&size](const std::string& APath) {
-        struct stat st {};
-        if (::stat(APath.c_str(), &st) != 0) return false;
-        size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-        return true;
-      },
-      AOptions.FLookup);
+  bool looked = false;
+  const auto sizeOf = [&](const std::string& APath) {
+    looked = true;
+    struct stat st {};
+    if (::stat(APath.c_str(), &st) != 0) return false;
+    size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    return true;
+  };
+  const std::string path = ResolveListedName(AItem.FEntry.FName, AItem.FListFolder, sizeOf, AOptions.FLookup);
+  if (!looked) sizeOf(path);  // the one place to look was not looked at
   return size;
+}
+
+// The first readings of the run of entries a thread is about to check, hashed side by side in the
+// lanes (files of one algorithm together), each kept for its entry.
+thread_local std::vector<std::pair<const TCheckItem*, TLaneValue>> tLaned;
+
+void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const TCheckOptions& AOptions,
+                    const std::atomic<bool>* ACancel) {
+  tLaned.clear();
+  try {
+    std::map<std::size_t, std::pair<std::vector<const TCheckItem*>, std::vector<std::string>>> bySlot;
+    for (const TCheckItem* item : AItems) {
+      if (const auto slot = LaneSlot(*item, AOptions)) {
+        auto& [items, paths] = bySlot[*slot];
+        items.push_back(item);
+        paths.push_back(EntryPath(*item, AOptions));
+      }
+    }
+    for (auto& [slot, group] : bySlot) {
+      auto& [items, paths] = group;
+      if (items.size() < 2) continue;  // one message in the lanes is no faster than alone
+      std::vector<TLaneValue> values = TLaneBatcher::Hash(paths, slot, ACancel);
+      for (std::size_t i = 0; i < items.size(); ++i) tLaned.emplace_back(items[i], std::move(values[i]));
+    }
+  } catch (...) {
+    tLaned.clear();  // out of memory: every entry reads its file alone
+  }
+}
+
+const TLaneValue* LanedValueOf(const TCheckItem& AItem) {
+  for (const auto& [item, value] : tLaned) {
+    if (item == &AItem) return &value;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -582,7 +669,7 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
         TCheckOutcome outcome;
         if (AItem.FKind != TCheckItem::TKind::ListEnd) {
           const TThreadBudget::THold held(processors);
-          outcome.FVerdict = CheckEntry(AItem, AOptions, control);
+          outcome.FVerdict = CheckEntryWith(AItem, AOptions, control, LanedValueOf(AItem));
         }
         outcome.FItem = std::move(AItem);
         return outcome;
@@ -599,7 +686,8 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
       [&AOptions](const TCheckItem& AItem) {  // standard input listed twice: read in the listed order
         return AItem.FInOrder ||
                (AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-");
-      });
+      },
+      [&](const std::vector<TCheckItem*>& AItems) { HashRunInLanes(AItems, AOptions, AControl.FCancel); }, cancelled);
   return VTally.AllOk() && !cancelled();
 }
 

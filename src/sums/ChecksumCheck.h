@@ -78,8 +78,9 @@ struct TCheckOptions {
 };
 
 // Called from the thread that checks an entry with the bytes of its file newly read; over one entry
-// the calls add up to the file's size once (when it is read whole), however many algorithms are
-// tried. Calls for different entries may come at the same time from different threads.
+// the calls add up to the file's size once a reading (when it is read whole): once, unless a
+// mismatch has the other algorithms of its length tried at a second reading (TCheckControl's
+// FOnMoreWork). Calls for different entries may come at the same time from different threads.
 using TBytesProgress = std::function<void(std::int64_t ABytes)>;
 
 struct TCheckControl {
@@ -95,6 +96,10 @@ struct TCheckControl {
   // files twice (a stream cannot be).
   TBytesProgress FOnListed;
   std::function<void()> FOnAllListed;
+  // From the thread that checks an entry, before its file is read once more (a mismatch that tries
+  // the other algorithms of the digest's length): the bytes that reading adds to what FOnListed
+  // gave. Without it, the second reading is not counted in FOnBytes either.
+  TBytesProgress FOnMoreWork;
 };
 
 // The end of one checksum file, as read: what it held besides entries.

@@ -10,6 +10,7 @@
 
 #include "ChecksumWrite.h"
 #include "FileWalk.h"
+#include "LaneBatcher.h"
 #include "SfvName.h"
 #include "report/FileReport.h"
 #include "report/ListingName.h"
@@ -76,8 +77,38 @@ std::string NameRelativeTo(const std::string& APath, const std::string& ADestina
   return relative.empty() ? path.string() : relative.string();
 }
 
+namespace {
+
+// The values of the run of files a thread is about to hash, side by side in the lanes.
+thread_local std::vector<std::pair<const TCreateItem*, TLaneValue>> tLaned;
+
+void HashRunInLanes(const std::vector<const TCreateItem**>& AItems, std::size_t ASlot,
+                    const std::atomic<bool>* ACancel) {
+  tLaned.clear();
+  if (AItems.size() < 2) return;  // one message in the lanes is no faster than alone
+  try {
+    std::vector<std::string> paths;
+    for (const TCreateItem** item : AItems) paths.push_back((*item)->FPath);
+    std::vector<TLaneValue> values = TLaneBatcher::Hash(paths, ASlot, ACancel);
+    for (std::size_t i = 0; i < AItems.size(); ++i) tLaned.emplace_back(*AItems[i], std::move(values[i]));
+  } catch (...) {
+    tLaned.clear();  // out of memory: every file is read alone
+  }
+}
+
+const TLaneValue* LanedValueOf(const TCreateItem* AItem) {
+  for (const auto& [item, value] : tLaned) {
+    if (item == AItem && value.FTaken) return &value;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCreateOptions& AOptions) {
   const std::size_t slot = AOptions.FFormat == TCreateFormat::Sfv ? SfvSlot() : AOptions.FSlot;
+  const bool lanes =
+      (AOptions.FFormat == TCreateFormat::Gnu || AOptions.FFormat == TCreateFormat::Bsd) && TLaneBatcher::Takes(slot);
   TReplacementFile file(AOptions.FDestination);
   std::string buffer;
   if (AOptions.FFormat == TCreateFormat::Sfv) buffer = SfvHeader("quorvelhash", AOptions.FVersion);
@@ -99,7 +130,14 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
           counted = ADone;
         };
         TReportValues values;
-        const std::vector<std::u16string> lines = RunFileReport(UTF8ToString(AItem->FPath), values, options);
+        std::vector<std::u16string> lines;
+        if (const TLaneValue* laned = lanes ? LanedValueOf(AItem) : nullptr) {
+          if (laned->FError) std::rethrow_exception(laned->FError);
+          values[slot] = laned->FValue;
+          if (AOptions.FDone != nullptr) *AOptions.FDone += laned->FSize;
+        } else {
+          lines = RunFileReport(UTF8ToString(AItem->FPath), values, options);
+        }
         const std::string name = NameRelativeTo(AItem->FPath, AOptions.FDestination);
         const std::string hex = StringToUTF8(values[slot]);
         THashed hashed;
@@ -134,7 +172,10 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
           buffer.clear();
         }
       },
-      AOptions.FJobs);
+      AOptions.FJobs, {},
+      [&](const std::vector<const TCreateItem**>& ARun) {
+        if (lanes) HashRunInLanes(ARun, slot, AOptions.FCancel);
+      });
   if (AOptions.FCancel != nullptr && *AOptions.FCancel) throw EAbort();
   file.Write(buffer);
   file.Commit();

@@ -39,6 +39,9 @@ std::string ResolveListedName(std::string_view AName, std::string_view AListFold
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     add(slashed);
   }
+  // One place to look: it is the answer whether or not the name is there, and the open that
+  // follows says why not. No lstat() for it: with many small files each system call counts.
+  if (tries.size() == 1) return tries.front();
   for (const auto& path : tries) {
     if (AExists(path)) return path;
   }

@@ -24,6 +24,15 @@ std::vector<TDigestKind> KindsOf(const TSumDigest& ADigest) {
   return kinds;
 }
 
+// MD2 runs at about 25 MB/s, thirty times slower than MD5: tried by its length alone (no tag, no
+// extension, no list name settled it) only on a file this small, where its pass (40 us) costs
+// about what opening and reading a small file does; on a larger one a mismatch would cost many
+// readings' time in that one pass (4 KiB: 160 us, 3 s over 20,000 files). Named, it is computed
+// whatever the size.
+constexpr std::int64_t kSlowCandidateBytes = 1024;
+
+bool IsSlow(const TDigestKind& AKind) { return ReportAlgorithms()[AKind.FSlot].FName == "md2"; }
+
 }  // namespace
 
 TReportPasses PassesFor(const std::vector<TDigestKind>& AKinds) {
@@ -39,25 +48,39 @@ TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TC
   if (AEntry.FDigests.size() == 1) {
     const TSumDigest& digest = AEntry.FDigests.front();
     const std::vector<TDigestKind> kinds = KindsOf(digest);
-    // Values already there first: a report that holds the MD4 spares reading the file for the MD5.
-    std::vector<TDigestKind> order;
-    for (const TDigestKind& kind : kinds)
-      if (known(kind)) order.push_back(kind);
-    for (const TDigestKind& kind : kinds)
-      if (!known(kind)) order.push_back(kind);
-    for (const TDigestKind& kind : order) {
-      if (!known(kind)) {
-        if (!ACompute) continue;
-        ACompute({kind}, VKnown);
-      }
+    // Whether AKind decides the entry: the listed size differs, or its value is the digest.
+    const auto decides = [&](const TDigestKind& AKind) {
       if (SizeDiffers(AEntry, VKnown)) {
         match.FSizeDiffers = true;
+        return true;
+      }
+      if (!Equal(VKnown.FValues[AKind.FSlot], digest.FHex)) return false;
+      match.FMatch = true;
+      match.FSlots = {AKind.FSlot};
+      return true;
+    };
+    // Values already there first: a report that holds the MD4 spares reading the file for the MD5.
+    std::vector<TDigestKind> missing;
+    for (const TDigestKind& kind : kinds) {
+      if (!known(kind)) {
+        missing.push_back(kind);
+      } else if (decides(kind)) {
         return match;
       }
-      if (Equal(VKnown.FValues[kind.FSlot], digest.FHex)) {
-        match.FMatch = true;
-        match.FSlots = {kind.FSlot};
-        return match;
+    }
+    if (!missing.empty() && ACompute) {
+      // The first candidate alone: it is what the line nearly always holds. On a mismatch every
+      // other one at one more reading, so that a mismatch costs two readings however many share
+      // the length.
+      ACompute({missing.front()}, VKnown);
+      if (decides(missing.front())) return match;
+      std::vector<TDigestKind> rest;
+      for (std::size_t i = 1; i < missing.size(); ++i) {
+        if (!IsSlow(missing[i]) || (VKnown.FSize && *VKnown.FSize <= kSlowCandidateBytes)) rest.push_back(missing[i]);
+      }
+      if (!rest.empty()) ACompute(rest, VKnown);
+      for (const TDigestKind& kind : rest) {
+        if (decides(kind)) return match;
       }
     }
     match.FMismatch = 0;

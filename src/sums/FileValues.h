@@ -20,6 +20,7 @@ struct THashRequest {
   TThreadBudget* FSharedThreads = nullptr;     // as TReportOptions has them
   const std::atomic<bool>* FCancel = nullptr;  // once set, the run ends with EAbort
   TProgressEvent FOnProgress;                  // a file's passes (a stream's are not followed)
+  bool FOneReading = false;                    // as TReportOptions has it
 };
 
 // What was computed: the size of what was read, and whether it was a stream (then the passes that

@@ -358,6 +358,67 @@ class CliTest(unittest.TestCase):
             self.assertEqual(lines[:4] + lines[5:], [
                 line for i, line in enumerate(oracle.listing(b"p%d.bin" % size, data, "")) if i != 4], size)
 
+    def test_a_check_in_vector_lanes_says_what_the_single_stream_says(self):
+        """-c hashes runs of small files side by side in vector lanes where the processor has them;
+        forced portable (QUORVEL_HASH_PORTABLE=1) every file is read alone. The outputs must be the
+        same byte for byte, in list order, with one file failing mid-read (that file's error, every
+        other file's verdict intact), a wrong digest, a missing file and lengths around every block
+        edge; and they must be the independent verdicts."""
+        sizes = [0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 4095, 4096, 4097, 65535, 65536, 65537,
+                 200003, (1 << 20) + 5]
+        lines = {algorithm: [] for algorithm in ("md5", "sha1", "sha256", "md4")}
+
+        def digest(algorithm, data):
+            return oracle.md4(data).lower() if algorithm == "md4" else hashlib.new(algorithm, data).hexdigest()
+        expected = []
+        for i in range(3):  # many files: runs of sixteen and more, lanes refilled as files end
+            for size in sizes:
+                name = "l%d-%d.bin" % (i, size)
+                data = random.Random(size * 7 + i).randbytes(size)
+                self.write(name, data)
+                for algorithm in lines:
+                    lines[algorithm].append("%s  %s\n" % (digest(algorithm, data), name))
+                expected.append(name)
+        data = random.Random(1).randbytes(150000)
+        self.write("faulty.bin", data)
+        for algorithm in lines:
+            lines[algorithm].insert(5, "%s  ./faulty.bin\n" % digest(algorithm, data))
+            lines[algorithm].insert(9, "%s  gone.bin\n" % digest(algorithm, b""))
+            wrong = lines[algorithm][20].split("  ")[1]
+            lines[algorithm][20] = "%s  %s" % ("0" * len(lines[algorithm][20].split("  ")[0]), wrong)
+        names = {"md5": "MD5SUMS", "sha1": "SHA1SUMS", "sha256": "SHA256SUMS", "md4": "sums.md4"}
+        env = {k: v for k, v in fault_environment(100000).items() if k != "QUORVEL_HASH_PORTABLE"}
+        for algorithm, listed in lines.items():
+            self.write(names[algorithm], "".join(listed).encode())
+            outcomes = [line.split("  ")[1].strip() for line in listed]
+            want = [b"%s: %s" % (name.encode(), b"FAILED open or read" if name in ("./faulty.bin", "gone.bin")
+                                 else b"FAILED" if i == 20 else b"OK") for i, name in enumerate(outcomes)]
+            for jobs in ("1", "4"):
+                with self.subTest(algorithm=algorithm, jobs=jobs):
+                    lanes = run("-c", "-j", jobs, names[algorithm], cwd=self.here, env=env)
+                    alone = run("-c", "-j", jobs, names[algorithm], cwd=self.here,
+                                env=dict(env, QUORVEL_HASH_PORTABLE="1"))
+                    self.assertEqual(lanes, alone)
+                    self.assertEqual(lanes[0], 1)
+                    self.assertEqual(lanes[1].splitlines(), want)
+                    self.assertIn(b"faulty.bin", lanes[2])
+            # Writing: many files named with one -a, and -r, in GNU and BSD lines.
+            named = ["./faulty.bin" if n == "./faulty.bin" else n for n in outcomes]
+            for jobs in ("1", "4"):
+                for args in (["--format", "gnu", *named], ["--format", "bsd", "-r", "."]):
+                    with self.subTest(algorithm=algorithm, jobs=jobs, args=args[:3]):
+                        lanes = run("-a", algorithm, "-j", jobs, *args, cwd=self.here, env=env)
+                        alone = run("-a", algorithm, "-j", jobs, *args, cwd=self.here,
+                                    env=dict(env, QUORVEL_HASH_PORTABLE="1"))
+                        self.assertEqual(lanes, alone)
+                        self.assertEqual(lanes[0], 1)
+                        self.assertIn(b"faulty.bin", lanes[2])
+                        if args[1] == "gnu":
+                            right = [line.encode() for i, line in enumerate(listed)
+                                     if i != 20 and outcomes[i] not in ("./faulty.bin", "gone.bin")]
+                            self.assertEqual(lanes[1].count(b"\n"), len(outcomes) - 2)
+                            self.assertEqual(set(lanes[1].splitlines(keepends=True)) & set(right), set(right))
+
     def test_names_are_bytes_and_listed_back_as_given(self):
         for name in (b"caf\xe9 \xff.bin", "naïve €.txt".encode(), b"-a", b'"quoted" name'):
             self.write(name, b"abc")

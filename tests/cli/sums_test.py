@@ -369,6 +369,9 @@ class SumsTest(unittest.TestCase):
             ("sums.md4", "md4", b"abc: OK\n"),
             ("sums.MD2", "md2", b"abc: OK\n"),
             ("sums.md2", "md5", b"abc: FAILED\n"),  # only MD2 is tried
+            ("MD5SUMS", "md4", b"abc: FAILED\n"),  # the name settles it as an extension does
+            ("md5sums", "md5", b"abc: OK\n"),
+            ("SHA1SUMS", "md4", b"abc: OK (MD4)\n"),  # a name for 40 digits: 32 are tried as ever
         ]
         for listfile, algorithm, report in cases:
             with self.subTest(listfile=listfile, algorithm=algorithm):
@@ -376,6 +379,29 @@ class SumsTest(unittest.TestCase):
                 code, out, _ = run("-c", listfile, cwd=self.here)
                 self.assertEqual((code, out), (0 if b"OK" in report else 1, report))
                 os.unlink(os.path.join(self.here, listfile))
+
+    def test_a_mismatch_reads_the_file_once_in_MD5SUMS_and_twice_elsewhere(self):
+        """The bytes read by the child, in this process's /proc/self/io once it is reaped; every file
+        read through read() (QUORVEL_NO_MMAP), so that each reading counts."""
+        size = 3 << 20
+        self.write("big", os.urandom(size))
+
+        def read_by_check(listfile):
+            self.write(listfile, b"%s  big\n" % (b"0" * 32))
+            with open("/proc/self/io") as f:
+                before = int(next(line for line in f if line.startswith("rchar:")).split()[1])
+            code, out, _ = run("-c", listfile, cwd=self.here, env={"QUORVEL_NO_MMAP": "1"})
+            with open("/proc/self/io") as f:
+                after = int(next(line for line in f if line.startswith("rchar:")).split()[1])
+            self.assertEqual((code, out), (1, b"big: FAILED\n"))
+            return after - before
+
+        once = read_by_check("MD5SUMS")
+        self.assertGreaterEqual(once, size)
+        self.assertLess(once, size + size // 2)
+        twice = read_by_check("SUMS")  # MD5 alone, then MD4 and XXH128 (not MD2: over 1 KiB)
+        self.assertGreaterEqual(twice, 2 * size)
+        self.assertLess(twice, 3 * size)
 
     def test_names_resolve_from_the_checksum_files_folder_then_the_current_one(self):
         self.write("dl/file", b"abc")

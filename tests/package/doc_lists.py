@@ -36,6 +36,7 @@ class Row:
         self.extensions = fields[6].split()
         self.in_listing = fields[7] == "1"
         self.hex_values = fields[8] == "1"  # not so cksum's own forms: never read back
+        self.list_names = fields[9].split()
 
     def reads_tag(self, tag):
         """Whether a checksum file's tag names this row: any case, dashes left out (as the parser)."""
@@ -89,9 +90,10 @@ def md_algorithms(rows, cli):
 
 
 def md_untagged(rows, cli):
-    lines = ["", "| hex digits | tried in this order (the checksum-file extensions that settle it) |", "|---|---|"]
+    lines = ["", "| hex digits | tried in this order (the checksum-file extensions and names that settle it) |", "|---|---|"]
     for length, group in by_length(rows):
-        tried = ", ".join("%s (%s)" % (r.display, ", ".join("`.%s`" % e for e in r.extensions)) for r in group)
+        tried = ", ".join("%s (%s)" % (r.display, ", ".join(["`.%s`" % e for e in r.extensions] +
+                                                            ["`%s`" % n for n in r.list_names])) for r in group)
         lines.append("| %d | %s |" % (length, tried))
     return lines + [""]
 
@@ -118,7 +120,8 @@ def roff_untagged(rows, cli):
     lines = [".RS", ".PD 0"]  # one line each, without the blank line between paragraphs
     for length, group in by_length(rows):
         lines += [".TP", ".B %d" % length]
-        tried = ", ".join("%s (%s)" % (r.display, ", ".join(".%s" % e for e in r.extensions)) for r in group)
+        tried = ", ".join("%s (%s)" % (r.display, ", ".join([".%s" % e for e in r.extensions] + r.list_names))
+                          for r in group)
         lines += roff_text(tried)
     return lines + [".PD", ".RE"]
 

@@ -325,6 +325,46 @@ TEST(DigestMatcher, ComputesOnlyWhatItLacks) {
   }
 }
 
+// A digest several algorithms share costs two readings when it matches none: its first algorithm
+// alone, then all the others at once. MD2, thirty times slower, is among them only for a small file;
+// named alone (a tag, an extension) it is computed whatever the size.
+TEST(DigestMatcher, AMismatchReadsTheFileTwiceAndMD2OnlyWhenSmallOrNamed) {
+  const auto slots = [](std::initializer_list<std::string_view> ANames) {
+    std::vector<std::size_t> result;
+    for (const auto name : ANames) result.push_back(Slot(name));
+    return result;
+  };
+  struct TCase {
+    std::vector<std::size_t> FSlots;
+    std::int64_t FSize;
+    std::vector<std::vector<std::size_t>> FComputed;
+  };
+  const std::vector<TCase> cases = {
+      {slots({"md5", "md4", "md2", "xxh128"}), 3, {slots({"md5"}), slots({"md4", "md2", "xxh128"})}},
+      {slots({"md5", "md4", "md2", "xxh128"}), 1024, {slots({"md5"}), slots({"md4", "md2", "xxh128"})}},
+      {slots({"md5", "md4", "md2", "xxh128"}), 1025, {slots({"md5"}), slots({"md4", "xxh128"})}},
+      {slots({"md2"}), std::int64_t{1} << 30, {slots({"md2"})}},
+      {slots({"md5"}), std::int64_t{1} << 30, {slots({"md5"})}},
+  };
+  for (const auto& c : cases) {
+    TSumEntry entry;
+    entry.FDigests = {TSumDigest{c.FSlots, std::string(32, '0')}};
+    TFileValues known;
+    std::vector<std::vector<std::size_t>> computed;
+    const TDigestMatch match =
+        MatchDigests(entry, known, [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+          computed.emplace_back();
+          for (const TDigestKind& kind : AKinds) {
+            computed.back().push_back(kind.FSlot);
+            VKnown.FValues[kind.FSlot] = std::u16string(32, u'1');
+          }
+          VKnown.FSize = c.FSize;
+        });
+    EXPECT_FALSE(match.FMatch);
+    EXPECT_EQ(computed, c.FComputed) << c.FSize;
+  }
+}
+
 // A BLAKE2b digest of 256 bits is never compared with the 512-bit value already known: that value
 // is set aside and BLAKE2b is computed at the digest's length, through the pass PassesFor gives.
 TEST(DigestMatcher, ComputesALengthOtherThanTheRowsOwnAtThatLength) {

@@ -89,6 +89,40 @@ TEST(ChecksumCreate, WritesEveryFileUnderTheFolderButItself) {
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"SHA256SUMS", "b.txt", "sub"}));
 }
 
+// Runs of files hashed side by side in vector lanes (where the processor has them) write what each
+// file alone writes (one file is never put in the lanes): lengths around the block edges, many
+// files, each algorithm the lanes take, one thread and several.
+TEST(ChecksumCreate, FilesHashedSideBySideWriteWhatEachAloneWrites) {
+  const TTempDir dir;
+  std::vector<TCreateItem> items;
+  for (const std::size_t size : {0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 4095, 4096, 4097, 65537, 300001}) {
+    for (int copy = 0; copy < 3; ++copy) {
+      std::string name(1, 'f');  // not "f" + ...: GCC 12 warns falsely of an overlapping copy
+      name += std::to_string(size);
+      name += '-';
+      name += std::to_string(copy);
+      dir.Write(name, RandomBytes(size, static_cast<std::uint32_t>(size * 3 + copy)));
+      items.push_back({dir.File(name), static_cast<std::int64_t>(size)});
+    }
+  }
+  for (const std::string_view tag : {"MD4", "MD5", "SHA1", "SHA256"}) {
+    TCreateOptions options;
+    options.FSlot = Slot(tag);
+    options.FDestination = dir.File("alone");
+    std::string alone;
+    for (const auto& item : items) {
+      CreateChecksumFile({item}, options);
+      alone += Read(options.FDestination);
+    }
+    for (const int jobs : {1, 4}) {
+      options.FJobs = jobs;
+      options.FDestination = dir.File("together");
+      EXPECT_EQ(CreateChecksumFile(items, options), items.size());
+      EXPECT_EQ(Read(options.FDestination), alone) << tag << " " << jobs;
+    }
+  }
+}
+
 TEST(ChecksumCreate, FormatsAsThePeersWriteThem) {
   const TTempDir dir;
   dir.Write("abc", Text("abc"));

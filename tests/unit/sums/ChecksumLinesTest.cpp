@@ -266,7 +266,12 @@ TEST(ChecksumParser, ABrokenListingBlockIsOneMalformedEntry) {
 TEST(ChecksumParser, TheListsExtensionSettlesA32DigitDigest) {
   const std::vector<std::pair<std::string, std::vector<std::size_t>>> cases = {
       {"", Slots({"md5", "md4", "md2", "xxh128"})},
-      {"MD5SUMS", Slots({"md5", "md4", "md2", "xxh128"})},
+      {"SUMS", Slots({"md5", "md4", "md2", "xxh128"})},
+      {"MD5SUMS", Slots({"md5"})},  // a list name settles it as an extension does
+      {"dir/md5sums", Slots({"md5"})},
+      {"/var/lib/dpkg/info/coreutils.md5sums", Slots({"md5"})},
+      {"MD5SUMS.txt", Slots({"md5", "md4", "md2", "xxh128"})},
+      {"SHA256SUMS", Slots({"md5", "md4", "md2", "xxh128"})},
       {"sums.md5", Slots({"md5"})},
       {"dir/sums.MD4", Slots({"md4"})},
       {"sums.md2", Slots({"md2"})},
@@ -283,6 +288,10 @@ TEST(ChecksumParser, TheListsExtensionSettlesA32DigitDigest) {
     EXPECT_EQ(entries[0].FDigests[0].FSlots, slots) << list;
   }
   EXPECT_EQ(SlotsForDigestLength(40, "x.md5"), Slots({"sha1"}));
+  EXPECT_EQ(SlotsForDigestLength(64, "SHA256SUMS"), Slots({"sha256"}));
+  EXPECT_EQ(SlotsForDigestLength(64, "B3SUMS"), Slots({"blake3"}));
+  EXPECT_EQ(SlotsForDigestLength(128, "sha512sums"), Slots({"sha512"}));
+  EXPECT_EQ(SlotsForDigestLength(64, "B2SUMS"), Slots({"blake2b"}));  // BLAKE2b-256, as b2sum -l 256 writes
   EXPECT_EQ(SlotsForDigestLength(16, "x.xxh3"), Slots({"xxh3"}));
   EXPECT_EQ(SlotsForDigestLength(8, "x.xxh32"), Slots({"xxh32"}));
   EXPECT_TRUE(SlotsForDigestLength(31).empty());

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Checking at the speed of the machine (issue 30), whole processes beside the peers, runs
+interleaved command by command (one run of each in turn, RUNS rounds; the median of each), page
+cache warm:
+
+  - this system's dpkg .md5sums checked from / (one list of every /var/lib/dpkg/info/*.md5sums,
+    its paths made absolute), default threads and -j 1, against md5sum -c;
+  - -c of 20,000 files of 4 KiB, -j 1: MD5, BLAKE3 and XXH128 against md5sum -c, b3sum --check and
+    xxhsum -c;
+  - a 100 MiB file whose 32-digit line does not match, in a list named SUMS, against md5sum -c;
+  - the dpkg check at -j 1, 2, 4, 8 and the processors' count, against our own -j 1.
+
+    cli_check_speed.py QUORVELHASH_CLI [RUNS] [--baseline OTHER_CLI]
+
+With --baseline, every row of ours is measured for that program too, in the same rounds.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def interleaved(commands, cwd, runs, warmup=1):
+    """The median wall time in seconds of each command, the commands run in turn RUNS times."""
+    times = [[] for _ in commands]
+    for round_ in range(warmup + runs):
+        for i, command in enumerate(commands):
+            start = time.perf_counter()
+            subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            if round_ >= warmup:
+                times[i].append(time.perf_counter() - start)
+    return [statistics.median(t) for t in times]
+
+
+def dpkg_list(path):
+    with open(path, "wb") as out:
+        folder = "/var/lib/dpkg/info"
+        for name in sorted(os.listdir(folder)):
+            if not name.endswith(".md5sums"):
+                continue
+            with open(os.path.join(folder, name), "rb") as f:
+                for line in f:
+                    digest, _, listed = line.rstrip(b"\n").partition(b"  ")
+                    if listed:
+                        out.write(digest + b"  /" + listed.lstrip(b"/") + b"\n")
+
+
+def row(label, ours, theirs, peer):
+    print("| %s | %.3f s | %.3f s (`%s`) | %.2f |" % (label, ours, theirs, peer, ours / theirs))
+
+
+def main(cli, runs, baseline):
+    cli = os.path.abspath(cli)
+    for tool in ("md5sum", "b3sum", "xxhsum"):
+        if shutil.which(tool) is None:
+            raise SystemExit("cli_check_speed.py needs %s (scripts/deps installs it)" % tool)
+    programs = [("ours", cli)] + ([("baseline", os.path.abspath(baseline))] if baseline else [])
+    print("%d processors\n" % os.cpu_count())
+    print("| work | ours | peer | ours / peer |\n|---|---|---|---|")
+    with tempfile.TemporaryDirectory(prefix="quorvel-bench-check-") as here:
+        listed = os.path.join(here, "all.md5sums")  # named as dpkg names its lists
+        dpkg_list(listed)
+        for jobs in (None, "1"):
+            options = [] if jobs is None else ["-j", jobs]
+            commands = [[p, "-c", *options, listed] for _, p in programs] + [["md5sum", "-c", listed]]
+            times = interleaved(commands, "/", runs)
+            for (name, _), t in zip(programs, times):
+                row("%s: dpkg .md5sums from /, %s" % (name, "default threads" if jobs is None else "-j 1"), t,
+                    times[-1], "md5sum -c")
+
+        files = os.path.join(here, "small")
+        os.mkdir(files)
+        for i in range(20000):
+            with open(os.path.join(files, "f%05d" % i), "wb") as f:
+                f.write(os.urandom(4096))
+        names = sorted(os.listdir(files))
+        for list_name, tool in (("MD5SUMS", ["md5sum"]), ("B3SUMS", ["b3sum"]), ("XXH128SUMS", ["xxhsum", "-H2"])):
+            with open(os.path.join(files, list_name), "wb") as f:
+                f.write(subprocess.run(tool + names, cwd=files, capture_output=True, check=True).stdout)
+        for list_name, peer in (("MD5SUMS", ["md5sum", "-c"]), ("B3SUMS", ["b3sum", "--check"]),
+                                ("XXH128SUMS", ["xxhsum", "-c"])):
+            commands = [[p, "-c", "-j", "1", list_name] for _, p in programs] + [peer + [list_name]]
+            times = interleaved(commands, files, runs)
+            for (name, _), t in zip(programs, times):
+                row("%s: -c of 20,000 x 4 KiB, -j 1, %s" % (name, list_name), t, times[-1], " ".join(peer))
+
+        big = os.path.join(here, "big")
+        with open(big, "wb") as f:
+            f.write(os.urandom(100 << 20))
+        with open(os.path.join(here, "SUMS"), "w") as f:
+            f.write("0" * 32 + "  big\n")
+        commands = [[p, "-c", "SUMS"] for _, p in programs] + [["md5sum", "-c", "SUMS"]]
+        times = interleaved(commands, here, runs)
+        for (name, _), t in zip(programs, times):
+            row("%s: a 100 MiB file, 32-digit line wrong, list SUMS" % name, t, times[-1], "md5sum -c")
+
+        print("\n| -j | ours | over ours at -j 1 | speed-up |\n|---|---|---|---|")
+        counts = [1, 2, 4, 8, os.cpu_count()]
+        times = interleaved([[cli, "-c", "-j", str(j), listed] for j in counts], "/", runs)
+        for j, t in zip(counts, times):
+            print("| %d | %.3f s | %.2f | %.2f× |" % (j, t, t / times[0], times[0] / t))
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    other = None
+    if "--baseline" in args:
+        i = args.index("--baseline")
+        other = args[i + 1]
+        del args[i:i + 2]
+    if not args:
+        raise SystemExit(__doc__)
+    main(args[0], int(args[1]) if len(args) > 1 else 5, other)
