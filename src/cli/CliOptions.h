@@ -16,6 +16,7 @@ constexpr int kExitUsage = 2;
 
 enum class TOutputFormat { Listing, Gnu, Bsd, Sfv, Csv, Json, Hashdeep };
 
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): one object a run, its fields in the order of the help
 struct TCliOptions {
   TReportPasses FPasses = AllPasses();
   bool FAlgorithmsGiven = false;

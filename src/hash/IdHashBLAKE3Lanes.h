@@ -75,6 +75,7 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
 #if defined(__GNUC__)
     if (AAhead != nullptr) {
       for (std::size_t i = 0; i < kLanes; ++i) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): an address ahead of the data, never dereferenced
         __builtin_prefetch(reinterpret_cast<const void*>(AAhead[i] + block * kBlockSize));
       }
     }

@@ -816,6 +816,7 @@ void TCheckWindow::AddNewFiles() {
       });
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TCheckWindow::buCopyResultsClick() { Clipboard().SetAsText(ResultsText()); }
 
 void TCheckWindow::buSaveResultsClick() {

@@ -437,7 +437,7 @@ void TFilesWindow::Tick() {
                          .arg(ProgressText(done, total, FJob.Seconds())));
 }
 
-void TFilesWindow::DrainLater() { QTimer::singleShot(0, this, &TFilesWindow::Finished); }
+void TFilesWindow::DrainLater() { QMetaObject::invokeMethod(this, "Finished", Qt::QueuedConnection); }
 
 void TFilesWindow::Finished() {
   if (!Drain(kDrainMs)) {
@@ -529,6 +529,7 @@ QString TFilesWindow::SelectedText(bool ASaving, const std::string& AChecksumFil
 
 QString TFilesWindow::CopyText() const { return SelectedText(false, {}); }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the clipboard
 void TFilesWindow::buCopyClick() {
   const QString text = CopyText();
   if (text.isEmpty()) {
@@ -577,6 +578,7 @@ void TFilesWindow::buPasteClick() {
   StartCheck();
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes what the window shows
 void TFilesWindow::ShowCheck(const QString& AText, bool AMatch) {
   const QString color = AMatch ? QStringLiteral("#1a7f1a") : QStringLiteral("#c00000");
   lCheck->setStyleSheet(QStringLiteral("color: %1;").arg(color));

@@ -114,7 +114,8 @@ private:
   // when the queue is empty.
   bool Drain(int ABudgetMs);
   void DrainLater();
-  void Finished();
+  // Queued by name from DrainLater (a queued call of a method, no functor for the event to own).
+  Q_INVOKABLE void Finished();
   void StartCheck();
   void ShowCheck(const QString& AText, bool AMatch);
   void UpdateText();

@@ -150,7 +150,7 @@ struct TReportAlgorithm {
   // case with the file's whole name or its extension ("MD5SUMS", and dpkg's "coreutils.md5sums"):
   // they settle an untagged digest's algorithm as FExtensions do, but name no file beside them.
   // Left out of a row: "".
-  std::string_view FListNames = "";
+  std::string_view FListNames = "";  // NOLINT(readability-redundant-string-init): rows may leave it out
   // How its values are written (TValueForm); a row of another form than Hex is not read from
   // checksum files, and its FHexLength is that of its engine's value. Left out of a row: Hex.
   TValueForm FForm = TValueForm::Hex;

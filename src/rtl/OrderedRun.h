@@ -129,6 +129,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
       lock.unlock();
       if (APrepareRun && !run.empty()) {
         std::vector<TItem*> items;
+        items.reserve(run.size());
         for (TSlot* slot : run) items.push_back(&slot->FItem);
         APrepareRun(items);
       }
