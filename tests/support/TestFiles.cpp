@@ -3,8 +3,10 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 TTempDir::TTempDir() {
@@ -26,3 +28,19 @@ std::string TTempDir::Write(const std::string& AName, const TBytes& AData) const
   if (!out) throw std::runtime_error("cannot write " + path);
   return path;
 }
+
+std::string ReadWhole(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string& AFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(AFolder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TBytes BytesOfText(std::string_view AText) { return {AText.begin(), AText.end()}; }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/Vectors.h"
 
@@ -20,3 +22,8 @@ public:
 private:
   std::string FPath;
 };
+
+// A file's whole content as text; the names in a folder, sorted; text as bytes.
+std::string ReadWhole(const std::string& APath);
+std::vector<std::string> FolderEntries(const std::string& AFolder);
+TBytes BytesOfText(std::string_view AText);

@@ -19,27 +19,11 @@
 
 namespace {
 
-std::string Read(const std::string& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<std::string> Entries(const std::string& AFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(AFolder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-TBytes Text(std::string_view AText) { return {AText.begin(), AText.end()}; }
-
 std::size_t Slot(std::string_view ATag) { return *SlotForTag(ATag); }
 
 TEST(ChecksumCreate, DefaultNamesFollowTheAlgorithmAndFormat) {
   const TTempDir dir;
-  dir.Write("a.iso", Text("x"));
+  dir.Write("a.iso", BytesOfText("x"));
   const std::string folder = dir.Path();
   const std::string file = dir.File("a.iso");
   const std::filesystem::path named(folder);
@@ -72,21 +56,21 @@ TEST(ChecksumCreate, NamesAreRelativeToTheDestinationsFolder) {
 
 TEST(ChecksumCreate, WritesEveryFileUnderTheFolderButItself) {
   const TTempDir dir;
-  dir.Write("b.txt", Text("abc"));
+  dir.Write("b.txt", BytesOfText("abc"));
   std::filesystem::create_directory(dir.File("sub"));
-  dir.Write("sub/a b.txt", Text(""));
+  dir.Write("sub/a b.txt", BytesOfText(""));
   const std::string destination = dir.File("SHA256SUMS");
-  dir.Write("SHA256SUMS", Text("old"));  // there before: replaced, never listed
+  dir.Write("SHA256SUMS", BytesOfText("old"));  // there before: replaced, never listed
   TCreateOptions options;
   options.FSlot = Slot("SHA256");
   options.FDestination = destination;
   options.FJobs = 2;
   const auto items = FilesToList({dir.Path()}, destination);
   EXPECT_EQ(CreateChecksumFile(items, options), 2U);
-  EXPECT_EQ(Read(destination),
+  EXPECT_EQ(ReadWhole(destination),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  b.txt\n"
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  sub/a b.txt\n");
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"SHA256SUMS", "b.txt", "sub"}));
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"SHA256SUMS", "b.txt", "sub"}));
 }
 
 // Runs of files hashed side by side in vector lanes (where the processor has them) write what each
@@ -112,20 +96,20 @@ TEST(ChecksumCreate, FilesHashedSideBySideWriteWhatEachAloneWrites) {
     std::string alone;
     for (const auto& item : items) {
       CreateChecksumFile({item}, options);
-      alone += Read(options.FDestination);
+      alone += ReadWhole(options.FDestination);
     }
     for (const int jobs : {1, 4}) {
       options.FJobs = jobs;
       options.FDestination = dir.File("together");
       EXPECT_EQ(CreateChecksumFile(items, options), items.size());
-      EXPECT_EQ(Read(options.FDestination), alone) << tag << " " << jobs;
+      EXPECT_EQ(ReadWhole(options.FDestination), alone) << tag << " " << jobs;
     }
   }
 }
 
 TEST(ChecksumCreate, FormatsAsThePeersWriteThem) {
   const TTempDir dir;
-  dir.Write("abc", Text("abc"));
+  dir.Write("abc", BytesOfText("abc"));
   struct TCase {
     TCreateFormat FFormat;
     std::string_view FTag;
@@ -142,7 +126,7 @@ TEST(ChecksumCreate, FormatsAsThePeersWriteThem) {
     options.FDestination = dir.File("out");
     options.FVersion.assign(1, '9');  // not = "9": GCC 12 warns falsely of an overlapping copy
     CreateChecksumFile({{dir.File("abc"), 3}}, options);
-    EXPECT_EQ(Read(options.FDestination), expected);
+    EXPECT_EQ(ReadWhole(options.FDestination), expected);
   }
 }
 
@@ -150,7 +134,7 @@ TEST(ChecksumCreate, FormatsAsThePeersWriteThem) {
 TEST(ChecksumCreate, AListingHoldsOneEntryForEachFileWhateverItsName) {
   const TTempDir dir;
   const std::string hostile = "x\nFile size: 5 bytes\nCRC32: 00000000\n\nFile name: y\\n";
-  dir.Write(hostile, Text("abc"));
+  dir.Write(hostile, BytesOfText("abc"));
   TCreateOptions options;
   options.FSlot = Slot("CRC32");
   options.FFormat = TCreateFormat::Listing;
@@ -158,7 +142,7 @@ TEST(ChecksumCreate, AListingHoldsOneEntryForEachFileWhateverItsName) {
   CreateChecksumFile({{dir.File(hostile), 3}}, options);
   TChecksumParser parser;
   std::vector<TSumEntry> entries;
-  std::istringstream lines(Read(options.FDestination));
+  std::istringstream lines(ReadWhole(options.FDestination));
   for (std::string line; std::getline(lines, line);) parser.AddLine(line, entries);
   parser.Finish(entries);
   ASSERT_EQ(entries.size(), 1U);
@@ -171,21 +155,21 @@ TEST(ChecksumCreate, AListingHoldsOneEntryForEachFileWhateverItsName) {
 // cancelled leaves the folder as it was: no partial file, the existing one untouched.
 TEST(ChecksumCreate, AFailedOrCancelledRunLeavesNothingBehind) {
   const TTempDir dir;
-  dir.Write("a", Text("abc"));
-  dir.Write("SUMS", Text("old"));
-  const std::vector<std::string> before = Entries(dir.Path());
+  dir.Write("a", BytesOfText("abc"));
+  dir.Write("SUMS", BytesOfText("old"));
+  const std::vector<std::string> before = FolderEntries(dir.Path());
   TCreateOptions options;
   options.FSlot = Slot("SHA256");
   options.FDestination = dir.File("SUMS");
 
   EXPECT_THROW(CreateChecksumFile({{dir.File("a"), 3}, {dir.File("gone"), 0}}, options), EFOpenError);
-  EXPECT_EQ(Entries(dir.Path()), before);
-  EXPECT_EQ(Read(dir.File("SUMS")), "old");
+  EXPECT_EQ(FolderEntries(dir.Path()), before);
+  EXPECT_EQ(ReadWhole(dir.File("SUMS")), "old");
 
   std::atomic<bool> cancel = true;
   options.FCancel = &cancel;
   EXPECT_THROW(CreateChecksumFile({{dir.File("a"), 3}}, options), EAbort);
-  EXPECT_EQ(Entries(dir.Path()), before);
+  EXPECT_EQ(FolderEntries(dir.Path()), before);
   options.FCancel = nullptr;
 
   // The limit on a file's size plays a full disk: the write fails with "File too large".
@@ -199,8 +183,8 @@ TEST(ChecksumCreate, AFailedOrCancelledRunLeavesNothingBehind) {
   EXPECT_THROW(CreateChecksumFile(many, options), ECreateError);
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(Entries(dir.Path()), before);
-  EXPECT_EQ(Read(dir.File("SUMS")), "old");
+  EXPECT_EQ(FolderEntries(dir.Path()), before);
+  EXPECT_EQ(ReadWhole(dir.File("SUMS")), "old");
 
   options.FDestination = dir.File("no such folder/SUMS");
   EXPECT_THROW(CreateChecksumFile({{dir.File("a"), 3}}, options), ECreateError);

@@ -24,22 +24,6 @@
 
 namespace {
 
-std::string Read(const std::string& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<std::string> Entries(const std::string& AFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(AFolder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-TBytes Text(std::string_view AText) { return {AText.begin(), AText.end()}; }
-
 // A folder of a file system without unnamed files: bindfs over a folder of ours. Needs root, FUSE
 // and bindfs (scripts/deps installs it); Path() is empty where it cannot be had.
 class TNamedOnlyFolder {
@@ -90,17 +74,17 @@ pid_t WritingChild(const std::string& AFolder, bool AExpectNamed) {
 
 TEST(ReplacementFile, UnseenWhileWrittenEvenAKillLeavesNothing) {
   const TTempDir dir;
-  dir.Write("SUMS", Text("old"));
+  dir.Write("SUMS", BytesOfText("old"));
   if (TReplacementFile(dir.File("SUMS")).IsNamed()) GTEST_SKIP() << "no unnamed files here";
   const pid_t child = WritingChild(dir.Path(), false);
   ASSERT_GT(child, 0);
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"SUMS"});
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"SUMS"});
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"SUMS"});
-  EXPECT_EQ(Read(dir.File("SUMS")), "old");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"SUMS"});
+  EXPECT_EQ(ReadWhole(dir.File("SUMS")), "old");
 }
 
 TEST(ReplacementFile, ATerminationSignalRemovesTheNamedFile) {
@@ -111,15 +95,15 @@ TEST(ReplacementFile, ATerminationSignalRemovesTheNamedFile) {
     SCOPED_TRACE(signal);
     const pid_t child = WritingChild(folder.Path(), true);
     ASSERT_GT(child, 0);
-    const std::vector<std::string> during = Entries(folder.Path());
+    const std::vector<std::string> during = FolderEntries(folder.Path());
     ASSERT_EQ(during.size(), 2U);
     EXPECT_TRUE(TReplacementFile::IsReplacementName(during[0])) << during[0];
     ::kill(child, signal);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"SUMS"});
-    EXPECT_EQ(Read(folder.Path() + "/SUMS"), "old");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"SUMS"});
+    EXPECT_EQ(ReadWhole(folder.Path() + "/SUMS"), "old");
   }
 }
 
@@ -150,9 +134,9 @@ TEST(ReplacementFile, TakesTheDestinationsPlaceWithItsMode) {
     EXPECT_EQ(st.st_mode & 07777, 0644U);
     ASSERT_EQ(::stat((folder + "/OLD").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
-    EXPECT_EQ(Read(folder + "/NEW"), "new");
-    EXPECT_EQ(Read(folder + "/OLD"), "replaced");
-    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"NEW", "OLD"}));
+    EXPECT_EQ(ReadWhole(folder + "/NEW"), "new");
+    EXPECT_EQ(ReadWhole(folder + "/OLD"), "replaced");
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"NEW", "OLD"}));
   }
 }
 
@@ -161,15 +145,15 @@ TEST(ReplacementFile, TakesTheDestinationsPlaceWithItsMode) {
 TEST(ReplacementFile, AFailureLeavesTheOldFileAndNothingElse) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount)";
   const TTempDir dir;
-  dir.Write("SUMS", Text("old"));
+  dir.Write("SUMS", BytesOfText("old"));
   if (std::system(("chattr +i '" + dir.File("SUMS") + "' 2>/dev/null").c_str()) == 0) {
     TReplacementFile file(dir.File("SUMS"));
     file.Write("new");
     EXPECT_THROW(file.Commit(), ECreateError);
     std::system(("chattr -i '" + dir.File("SUMS") + "'").c_str());
   }
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"SUMS"});
-  EXPECT_EQ(Read(dir.File("SUMS")), "old");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"SUMS"});
+  EXPECT_EQ(ReadWhole(dir.File("SUMS")), "old");
 
   const TTempDir small;
   if (::mount("tmpfs", small.Path().c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount";
@@ -181,7 +165,7 @@ TEST(ReplacementFile, AFailureLeavesTheOldFileAndNothingElse) {
   } catch (const ECreateError& e) {
     EXPECT_NE(StringToUTF8(e.Message()).find("No space left on device"), std::string::npos);
   }
-  EXPECT_EQ(Entries(small.Path()), std::vector<std::string>{"SUMS"});
+  EXPECT_EQ(FolderEntries(small.Path()), std::vector<std::string>{"SUMS"});
   ::mount(nullptr, small.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
   try {
     TReplacementFile file(small.File("SUMS"));
@@ -189,7 +173,7 @@ TEST(ReplacementFile, AFailureLeavesTheOldFileAndNothingElse) {
   } catch (const ECreateError& e) {
     EXPECT_NE(StringToUTF8(e.Message()).find("Read-only file system"), std::string::npos);
   }
-  EXPECT_EQ(Read(small.File("SUMS")), "old");
+  EXPECT_EQ(ReadWhole(small.File("SUMS")), "old");
   ::umount2(small.Path().c_str(), MNT_DETACH);
 }
 
@@ -197,7 +181,7 @@ TEST(ReplacementFile, AFolderWalkPassesOverTheTemporaryFilesOfOurs) {
   const TTempDir dir;
   for (const char* name : {".SUMS.quorvelhash-Ab12Cd", ".x.quorvelhash-000000", ".SUMS.quorvelhash-Ab12C", ".hidden",
                            "SUMS.quorvelhash-Ab12Cd", "a"}) {
-    dir.Write(name, Text(""));
+    dir.Write(name, BytesOfText(""));
   }
   TFileWalk walk({dir.Path()}, true);
   std::vector<std::string> found;
