@@ -100,16 +100,23 @@ void TFilesWindow::BuildLayout() {
   gbAlgorithms = algorithms;
   auto* grid = new QGridLayout(algorithms);
   constexpr int kPerLine = 8;
+  int shown = 0;
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
     auto* box = new QCheckBox(Name(slot), algorithms);
     box->setObjectName(QStringLiteral("cb_") + QString::fromLatin1(ReportAlgorithms()[slot].FName));
-    grid->addWidget(box, static_cast<int>(slot) / kPerLine, static_cast<int>(slot) % kPerLine);
-    connect(box, &QCheckBox::toggled, this, &TFilesWindow::AlgorithmToggled);
     cbAlgorithms.push_back(box);
+    // cksum's own sums are decimal texts, not digests a line or a pasted value holds: not offered.
+    if (!HasHexValues(ReportAlgorithms()[slot])) {
+      box->hide();
+      continue;
+    }
+    grid->addWidget(box, shown / kPerLine, shown % kPerLine);
+    ++shown;
+    connect(box, &QCheckBox::toggled, this, &TFilesWindow::AlgorithmToggled);
   }
   cbLowerCase = new QCheckBox(QStringLiteral("Lower-case hex"), algorithms);
   cbLowerCase->setObjectName(QStringLiteral("cbLowerCase"));
-  grid->addWidget(cbLowerCase, static_cast<int>(kAlgorithmCount) / kPerLine + 1, 0, 1, 2);
+  grid->addWidget(cbLowerCase, shown / kPerLine + 1, 0, 1, 2);
   connect(cbLowerCase, &QCheckBox::toggled, this, [this](bool ALower) {
     FModel.SetLowerCase(ALower);
     UpdateText();
@@ -274,7 +281,8 @@ void TFilesWindow::SetAlgorithms(const std::vector<std::size_t>& ASlots) {
   const bool applying = FApplyingSettings;
   FApplyingSettings = true;  // the boxes follow the list given, in the table's order
   for (std::size_t slot = 0; slot < cbAlgorithms.size(); ++slot)
-    cbAlgorithms[slot]->setChecked(std::find(ASlots.begin(), ASlots.end(), slot) != ASlots.end());
+    cbAlgorithms[slot]->setChecked(HasHexValues(ReportAlgorithms()[slot]) &&
+                                   std::find(ASlots.begin(), ASlots.end(), slot) != ASlots.end());
   FApplyingSettings = applying;
   std::vector<std::size_t> chosen;
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot)
