@@ -16,6 +16,7 @@ namespace {
 struct TAvx512 {
   using V = __m512i;
   static constexpr std::size_t kLanes = 16;
+  static constexpr std::size_t kPadFrom = 9;  // up to 8 fit the AVX2 path
   static V Set1(std::uint32_t A) { return _mm512_set1_epi32(static_cast<int>(A)); }
   static V Load(const std::uint32_t* A) { return _mm512_load_si512(A); }
   static V Add(V A, V B) { return _mm512_add_epi32(A, B); }
