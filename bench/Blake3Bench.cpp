@@ -1,6 +1,7 @@
 // BLAKE3 throughput on one thread: ours through the public interface (HashBytes) against a plain
 // BLAKE3 of our own in the shape of the tree's definition (the test oracle: one block at a time,
-// the tree by recursion) on 1 KiB, 256 KiB and 64 MiB buffers; every implementation of the
+// the tree by recursion) on 1 KiB, 4 KiB (a small file: four chunks, one small tree), 256 KiB and
+// 64 MiB buffers; every implementation of the
 // many-input compression on its own; and, by the clock on the wall, 64 MiB on two threads. The
 // ratios ours/peer are printed at the end, from the medians when the run has repetitions.
 #include <benchmark/benchmark.h>
@@ -18,7 +19,9 @@
 
 namespace {
 
-constexpr std::int64_t kSizes[] = {std::int64_t{1} << 10, std::int64_t{256} << 10, std::int64_t{64} << 20};
+constexpr std::int64_t kSizes[] = {std::int64_t{1} << 10, std::int64_t{4} << 10, std::int64_t{256} << 10,
+                                   std::int64_t{64} << 20};
+constexpr std::int64_t kLarge = kSizes[3];
 
 void Ours(benchmark::State& AState, std::int64_t ASize, int AThreads) {
   const TByteBuffer& data = BenchData(ASize);
@@ -42,7 +45,7 @@ void RegisterAll() {
                                  [size](auto& AState) { PlainTree(AState, size); });
   }
   // Two threads: CPU time would count only the calling thread's share.
-  const std::int64_t large = kSizes[2];
+  const std::int64_t large = kLarge;
   benchmark::RegisterBenchmark(("BLAKE3/Ours2Threads" + SizeSuffix(large)).c_str(), [large](auto& AState) {
     Ours(AState, large, 2);
   })->UseRealTime();
@@ -59,9 +62,9 @@ std::vector<TComparison> Comparisons() {
     comparisons.push_back(
         {AtSize("BLAKE3 / PlainTree", size), "BLAKE3/Ours" + SizeSuffix(size), "BLAKE3/PlainTree" + SizeSuffix(size)});
   }
-  comparisons.push_back({AtSize("BLAKE3 2 threads / 1 thread (wall)", kSizes[2]),
-                         "BLAKE3/Ours2Threads" + SizeSuffix(kSizes[2]) + "/real_time",
-                         "BLAKE3/Ours1ThreadWallClock" + SizeSuffix(kSizes[2]) + "/real_time"});
+  comparisons.push_back({AtSize("BLAKE3 2 threads / 1 thread (wall)", kLarge),
+                         "BLAKE3/Ours2Threads" + SizeSuffix(kLarge) + "/real_time",
+                         "BLAKE3/Ours1ThreadWallClock" + SizeSuffix(kLarge) + "/real_time"});
   return comparisons;
 }
 

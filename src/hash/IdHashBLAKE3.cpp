@@ -301,6 +301,49 @@ private:
   std::vector<TChaining> FValues;
 };
 
+// Inputs of 2 to kSmallChunks chunks, held whole: every whole chunk in one call of the many-input
+// compression (its vector lanes, where a tree fed chunk by chunk would hash a few at a time one by
+// one), a partial last chunk alone, then each level's parents in one call, the odd node at the end
+// of a level carried up, which builds the same tree as splitting at the largest power of two.
+constexpr std::size_t kSmallChunks = 16;
+
+TChaining SmallTree(std::span<const std::uint8_t> AData) {
+  TBLAKE3Many* const many = BLAKE3Paths().Function();
+  const std::size_t whole = AData.size() / kChunkSize;
+  const std::size_t tail = AData.size() % kChunkSize;
+  const std::size_t nodes = whole + (tail > 0 ? 1 : 0);
+  const std::uint8_t* inputs[kSmallChunks];
+  alignas(64) std::uint8_t level[kSmallChunks * kChainingSize];
+  for (std::size_t i = 0; i < whole; ++i) inputs[i] = AData.data() + i * kChunkSize;
+  many(inputs, whole, kBlocksPerChunk, 0, true, 0, kChunkStart, kChunkEnd, level);
+  if (tail > 0) {
+    std::uint32_t cv[8];
+    std::copy(kIV.begin(), kIV.end(), cv);
+    const std::size_t blocks = (tail + kBlockSize - 1) / kBlockSize;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint8_t block[kBlockSize] = {};
+      const std::size_t length = std::min(kBlockSize, tail - b * kBlockSize);
+      std::memcpy(block, AData.data() + whole * kChunkSize + b * kBlockSize, length);
+      std::uint32_t flags = b == 0 ? kChunkStart : 0;
+      if (b + 1 == blocks) flags |= kChunkEnd;
+      Compress(cv, block, whole, static_cast<std::uint32_t>(length), flags);
+    }
+    for (std::size_t w = 0; w < 8; ++w) StoreWord(cv[w], level + whole * kChainingSize + 4 * w);
+  }
+  alignas(64) std::uint8_t next[kSmallChunks / 2 * kChainingSize];
+  for (std::size_t n = nodes; n > 1;) {
+    const std::size_t pairs = n / 2;
+    for (std::size_t i = 0; i < pairs; ++i) inputs[i] = level + i * 2 * kChainingSize;
+    many(inputs, pairs, 1, 0, false, kParent | (n == 2 ? kRoot : 0), 0, 0, next);
+    std::memcpy(level, next, pairs * kChainingSize);
+    if (n % 2 == 1) std::memmove(level + pairs * kChainingSize, level + (n - 1) * kChainingSize, kChainingSize);
+    n = pairs + n % 2;
+  }
+  TChaining digest;
+  std::memcpy(digest.data(), level, kChainingSize);
+  return digest;
+}
+
 }  // namespace
 
 TIdHashBLAKE3::TIdHashBLAKE3() = default;
@@ -309,6 +352,32 @@ std::u16string TIdHashBLAKE3::RenderHex(const TByteBuffer& AHash) const { return
 
 TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   std::int64_t remaining = std::max<std::int64_t>(ASize, 0);
+  if (remaining > static_cast<std::int64_t>(kChunkSize) &&
+      remaining <= static_cast<std::int64_t>(kSmallChunks * kChunkSize)) {
+    // A small input is gathered whole and hashed as one small tree; one that turns out shorter
+    // than announced is hashed as far as it goes, as a larger one is.
+    if (static_cast<std::int64_t>(FBuffer.size()) < remaining) FBuffer.resize(static_cast<std::size_t>(remaining));
+    std::int64_t filled = 0;
+    if (AStream.CanLend()) {
+      while (filled < remaining) {
+        const auto view = AStream.LendLarge(remaining - filled);
+        if (view.empty()) break;
+        std::memcpy(FBuffer.data() + filled, view.data(), view.size());
+        filled += static_cast<std::int64_t>(view.size());
+      }
+    } else {
+      filled = ReadBlockFromStream(AStream, FBuffer, remaining, 0);
+    }
+    const std::span<const std::uint8_t> data(FBuffer.data(), static_cast<std::size_t>(filled));
+    if (data.size() > kChunkSize) {
+      const TChaining digest = SmallTree(data);
+      return {digest.begin(), digest.end()};
+    }
+    TTree tree(nullptr, 1);
+    tree.Feed(data);
+    const TChaining digest = tree.Finish();
+    return {digest.begin(), digest.end()};
+  }
   // More threads than the processors this process may run on only take turns on them.
   const int threads = FThreadCount > 1 ? std::min(FThreadCount, UsableProcessors()) : 1;
   const std::int64_t batch = kBatchPerThread * threads;

@@ -3,11 +3,15 @@
 //
 // TLanes supplies: the vector type V and its lane count kLanes; Set1, Load (kLanes words), Add,
 // Xor, Rotr16/12/8/7; LoadMessage(inputs, offset, m) putting word w of every input's block at
-// offset into m[w]; and StoreChainingValues(h, out), the reverse for the eight chaining words.
+// offset into m[w]; StoreChainingValues(h, out), the reverse for the eight chaining words; and
+// kPadFrom, the fewest inputs worth one pass with the missing lanes filled (below it, the narrower
+// path costs less).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "IdHashBLAKE3Compress.h"
@@ -120,6 +124,16 @@ inline void ManyLanes(const std::uint8_t* const* AInputs, std::size_t ACount, st
     ACount -= kLanes;
     if (AIncrement) ACounter += kLanes;
     VOut += kLanes * kChainingSize;
+  }
+  if (ACount >= TLanes::kPadFrom) {
+    // A short group (a small input's chunks, the parents of a small tree) in one pass: the missing
+    // lanes repeat the last input and their chaining values are dropped.
+    const std::uint8_t* padded[kLanes];
+    for (std::size_t i = 0; i < kLanes; ++i) padded[i] = AInputs[std::min(i, ACount - 1)];
+    alignas(64) std::uint8_t out[kLanes * kChainingSize];
+    CompressLanes<TLanes>(padded, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, out, nullptr);
+    std::memcpy(VOut, out, ACount * kChainingSize);
+    return;
   }
   if (ACount > 0) ANarrower(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut);
 }

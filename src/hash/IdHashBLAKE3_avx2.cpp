@@ -10,6 +10,7 @@ namespace {
 struct TAvx2 {
   using V = __m256i;
   static constexpr std::size_t kLanes = 8;
+  static constexpr std::size_t kPadFrom = 5;  // up to 4 fit the SSE4.1 path
   static V Set1(std::uint32_t A) { return _mm256_set1_epi32(static_cast<int>(A)); }
   static V Load(const std::uint32_t* A) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(A)); }
   static V Add(V A, V B) { return _mm256_add_epi32(A, B); }

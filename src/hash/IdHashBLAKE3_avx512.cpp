@@ -1,4 +1,4 @@
-// BLAKE3: sixteen inputs at once in AVX-512 registers.
+// BLAKE3: sixteen inputs at once in AVX-512 registers (eight and four for short groups).
 // GCC 12 warns wrongly about the intrinsics that join and split 256-bit halves, which start from an
 // undefined register inside its own header: silenced for this file only.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -16,6 +16,7 @@ namespace {
 struct TAvx512 {
   using V = __m512i;
   static constexpr std::size_t kLanes = 16;
+  static constexpr std::size_t kPadFrom = 9;  // up to 8 fit the eight-lane variant
   static V Set1(std::uint32_t A) { return _mm512_set1_epi32(static_cast<int>(A)); }
   static V Load(const std::uint32_t* A) { return _mm512_load_si512(A); }
   static V Add(V A, V B) { return _mm512_add_epi32(A, B); }
@@ -73,6 +74,88 @@ struct TAvx512 {
   }
 };
 
+// Eight and four lanes for the short groups of small inputs, in the narrower registers but with
+// AVX-512's one-instruction rotations (the AVX2 and SSE4.1 paths shift twice and join, or shuffle).
+struct TAvx512x8 {
+  using V = __m256i;
+  static constexpr std::size_t kLanes = 8;
+  static constexpr std::size_t kPadFrom = 5;  // up to 4 fit the four-lane variant
+  static V Set1(std::uint32_t A) { return _mm256_set1_epi32(static_cast<int>(A)); }
+  static V Load(const std::uint32_t* A) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(A)); }
+  static V Add(V A, V B) { return _mm256_add_epi32(A, B); }
+  static V Xor(V A, V B) { return _mm256_xor_si256(A, B); }
+  static V Rotr16(V A) { return _mm256_ror_epi32(A, 16); }
+  static V Rotr12(V A) { return _mm256_ror_epi32(A, 12); }
+  static V Rotr8(V A) { return _mm256_ror_epi32(A, 8); }
+  static V Rotr7(V A) { return _mm256_ror_epi32(A, 7); }
+  static void LoadMessage(const std::uint8_t* const* AInputs, std::size_t AOffset, V* m) {
+    blake3::LoadTransposed8(AInputs, 0, AOffset, m);
+    blake3::LoadTransposed8(AInputs, 0, AOffset + 32, m + 8);
+  }
+  static void StoreChainingValues(const V* h, std::uint8_t* VOut) {
+    V rows[8] = {h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7]};
+    blake3::Transpose8(rows);
+    for (std::size_t l = 0; l < 8; ++l) _mm256_storeu_si256(reinterpret_cast<__m256i*>(VOut + 32 * l), rows[l]);
+  }
+};
+
+struct TAvx512x4 {
+  using V = __m128i;
+  static constexpr std::size_t kLanes = 4;
+  static constexpr std::size_t kPadFrom = 2;  // one input is cheaper on the portable path
+  static V Set1(std::uint32_t A) { return _mm_set1_epi32(static_cast<int>(A)); }
+  static V Load(const std::uint32_t* A) { return _mm_load_si128(reinterpret_cast<const __m128i*>(A)); }
+  static V Add(V A, V B) { return _mm_add_epi32(A, B); }
+  static V Xor(V A, V B) { return _mm_xor_si128(A, B); }
+  static V Rotr16(V A) { return _mm_ror_epi32(A, 16); }
+  static V Rotr12(V A) { return _mm_ror_epi32(A, 12); }
+  static V Rotr8(V A) { return _mm_ror_epi32(A, 8); }
+  static V Rotr7(V A) { return _mm_ror_epi32(A, 7); }
+  static void Transpose(V& a, V& b, V& c, V& d) {
+    const V t0 = _mm_unpacklo_epi32(a, b);
+    const V t1 = _mm_unpacklo_epi32(c, d);
+    const V t2 = _mm_unpackhi_epi32(a, b);
+    const V t3 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(t0, t1);
+    b = _mm_unpackhi_epi64(t0, t1);
+    c = _mm_unpacklo_epi64(t2, t3);
+    d = _mm_unpackhi_epi64(t2, t3);
+  }
+  static void LoadMessage(const std::uint8_t* const* AInputs, std::size_t AOffset, V* m) {
+    for (std::size_t q = 0; q < 4; ++q) {
+      V* w = m + 4 * q;
+      for (std::size_t l = 0; l < 4; ++l) {
+        w[l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AInputs[l] + AOffset + 16 * q));
+      }
+      Transpose(w[0], w[1], w[2], w[3]);
+    }
+  }
+  static void StoreChainingValues(const V* h, std::uint8_t* VOut) {
+    V low[4] = {h[0], h[1], h[2], h[3]};
+    V high[4] = {h[4], h[5], h[6], h[7]};
+    Transpose(low[0], low[1], low[2], low[3]);
+    Transpose(high[0], high[1], high[2], high[3]);
+    for (std::size_t l = 0; l < 4; ++l) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(VOut + 32 * l), low[l]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(VOut + 32 * l + 16), high[l]);
+    }
+  }
+};
+
+void Many4(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
+           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut) {
+  blake3::ManyLanes<TAvx512x4>(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut,
+                               blake3_portable::Many);
+}
+
+void Many8(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
+           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut) {
+  blake3::ManyLanes<TAvx512x8>(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut,
+                               Many4);
+}
+
 }  // namespace
 
 namespace blake3_avx512 {
@@ -81,7 +164,7 @@ void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t AB
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
           std::uint8_t* VOut) {
   blake3::ManyLanes<TAvx512>(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut,
-                             blake3_avx2::Many);
+                             Many8);
 }
 
 }  // namespace blake3_avx512

@@ -9,6 +9,7 @@ namespace {
 struct TSse41 {
   using V = __m128i;
   static constexpr std::size_t kLanes = 4;
+  static constexpr std::size_t kPadFrom = 2;  // one input is cheaper on the portable path
   static V Set1(std::uint32_t A) { return _mm_set1_epi32(static_cast<int>(A)); }
   static V Load(const std::uint32_t* A) { return _mm_load_si128(reinterpret_cast<const __m128i*>(A)); }
   static V Add(V A, V B) { return _mm_add_epi32(A, B); }
