@@ -78,8 +78,9 @@ TEST(BLAKE3, AgreesWithB3sumAtEveryLengthAndTreeEdgeOnEveryPathWhateverTheReadSi
   if (!oracle::HaveB3sum()) GTEST_SKIP() << "b3sum is not installed";
   std::vector<TBytes> inputs;
   for (std::size_t n = 0; n <= 300; ++n) inputs.push_back(RandomBytes(n, 300 + n));
-  // Around one chunk, the first joins, a full group of 256 chunks and past it, 1 MiB.
-  for (const std::size_t chunks : {1u, 2u, 3u, 4u, 8u, 16u, 17u, 256u, 257u, 1024u}) {
+  // Around one chunk, the first joins, the small trees whose chunks fill 4, 8 or 16 lanes in part
+  // (5, 10, 13, 15), a full group of 256 chunks and past it, 1 MiB.
+  for (const std::size_t chunks : {1u, 2u, 3u, 4u, 5u, 8u, 10u, 13u, 15u, 16u, 17u, 256u, 257u, 1024u}) {
     for (const std::size_t n : {chunks * kKiB - 1, chunks * kKiB, chunks * kKiB + 1}) {
       inputs.push_back(RandomBytes(n, n));
     }
