@@ -64,7 +64,9 @@ std::uint32_t CksumCRCUpdate(std::uint32_t ACrc, const std::uint8_t* AData, std:
 std::uint16_t BSDSumUpdate(std::uint16_t ASum, const std::uint8_t* AData, std::size_t ALength) {
   // Each step depends on the one before (the rotation): a chain, one byte at a time.
   for (const std::uint8_t* end = AData + ALength; AData != end; ++AData) {
-    ASum = static_cast<std::uint16_t>(((ASum >> 1) | (ASum << 15)) + *AData);
+    // In unsigned arithmetic: ASum would be promoted to int, whose sum can overflow.
+    const unsigned sum = ASum;
+    ASum = static_cast<std::uint16_t>(((sum >> 1) | ((sum & 1U) << 15)) + *AData);
   }
   return ASum;
 }
