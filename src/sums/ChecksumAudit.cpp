@@ -115,8 +115,8 @@ bool RunAudit(const std::string& AList, const TCheckOptions& AOptions, const TAu
   if (!AAudit.FRoot.empty()) options.FLookup = TNameLookup::ListFolderOnly;
   TRootedSource rooted(AList, options, AAudit.FRoot);
   TCheckEntrySource plain({AList}, options);
-  TEntrySource& source = AAudit.FRoot.empty() ? static_cast<TEntrySource&>(plain) : rooted;
-  RunCheck(source, options, AJobs, AControl, checked, [&](const TCheckOutcome& AOutcome) {
+  TEntrySource* const source = AAudit.FRoot.empty() ? static_cast<TEntrySource*>(&plain) : &rooted;
+  RunCheck(*source, options, AJobs, AControl, checked, [&](const TCheckOutcome& AOutcome) {
     if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {
       end = AOutcome;
       return;

@@ -88,6 +88,7 @@ void HashRunInLanes(const std::vector<const TCreateItem**>& AItems, std::size_t 
   if (AItems.size() < 2) return;  // one message in the lanes is no faster than alone
   try {
     std::vector<std::string> paths;
+    paths.reserve(AItems.size());
     for (const TCreateItem** item : AItems) paths.push_back((*item)->FPath);
     std::vector<TLaneValue> values = TLaneBatcher::Hash(paths, ASlot, ACancel);
     for (std::size_t i = 0; i < AItems.size(); ++i) tLaned.emplace_back(*AItems[i], std::move(values[i]));
