@@ -87,10 +87,10 @@ std::optional<std::size_t> LaneSlot(const TCliOptions& AOptions) {
 }
 
 // The files of the run a thread is about to write, hashed side by side in the lanes.
-thread_local std::vector<std::pair<const TWalkItem*, TLaneValue>> tLaned;
+thread_local TLanedRun<TWalkItem> tLaned;
 
 void HashRunInLanes(const std::vector<TWalkItem*>& AItems, std::size_t ASlot) {
-  tLaned.clear();
+  tLaned.Clear();
   try {
     std::vector<const TWalkItem*> items;
     std::vector<std::string> paths;
@@ -99,29 +99,25 @@ void HashRunInLanes(const std::vector<TWalkItem*>& AItems, std::size_t ASlot) {
       items.push_back(item);
       paths.push_back(item->FName);
     }
-    if (items.size() < 2) return;  // one message in the lanes is no faster than alone
-    std::vector<TLaneValue> values = TLaneBatcher::Hash(paths, ASlot);
-    for (std::size_t i = 0; i < items.size(); ++i) tLaned.emplace_back(items[i], std::move(values[i]));
+    tLaned.Hash(items, paths, ASlot, nullptr);
   } catch (...) {
-    tLaned.clear();  // out of memory: every file is read alone
+    tLaned.Clear();  // out of memory: every file is read alone
   }
 }
 
 // What the lanes made of AItem as HashFile gives it; none when they did not take it.
 std::optional<THashedFile> LanedFile(const TWalkItem& AItem, std::size_t ASlot) {
-  for (const auto& [item, value] : tLaned) {
-    if (item != &AItem || !value.FTaken) continue;
-    THashedFile file;
-    try {
-      if (value.FError) std::rethrow_exception(value.FError);
-      file.FValues[ASlot] = value.FValue;
-      file.FSize = value.FSize;
-    } catch (const Exception& e) {
-      file.FError = StringToUTF8(DisplayedMessage(e.Message()));
-    }
-    return file;
+  const TLaneValue* value = tLaned.Of(&AItem);
+  if (value == nullptr || !value->FTaken) return std::nullopt;
+  THashedFile file;
+  try {
+    if (value->FError) std::rethrow_exception(value->FError);
+    file.FValues[ASlot] = value->FValue;
+    file.FSize = value->FSize;
+  } catch (const Exception& e) {
+    file.FError = StringToUTF8(DisplayedMessage(e.Message()));
   }
-  return std::nullopt;
+  return file;
 }
 
 // The lines of one file or message hashed, in the format chosen.

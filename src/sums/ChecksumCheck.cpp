@@ -607,11 +607,11 @@ std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) 
 
 // The first readings of the run of entries a thread is about to check, hashed side by side in the
 // lanes (files of one algorithm together), each kept for its entry.
-thread_local std::vector<std::pair<const TCheckItem*, TLaneValue>> tLaned;
+thread_local TLanedRun<TCheckItem> tLaned;
 
 void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const TCheckOptions& AOptions,
                     const std::atomic<bool>* ACancel) {
-  tLaned.clear();
+  tLaned.Clear();
   try {
     std::map<std::size_t, std::pair<std::vector<const TCheckItem*>, std::vector<std::string>>> bySlot;
     for (const TCheckItem* item : AItems) {
@@ -621,22 +621,10 @@ void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const TCheckOptions&
         paths.push_back(EntryPath(*item, AOptions));
       }
     }
-    for (auto& [slot, group] : bySlot) {
-      auto& [items, paths] = group;
-      if (items.size() < 2) continue;  // one message in the lanes is no faster than alone
-      std::vector<TLaneValue> values = TLaneBatcher::Hash(paths, slot, ACancel);
-      for (std::size_t i = 0; i < items.size(); ++i) tLaned.emplace_back(items[i], std::move(values[i]));
-    }
+    for (const auto& [slot, group] : bySlot) tLaned.Hash(group.first, group.second, slot, ACancel);
   } catch (...) {
-    tLaned.clear();  // out of memory: every entry reads its file alone
+    tLaned.Clear();  // out of memory: every entry reads its file alone
   }
-}
-
-const TLaneValue* LanedValueOf(const TCheckItem& AItem) {
-  for (const auto& [item, value] : tLaned) {
-    if (item == &AItem) return &value;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -669,7 +657,7 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
         TCheckOutcome outcome;
         if (AItem.FKind != TCheckItem::TKind::ListEnd) {
           const TThreadBudget::THold held(processors);
-          outcome.FVerdict = CheckEntryWith(AItem, AOptions, control, LanedValueOf(AItem));
+          outcome.FVerdict = CheckEntryWith(AItem, AOptions, control, tLaned.Of(&AItem));
         }
         outcome.FItem = std::move(AItem);
         return outcome;

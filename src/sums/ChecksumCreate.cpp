@@ -80,28 +80,29 @@ std::string NameRelativeTo(const std::string& APath, const std::string& ADestina
 namespace {
 
 // The values of the run of files a thread is about to hash, side by side in the lanes.
-thread_local std::vector<std::pair<const TCreateItem*, TLaneValue>> tLaned;
+thread_local TLanedRun<TCreateItem> tLaned;
 
 void HashRunInLanes(const std::vector<const TCreateItem**>& AItems, std::size_t ASlot,
                     const std::atomic<bool>* ACancel) {
-  tLaned.clear();
-  if (AItems.size() < 2) return;  // one message in the lanes is no faster than alone
+  tLaned.Clear();
   try {
+    std::vector<const TCreateItem*> items;
     std::vector<std::string> paths;
+    items.reserve(AItems.size());
     paths.reserve(AItems.size());
-    for (const TCreateItem** item : AItems) paths.push_back((*item)->FPath);
-    std::vector<TLaneValue> values = TLaneBatcher::Hash(paths, ASlot, ACancel);
-    for (std::size_t i = 0; i < AItems.size(); ++i) tLaned.emplace_back(*AItems[i], std::move(values[i]));
+    for (const TCreateItem** item : AItems) {
+      items.push_back(*item);
+      paths.push_back((*item)->FPath);
+    }
+    tLaned.Hash(items, paths, ASlot, ACancel);
   } catch (...) {
-    tLaned.clear();  // out of memory: every file is read alone
+    tLaned.Clear();  // out of memory: every file is read alone
   }
 }
 
 const TLaneValue* LanedValueOf(const TCreateItem* AItem) {
-  for (const auto& [item, value] : tLaned) {
-    if (item == AItem && value.FTaken) return &value;
-  }
-  return nullptr;
+  const TLaneValue* value = tLaned.Of(AItem);
+  return value != nullptr && value->FTaken ? value : nullptr;
 }
 
 }  // namespace

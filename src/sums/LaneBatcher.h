@@ -37,3 +37,36 @@ public:
   static std::vector<TLaneValue> Hash(const std::vector<std::string>& APaths, std::size_t ASlot,
                                       const std::atomic<bool>* ACancel = nullptr);
 };
+
+// The values of the run of items a worker thread is about to hash (the ordered run shows a thread
+// its run first), kept for each item while the thread works through them: one per thread.
+template <class TItem>
+class TLanedRun {
+public:
+  void Clear() { FValues.clear(); }
+
+  // AItems, whose files are APaths, hashed side by side with ASlot's algorithm and added to the run;
+  // fewer than two are left to the single stream (one message in the lanes is no faster than
+  // alone). Raises nothing: out of memory, the run is emptied and every item reads its file alone.
+  void Hash(const std::vector<const TItem*>& AItems, const std::vector<std::string>& APaths, std::size_t ASlot,
+            const std::atomic<bool>* ACancel) {
+    if (AItems.size() < 2) return;
+    try {
+      std::vector<TLaneValue> values = TLaneBatcher::Hash(APaths, ASlot, ACancel);
+      for (std::size_t i = 0; i < AItems.size(); ++i) FValues.emplace_back(AItems[i], std::move(values[i]));
+    } catch (...) {
+      FValues.clear();
+    }
+  }
+
+  // What the lanes made of AItem (see FTaken); none when it is not in the run.
+  const TLaneValue* Of(const TItem* AItem) const {
+    for (const auto& [item, value] : FValues) {
+      if (item == AItem) return &value;
+    }
+    return nullptr;
+  }
+
+private:
+  std::vector<std::pair<const TItem*, TLaneValue>> FValues;
+};
