@@ -167,6 +167,10 @@ std::optional<TCheckRow> RowOfFinding(const TAuditFinding& AFinding) {
   row.FName = AFinding.FName;
   row.FResult = AFinding.FKind == TAuditFinding::TKind::Moved ? TRowResult::Moved : TRowResult::New;
   row.FReason = AFinding.FFrom;
+  QStringList names;  // a moved file was found by the algorithm of the entry it moved from
+  for (const std::size_t slot : AFinding.FSlots)
+    if (!names.contains(AlgorithmName(slot))) names << AlgorithmName(slot);
+  row.FAlgorithm = names.join(QStringLiteral(", ")).toStdString();
   return row;
 }
 

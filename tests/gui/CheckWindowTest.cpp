@@ -125,6 +125,13 @@ private slots:
     const auto icon = [&](int ARow) {
       return window->Model()->data(window->Model()->index(ARow, TCheckResultsModel::colResult), Qt::DecorationRole);
     };
+    const auto algorithm = [&](int ARow) {
+      return window->Model()
+          ->data(window->Model()->index(ARow, TCheckResultsModel::colAlgorithm), Qt::DisplayRole)
+          .toString();
+    };
+    QCOMPARE(algorithm(1), QStringLiteral("SHA-256"));  // the moved file was found by its old line's algorithm
+    QCOMPARE(algorithm(2), QString());
     QVERIFY(icon(1).isValid() && icon(2).isValid());
     QVERIFY(icon(1).value<QIcon>().cacheKey() != icon(2).value<QIcon>().cacheKey());
 
