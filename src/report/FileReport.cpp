@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -213,12 +214,72 @@ void RunShared(TStream& AFile, const TFileStamp& AOpened, const std::u16string& 
   }
 }
 
+// How many passes of AOptions.FBeside run beside the others for a file of ASize bytes: all of them,
+// each on an idle processor it then holds, or none.
+int BesideCount(const TReportOptions& AOptions, std::int64_t ASize) {
+  const auto beside = static_cast<int>(std::count_if(AOptions.FBeside.begin(), AOptions.FBeside.end(),
+                                                     [](const THashPass& APass) { return bool(APass); }));
+  if (beside == 0 || ASize < TReportOptions::kOneReadingBytes || AOptions.FSharedThreads == nullptr) return 0;
+  const int taken = AOptions.FSharedThreads->TakeUpTo(beside);
+  if (taken == beside) return beside;
+  AOptions.FSharedThreads->Give(taken);
+  return 0;
+}
+
+// The passes and those beside them at once, each on a thread of its own: over its own view of the
+// mapping when the file is mapped (no copy and no hand-over, so the time is the slowest pass's),
+// else over one reading whose blocks they share. The processors taken for those beside are given
+// back after.
+void RunBeside(TFileStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
+               std::span<std::u16string> VHashValues, const TReportOptions& AOptions, int ABeside) {
+  class TGiveBack {
+  public:
+    TGiveBack(TThreadBudget& ABudget, int ACount) : FBudget(ABudget), FCount(ACount) {}
+    TGiveBack(const TGiveBack&) = delete;
+    TGiveBack& operator=(const TGiveBack&) = delete;
+    ~TGiveBack() { FBudget.Give(FCount); }
+
+  private:
+    TThreadBudget& FBudget;
+    int FCount;
+  } giveBack(*AOptions.FSharedThreads, ABeside);
+  TReportOptions options;
+  options.FCancel = AOptions.FCancel;
+  options.FPasses = AOptions.FPasses;
+  options.FConcurrentPasses = 0;
+  std::int64_t costs = 0;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (AOptions.FBeside[slot] && !options.FPasses[slot]) options.FPasses[slot] = AOptions.FBeside[slot];
+    if (options.FPasses[slot]) {
+      ++options.FConcurrentPasses;
+      costs += PassCost(slot);
+    }
+  }
+  const std::int64_t size = AOpened.FSize;
+  if (!AFile.IsMapped()) {
+    options.FOnProgress = AOptions.FOnProgress;
+    TProgressCounter progress(size, options.FOnProgress);
+    RunShared(AFile, AOpened, AFileName, VHashValues, options, progress);
+    return;
+  }
+  // The passes move on together over one file: their share done, of its size, is the progress.
+  if (const TProgressEvent& onProgress = AOptions.FOnProgress) {
+    options.FOnProgress = [&onProgress, size](std::int64_t ADone, std::int64_t ATotal) {
+      const double share = static_cast<double>(ADone) / static_cast<double>(std::max<std::int64_t>(ATotal, 1));
+      onProgress(static_cast<std::int64_t>(share * static_cast<double>(size)), size);
+    };
+  }
+  TProgressCounter progress(size * options.FConcurrentPasses, options.FOnProgress, size * costs);
+  RunAtOnce(AFile, AOpened, AFileName, VHashValues, options, progress);
+}
+
 }  // namespace
 
 std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
                                const TReportOptions& AOptions) {
   for (std::size_t slot = VHashValues.size(); slot < kAlgorithmCount; ++slot) {
-    if (AOptions.FPasses[slot]) throw std::invalid_argument("RunFileReport: no slot for the values of a pass");
+    if (AOptions.FPasses[slot] || AOptions.FBeside[slot])
+      throw std::invalid_argument("RunFileReport: no slot for the values of a pass");
   }
   const std::unique_ptr<TStream> file =
       AOptions.FOpenStream ? AOptions.FOpenStream(AFileName) : std::make_unique<TFileStream>(AFileName);
@@ -231,12 +292,17 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
     ++passes;
     costs += PassCost(slot);
   }
+  auto* fileStream = dynamic_cast<TFileStream*>(file.get());
+  if (const int beside = fileStream != nullptr && !fileStream->IsStream() ? BesideCount(AOptions, opened.FSize) : 0;
+      beside > 0) {
+    RunBeside(*fileStream, opened, AFileName, VHashValues, AOptions, beside);
+    return opened.FSize;
+  }
   // A small file is read again as cheaply as its blocks are handed to a thread a pass. Read once,
   // the passes move on together: the bytes read are the progress.
   const bool shared = AOptions.FOneReading && passes > 1 && opened.FSize >= TReportOptions::kOneReadingBytes;
   TProgressCounter progress(opened.FSize * (shared ? 1 : passes), AOptions.FOnProgress,
                             shared ? 0 : opened.FSize * costs);
-  auto* fileStream = dynamic_cast<TFileStream*>(file.get());
   if (shared) {
     RunShared(*file, opened, AFileName, VHashValues, AOptions, progress);
   } else if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 &&

@@ -41,13 +41,19 @@ TReportPasses PassesFor(const std::vector<TDigestKind>& AKinds) {
   return passes;
 }
 
-TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute) {
+TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute,
+                          std::optional<std::size_t> AFirst) {
   TDigestMatch match;
   // A value is known when it is there at the kind's length; one of another length is not its.
   const auto known = [&](const TDigestKind& AKind) { return VKnown.FValues[AKind.FSlot].size() == AKind.FHexLength; };
   if (AEntry.FDigests.size() == 1) {
     const TSumDigest& digest = AEntry.FDigests.front();
-    const std::vector<TDigestKind> kinds = KindsOf(digest);
+    std::vector<TDigestKind> kinds = KindsOf(digest);
+    if (AFirst) {
+      const auto first =
+          std::find_if(kinds.begin(), kinds.end(), [&](const TDigestKind& K) { return K.FSlot == *AFirst; });
+      if (first != kinds.end()) std::rotate(kinds.begin(), first, first + 1);
+    }
     // Whether AKind decides the entry: the listed size differs, or its value is the digest.
     const auto decides = [&](const TDigestKind& AKind) {
       if (SizeDiffers(AEntry, VKnown)) {
@@ -75,8 +81,16 @@ TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TC
       ACompute({missing.front()}, VKnown);
       if (decides(missing.front())) return match;
       std::vector<TDigestKind> rest;
+      std::vector<TDigestKind> computed;  // at the first reading beside the first candidate
       for (std::size_t i = 1; i < missing.size(); ++i) {
-        if (!IsSlow(missing[i]) || (VKnown.FSize && *VKnown.FSize <= kSlowCandidateBytes)) rest.push_back(missing[i]);
+        if (known(missing[i])) {
+          computed.push_back(missing[i]);
+        } else if (!IsSlow(missing[i]) || (VKnown.FSize && *VKnown.FSize <= kSlowCandidateBytes)) {
+          rest.push_back(missing[i]);
+        }
+      }
+      for (const TDigestKind& kind : computed) {
+        if (decides(kind)) return match;
       }
       if (!rest.empty()) ACompute(rest, VKnown);
       for (const TDigestKind& kind : rest) {

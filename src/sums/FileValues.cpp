@@ -28,6 +28,7 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
   options.FCancel = ARequest.FCancel;
   options.FOnProgress = ARequest.FOnProgress;
   options.FOneReading = ARequest.FOneReading;
+  options.FBeside = ARequest.FBeside;
   // Opened once: the report takes the stream already open.
   options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
   hashed.FSize = ComputeFileReport(name, VValues, options);
