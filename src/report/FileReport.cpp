@@ -25,6 +25,8 @@ TFileStamp StampOf(TStream& AStream) {
     if (::fstat(file->Handle(), &st) == 0) {
       stamp.FSeconds = st.st_mtim.tv_sec;
       stamp.FNanoseconds = st.st_mtim.tv_nsec;
+      stamp.FDevice = static_cast<std::uint64_t>(st.st_dev);
+      stamp.FInode = static_cast<std::uint64_t>(st.st_ino);
       // One call for both on a regular file (many small files: each call counts); a block device
       // tells its size only through the stream.
       if (S_ISREG(st.st_mode)) {
@@ -41,7 +43,7 @@ TFileStamp StampOf(TStream& AStream) {
 TFileStamp StampAtOpen(TStream& AStream) {
   if (const auto* file = dynamic_cast<const TFileStream*>(&AStream); file != nullptr && file->StatusAtOpen()) {
     const auto& status = *file->StatusAtOpen();
-    return {status.FSize, status.FModifiedSeconds, status.FModifiedNanoseconds};
+    return {status.FSize, status.FModifiedSeconds, status.FModifiedNanoseconds, status.FDevice, status.FInode};
   }
   return StampOf(AStream);
 }

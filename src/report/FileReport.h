@@ -85,6 +85,10 @@ struct TFileStamp {
   std::int64_t FSize = 0;
   std::int64_t FSeconds = 0;
   std::int64_t FNanoseconds = 0;
+  // Which file: another one under the name since it was looked at, before it was opened, is a
+  // change too (the opening may take the look before as its status: fkStatusCheckedAfter).
+  std::uint64_t FDevice = 0;
+  std::uint64_t FInode = 0;
   bool operator==(const TFileStamp&) const = default;
 };
 

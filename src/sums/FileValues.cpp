@@ -9,9 +9,10 @@
 
 THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequest, TReportValues& VValues) {
   const std::u16string name = UTF8ToString(AName);
-  std::unique_ptr<TFileStream> stream = AName == "-" && (ARequest.FKinds & fkStream) != 0
-                                            ? TFileStream::StandardInput()
-                                            : std::make_unique<TFileStream>(name, ARequest.FKinds);
+  std::unique_ptr<TFileStream> stream =
+      AName == "-" && (ARequest.FKinds & fkStream) != 0
+          ? TFileStream::StandardInput()
+          : std::make_unique<TFileStream>(name, ARequest.FKinds | fkStatusCheckedAfter);
   THashedValues hashed;
   if (stream->IsStream()) {
     const bool own = std::any_of(ARequest.FStreamPasses.begin(), ARequest.FStreamPasses.end(),
