@@ -219,8 +219,7 @@ void RunShared(TStream& AFile, const TFileStamp& AOpened, const std::u16string& 
 // How many passes of AOptions.FBeside run beside the others for a file of ASize bytes: all of them,
 // each on an idle processor it then holds, or none.
 int BesideCount(const TReportOptions& AOptions, std::int64_t ASize) {
-  const auto beside = static_cast<int>(std::count_if(AOptions.FBeside.begin(), AOptions.FBeside.end(),
-                                                     [](const THashPass& APass) { return bool(APass); }));
+  const auto beside = static_cast<int>(AOptions.FBeside.size());
   if (beside == 0 || ASize < TReportOptions::kOneReadingBytes || AOptions.FSharedThreads == nullptr) return 0;
   const int taken = AOptions.FSharedThreads->TakeUpTo(beside);
   if (taken == beside) return beside;
@@ -248,10 +247,12 @@ void RunBeside(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
   TReportOptions options;
   options.FCancel = AOptions.FCancel;
   options.FPasses = AOptions.FPasses;
+  for (const TDigestKind& kind : AOptions.FBeside) {
+    if (!options.FPasses[kind.FSlot]) options.FPasses[kind.FSlot] = PassOfKind(kind);
+  }
   options.FConcurrentPasses = 0;
   std::int64_t costs = 0;
   for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
-    if (AOptions.FBeside[slot] && !options.FPasses[slot]) options.FPasses[slot] = AOptions.FBeside[slot];
     if (options.FPasses[slot]) {
       ++options.FConcurrentPasses;
       costs += PassCost(slot);
@@ -280,7 +281,10 @@ void RunBeside(TFileStream& AFile, const TFileStamp& AOpened, const std::u16stri
 std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
                                const TReportOptions& AOptions) {
   for (std::size_t slot = VHashValues.size(); slot < kAlgorithmCount; ++slot) {
-    if (AOptions.FPasses[slot] || AOptions.FBeside[slot])
+    if (AOptions.FPasses[slot]) throw std::invalid_argument("RunFileReport: no slot for the values of a pass");
+  }
+  for (const TDigestKind& kind : AOptions.FBeside) {
+    if (kind.FSlot >= VHashValues.size())
       throw std::invalid_argument("RunFileReport: no slot for the values of a pass");
   }
   const std::unique_ptr<TStream> file =

@@ -74,8 +74,8 @@ struct TReportOptions {
   // processor for every one of them; otherwise they are not run at all (their slots are left as
   // they are). For a digest's other candidates, wanted only when the first does not match: beside
   // it they cost no time of their own, where a reading after it would cost one more. The progress
-  // of a run with them counts the file's size once.
-  TReportPasses FBeside;
+  // of a run with them counts the file's size once. Each is a slot at a length (PassOfKind).
+  std::vector<TDigestKind> FBeside;
 };
 
 // What tells that a file changed: its size and its modification time to the nanosecond. Not the

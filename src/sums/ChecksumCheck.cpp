@@ -338,7 +338,7 @@ public:
       }
     }
     request.FStreamPasses = PassesFor(kinds);
-    if (FReadings == 1 && FBeside && AKinds.size() == 1) request.FBeside = PassesFor(Beside(AKinds.front(), kinds));
+    if (FReadings == 1 && FBeside && AKinds.size() == 1) request.FBeside = Beside(AKinds.front(), kinds);
     VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
     if (FControl.FOnBytes && counted) Reached(FBase + *VKnown.FSize);
   }

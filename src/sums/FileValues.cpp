@@ -22,14 +22,15 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
                                        ARequest.FConcurrentPasses, VValues);
     return hashed;
   }
-  TReportOptions options;
-  options.FPasses = ARequest.FPasses;
-  options.FConcurrentPasses = ARequest.FConcurrentPasses;
-  options.FSharedThreads = ARequest.FSharedThreads;
-  options.FCancel = ARequest.FCancel;
-  options.FOnProgress = ARequest.FOnProgress;
-  options.FOneReading = ARequest.FOneReading;
-  options.FBeside = ARequest.FBeside;
+  // Each member named: the default passes (all of the window's) are not made only to be replaced.
+  TReportOptions options{.FPasses = ARequest.FPasses,
+                         .FOnProgress = ARequest.FOnProgress,
+                         .FCancel = ARequest.FCancel,
+                         .FOpenStream = {},
+                         .FConcurrentPasses = ARequest.FConcurrentPasses,
+                         .FSharedThreads = ARequest.FSharedThreads,
+                         .FOneReading = ARequest.FOneReading,
+                         .FBeside = ARequest.FBeside};
   // Opened once: the report takes the stream already open.
   options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
   hashed.FSize = ComputeFileReport(name, VValues, options);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/FileReport.h"
 #include "rtl/FileStream.h"
@@ -21,7 +22,7 @@ struct THashRequest {
   const std::atomic<bool>* FCancel = nullptr;  // once set, the run ends with EAbort
   TProgressEvent FOnProgress;                  // a file's passes (a stream's are not followed)
   bool FOneReading = false;                    // as TReportOptions has it
-  TReportPasses FBeside;                       // as TReportOptions has them (not for a stream)
+  std::vector<TDigestKind> FBeside;            // as TReportOptions has them (not for a stream)
 };
 
 // What was computed: the size of what was read, and whether it was a stream (then the passes that
