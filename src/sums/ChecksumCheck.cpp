@@ -337,8 +337,8 @@ public:
         if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);
       }
     }
-    request.FStreamPasses = PassesFor(kinds);
     if (FReadings == 1 && FBeside && AKinds.size() == 1) request.FBeside = Beside(AKinds.front(), kinds);
+    request.FStreamKinds = std::move(kinds);
     VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
     if (FControl.FOnBytes && counted) Reached(FBase + *VKnown.FSize);
   }

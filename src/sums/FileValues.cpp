@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "DigestMatch.h"
 #include "report/StreamReport.h"
 #include "rtl/SysUtils.h"
 
@@ -15,11 +16,10 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
           : std::make_unique<TFileStream>(name, ARequest.FKinds | fkStatusCheckedAfter);
   THashedValues hashed;
   if (stream->IsStream()) {
-    const bool own = std::any_of(ARequest.FStreamPasses.begin(), ARequest.FStreamPasses.end(),
-                                 [](const THashPass& APass) { return bool(APass); });
     hashed.FStream = true;
-    hashed.FSize = ComputeStreamReport(*stream, own ? ARequest.FStreamPasses : ARequest.FPasses,
-                                       ARequest.FConcurrentPasses, VValues);
+    hashed.FSize = ComputeStreamReport(
+        *stream, !ARequest.FStreamKinds.empty() ? PassesFor(ARequest.FStreamKinds) : ARequest.FPasses,
+        ARequest.FConcurrentPasses, VValues);
     return hashed;
   }
   // Each member named: the default passes (all of the window's) are not made only to be replaced.
