@@ -332,6 +332,7 @@ public:
       request.FOnProgress = [this](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(FBase + ADone); };
     }
     std::vector<TDigestKind> kinds;
+    kinds.reserve(FEntry.FDigests.empty() ? 0 : FEntry.FDigests.front().FSlots.size());
     for (const auto& digest : FEntry.FDigests) {
       for (const std::size_t slot : digest.FSlots) {
         if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);

@@ -18,6 +18,7 @@ bool SizeDiffers(const TSumEntry& AEntry, const TFileValues& AKnown) {
 // The kinds a digest can be the value of, in its slots' order: each slot at the digest's length.
 std::vector<TDigestKind> KindsOf(const TSumDigest& ADigest) {
   std::vector<TDigestKind> kinds;
+  kinds.reserve(ADigest.FSlots.size());  // one allocation a line, not one a candidate
   for (const std::size_t slot : ADigest.FSlots) {
     if (const auto kind = KindOf(slot, ADigest.FHex.size())) kinds.push_back(*kind);
   }
@@ -67,6 +68,7 @@ TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TC
     };
     // Values already there first: a report that holds the MD4 spares reading the file for the MD5.
     std::vector<TDigestKind> missing;
+    missing.reserve(kinds.size());
     for (const TDigestKind& kind : kinds) {
       if (!known(kind)) {
         missing.push_back(kind);
