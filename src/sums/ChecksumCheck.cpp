@@ -394,12 +394,17 @@ std::size_t FirstSlot(const TCheckItem& AItem, const TListCandidates* ACandidate
 
 // The slot whose value an entry's first reading computes, when the lanes take it: one digest,
 // the candidate it tries first at its own length, and a file the lanes may open ahead of its turn.
+// A digest of several candidates waits until its list's lines have matched one: until then the
+// entry reads alone, where its candidates can be steered (the one just matched tried first, a
+// large file's others beside it).
 std::optional<std::size_t> LaneSlot(const TCheckItem& AItem, const TCheckOptions& AOptions,
                                     const TListCandidates* ACandidates) {
   if (AItem.FKind != TCheckItem::TKind::Entry || !AItem.FUnreadable.empty() || AItem.FInOrder) return std::nullopt;
   const TSumEntry& entry = AItem.FEntry;
   if (entry.FDigests.size() != 1 || entry.FDigests.front().FSlots.empty()) return std::nullopt;
   if (AOptions.FStreams && entry.FName == "-") return std::nullopt;
+  if (entry.FDigests.front().FSlots.size() > 1 && (ACandidates == nullptr || !ACandidates->First(AItem.FList)))
+    return std::nullopt;
   const std::size_t slot = FirstSlot(AItem, ACandidates);
   if (entry.FDigests.front().FHex.size() != OwnKind(slot).FHexLength || !TLaneBatcher::Takes(slot)) return std::nullopt;
   return slot;

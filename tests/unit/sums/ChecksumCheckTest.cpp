@@ -12,7 +12,6 @@
 #include "report/AlgorithmLookup.h"
 #include "report/ReportAlgorithms.h"
 #include "rtl/Classes.h"
-#include "rtl/OrderedRun.h"
 #include "sums/ChecksumCheck.h"
 #include "sums/DigestMatch.h"
 #include "support/TestFiles.h"
@@ -481,10 +480,11 @@ TEST(CheckEngine, LaterLinesTryFirstTheCandidateTheirListMatched) {
     control.FOnMoreWork = [&moreWork](std::int64_t) { ++moreWork; };
     const TRun run = Check({list}, jobs, {}, control);
     EXPECT_EQ(run.Text(), expected) << jobs << " jobs";
-    // One job: only the lines hashed before the first match (a run, in the lanes as MD5), and the
-    // four from the MD5 line on (each tried first as the line before matched) need a second reading.
+    // One job: only the first line (no line matched before it: MD5, then MD4 and XXH128), and the
+    // four from the MD5 line on (each tried first as the line before matched) need a second
+    // reading: the lanes wait for the list's first match.
     if (jobs == 1) {
-      EXPECT_LE(moreWork, static_cast<int>(kPreparedRun) + 4);
+      EXPECT_LE(moreWork, 5);
     }
   }
 }
