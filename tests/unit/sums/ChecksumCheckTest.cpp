@@ -1,11 +1,15 @@
 // The check engine: the verdict on each kind of entry, the counts and the lines of text, the same
 // with many threads as with one; the matcher computing only what it lacks; progress and cancel.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "rtl/Classes.h"
 #include "sums/ChecksumCheck.h"
 #include "sums/DigestMatch.h"
+#include "sums/FileValues.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -524,6 +529,50 @@ TEST(CheckEngine, ALargeFilesFasterCandidatesRunBesideTheFirstOnIdleProcessors) 
     const auto size = static_cast<std::int64_t>(data.size());
     EXPECT_EQ(more, c.FSecondReading ? size : 0) << c.FDigest << ", " << c.FJobs << " jobs";
     EXPECT_EQ(bytes, size + more) << c.FDigest;
+  }
+}
+
+// A small file with one pass and nothing to follow is hashed without the report's machinery, with
+// its checks all the same: a file written or touched while its pass reads it fails as changed, one
+// renamed away after it was opened is read whole; the same with a progress to follow (the report).
+TEST(FileValues, ASmallFileChangedWhileItsPassReadsItFailsWithOrWithoutProgress) {
+  TTempDir dir;
+  const std::string path = dir.File("small");
+  const std::size_t md5 = Slot("md5");
+  struct TCase {
+    const char* FWhat;
+    std::function<void()> FChange;
+    bool FFails;
+  };
+  const std::vector<TCase> cases = {
+      {"nothing", [] {}, false},
+      {"grows", [&] { std::ofstream(path, std::ios::app) << "more"; }, true},
+      {"touched",
+       [&] {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123}};
+         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+       },
+       true},
+      {"renamed away", [&] { std::filesystem::rename(path, dir.File("elsewhere")); }, false},
+  };
+  for (const bool progress : {false, true}) {
+    for (const auto& c : cases) {
+      dir.Write("small", RandomBytes(5000, 3));
+      THashRequest request;
+      request.FPasses[md5] = [&](TStream& AStream, const TPassThreads& AThreads) {
+        std::u16string value = ReportAlgorithms()[md5].FPass(AStream, AThreads);
+        c.FChange();
+        return value;
+      };
+      if (progress) request.FOnProgress = [](std::int64_t, std::int64_t) {};
+      TReportValues values;
+      if (c.FFails) {
+        EXPECT_THROW(HashFileValues(path, request, values), EFileChangedError) << c.FWhat << ", " << progress;
+      } else {
+        EXPECT_EQ(HashFileValues(path, request, values).FSize, 5000) << c.FWhat << ", " << progress;
+        EXPECT_EQ(values[md5].size(), 32U);
+      }
+    }
   }
 }
 
