@@ -10,9 +10,10 @@ cache warm:
   - a 100 MiB file whose 32-digit line does not match, in a list named SUMS, against md5sum -c;
   - the dpkg check at -j 1, 2, 4, 8 and the processors' count, against our own -j 1.
 
-    cli_check_speed.py QUORVELHASH_CLI [RUNS] [--baseline OTHER_CLI]
+    cli_check_speed.py QUORVELHASH_CLI [RUNS] [--baseline OTHER_CLI] [--rows dpkg,small,mismatch,scaling]
 
-With --baseline, every row of ours is measured for that program too, in the same rounds.
+With --baseline, every row of ours is measured for that program too, in the same rounds. With
+--rows, only those groups of rows are measured (all of them by default).
 """
 import os
 import shutil
@@ -52,7 +53,7 @@ def row(label, ours, theirs, peer):
     print("| %s | %.3f s | %.3f s (`%s`) | %.2f |" % (label, ours, theirs, peer, ours / theirs))
 
 
-def main(cli, runs, baseline):
+def main(cli, runs, baseline, rows):
     cli = os.path.abspath(cli)
     for tool in ("md5sum", "b3sum", "xxhsum"):
         if shutil.which(tool) is None:
@@ -63,7 +64,7 @@ def main(cli, runs, baseline):
     with tempfile.TemporaryDirectory(prefix="quorvel-bench-check-") as here:
         listed = os.path.join(here, "all.md5sums")  # named as dpkg names its lists
         dpkg_list(listed)
-        for jobs in (None, "1"):
+        for jobs in (None, "1") if "dpkg" in rows else ():
             options = [] if jobs is None else ["-j", jobs]
             commands = [[p, "-c", *options, listed] for _, p in programs] + [["md5sum", "-c", listed]]
             times = interleaved(commands, "/", runs)
@@ -73,7 +74,7 @@ def main(cli, runs, baseline):
 
         files = os.path.join(here, "small")
         os.mkdir(files)
-        for i in range(20000):
+        for i in range(20000 if "small" in rows else 0):
             with open(os.path.join(files, "f%05d" % i), "wb") as f:
                 f.write(os.urandom(4096))
         names = sorted(os.listdir(files))
@@ -81,7 +82,7 @@ def main(cli, runs, baseline):
             with open(os.path.join(files, list_name), "wb") as f:
                 f.write(subprocess.run(tool + names, cwd=files, capture_output=True, check=True).stdout)
         for list_name, peer in (("MD5SUMS", ["md5sum", "-c"]), ("B3SUMS", ["b3sum", "--check"]),
-                                ("XXH128SUMS", ["xxhsum", "-c"])):
+                                ("XXH128SUMS", ["xxhsum", "-c"])) if "small" in rows else ():
             commands = [[p, "-c", "-j", "1", list_name] for _, p in programs] + [peer + [list_name]]
             times = interleaved(commands, files, runs)
             for (name, _), t in zip(programs, times):
@@ -89,19 +90,23 @@ def main(cli, runs, baseline):
 
         big = os.path.join(here, "big")
         with open(big, "wb") as f:
-            f.write(os.urandom(100 << 20))
+            f.write(os.urandom(100 << 20 if "mismatch" in rows else 0))
         with open(os.path.join(here, "SUMS"), "w") as f:
             f.write("0" * 32 + "  big\n")
         commands = [[p, "-c", "SUMS"] for _, p in programs] + [["md5sum", "-c", "SUMS"]]
-        times = interleaved(commands, here, runs)
+        times = interleaved(commands, here, runs) if "mismatch" in rows else ()
         for (name, _), t in zip(programs, times):
             row("%s: a 100 MiB file, 32-digit line wrong, list SUMS" % name, t, times[-1], "md5sum -c")
+        if "scaling" not in rows:
+            print("\nload average: %.1f %.1f %.1f" % os.getloadavg())
+            return
 
         print("\n| -j | ours | over ours at -j 1 | speed-up |\n|---|---|---|---|")
         counts = [1, 2, 4, 8, os.cpu_count()]
         times = interleaved([[cli, "-c", "-j", str(j), listed] for j in counts], "/", runs)
         for j, t in zip(counts, times):
             print("| %d | %.3f s | %.2f | %.2f× |" % (j, t, t / times[0], times[0] / t))
+        print("\nload average: %.1f %.1f %.1f" % os.getloadavg())
 
 
 if __name__ == "__main__":
@@ -111,6 +116,11 @@ if __name__ == "__main__":
         i = args.index("--baseline")
         other = args[i + 1]
         del args[i:i + 2]
+    groups = {"dpkg", "small", "mismatch", "scaling"}
+    if "--rows" in args:
+        i = args.index("--rows")
+        groups = set(args[i + 1].split(","))
+        del args[i:i + 2]
     if not args:
         raise SystemExit(__doc__)
-    main(args[0], int(args[1]) if len(args) > 1 else 5, other)
+    main(args[0], int(args[1]) if len(args) > 1 else 5, other, groups)
