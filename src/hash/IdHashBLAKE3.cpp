@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,112 +63,151 @@ TChaining Subtree(const std::uint8_t* AData, std::uint64_t ACounter, std::uint64
 // waits for the others at the end of each view. Hashing a piece cannot fail (the bytes are in
 // memory; a mapping that faults reads as zeros and is checked by its stream), so nothing is raised
 // on a worker. Pieces not begun when the workers are destroyed (an error on the caller's thread)
-// are dropped; those begun are finished first, as their bytes outlive the workers.
+// are dropped; those begun are finished first, as their bytes may go once the hash returns.
+// The threads are started by the first of them, so that the caller's begins hashing at once, and
+// end on their own once released, not joined: a thread's end costs some 0.1 ms of the system's
+// time, and with 14 of them joined one after the other it was 2 to 17 ms at the end of every hash.
 class TWorkers {
 public:
-  explicit TWorkers(int AExtra) {
-    for (int i = 0; i < AExtra; ++i) FThreads.emplace_back([this, i] { Serve(static_cast<std::size_t>(i)); });
-    FHelpers = FThreads.size();
-  }
-  ~TWorkers() {
-    {
-      std::lock_guard lock(FMutex);
-      FStop = true;
+  explicit TWorkers(int AExtra) : FQueue(std::make_shared<TQueue>()) {
+    FQueue->FHelpers = static_cast<std::size_t>(std::max(AExtra, 0));
+    if (AExtra <= 0) return;
+    const auto serve = [](const std::shared_ptr<TQueue>& AQueue, std::size_t AIndex) { AQueue->Serve(AIndex); };
+    // Without a further thread to be had, the pieces run on those there are, the caller's among them.
+    try {
+      std::thread([queue = FQueue, AExtra, serve] {
+        try {
+          for (int i = 1; i < AExtra; ++i) std::thread(serve, queue, static_cast<std::size_t>(i)).detach();
+        } catch (const std::system_error&) {
+        }
+        serve(queue, 0);
+      }).detach();
+    } catch (const std::system_error&) {
     }
-    FWake.notify_all();
-    for (auto& thread : FThreads) thread.join();
   }
+  ~TWorkers() { FQueue->Release(); }
   TWorkers(const TWorkers&) = delete;
   TWorkers& operator=(const TWorkers&) = delete;
 
   // How many of the workers take pieces from now on (the others wait).
-  void SetHelpers(std::size_t AHelpers) {
-    std::lock_guard lock(FMutex);
-    FHelpers = std::min(AHelpers, FThreads.size());
-  }
+  void SetHelpers(std::size_t AHelpers) { FQueue->SetHelpers(AHelpers); }
   // Queues a piece to be hashed, or (AValue given) one whose value the caller already has.
-  void Add(const TPiece& APiece, const TChaining* AValue = nullptr) {
-    std::lock_guard lock(FMutex);
-    FEntries.push_back({APiece, AValue != nullptr ? *AValue : TChaining{}, AValue != nullptr});
-    if (AValue != nullptr && FNext == FBase + FEntries.size() - 1) ++FNext;  // nothing left to claim there
-    if (AValue == nullptr) ++FOpen;
-  }
+  void Add(const TPiece& APiece, const TChaining* AValue = nullptr) { FQueue->Add(APiece, AValue); }
   // Wakes the workers for the pieces queued.
-  void Start() { FWake.notify_all(); }
-  // The pieces queued and not yet taken by a thread.
-  std::size_t Unclaimed() {
-    std::lock_guard lock(FMutex);
-    return FBase + FEntries.size() - FNext;
-  }
+  void Start() { FQueue->FWake.notify_all(); }
+  // The chunks of the pieces queued and not yet taken by a thread.
+  std::uint64_t Unclaimed() { return FQueue->Unclaimed(); }
   // Hashes the next piece not yet taken on the calling thread; false when there is none.
-  bool HelpOne() {
-    std::unique_lock lock(FMutex);
-    if (FNext == FBase + FEntries.size()) return false;
-    Run(lock);
-    return true;
-  }
+  bool HelpOne() { return FQueue->HelpOne(); }
   // Hands the values at the front of the queue that are done to AEach(value, count), in order.
   template <typename F>
   void TakeDone(F&& AEach) {
-    std::vector<std::pair<TChaining, std::uint64_t>> done;
-    {
+    for (const auto& [value, count] : FQueue->TakeDone()) AEach(value, count);
+  }
+  // Helps until every piece queued is done.
+  void WaitAll() {
+    while (HelpOne()) {
+    }
+    FQueue->WaitAll();
+  }
+
+private:
+  // What the caller and the threads share; the threads hold it until they end.
+  struct TQueue {
+    struct TEntry {
+      TPiece FPiece;
+      TChaining FValue;
+      bool FDone;
+    };
+
+    void SetHelpers(std::size_t AHelpers) {
+      {
+        std::lock_guard lock(FMutex);
+        FHelpers = AHelpers;
+      }
+      FWake.notify_all();
+    }
+    void Add(const TPiece& APiece, const TChaining* AValue) {
+      std::lock_guard lock(FMutex);
+      FEntries.push_back({APiece, AValue != nullptr ? *AValue : TChaining{}, AValue != nullptr});
+      if (AValue != nullptr && FNext == FBase + FEntries.size() - 1) ++FNext;  // nothing left to take there
+      if (AValue == nullptr) {
+        ++FOpen;
+        FUnclaimed += APiece.FCount;
+      }
+    }
+    std::uint64_t Unclaimed() {
+      std::lock_guard lock(FMutex);
+      return FUnclaimed;
+    }
+    bool HelpOne() {
+      std::unique_lock lock(FMutex);
+      if (FNext == FBase + FEntries.size()) return false;
+      Run(lock);
+      return true;
+    }
+    std::vector<std::pair<TChaining, std::uint64_t>> TakeDone() {
+      std::vector<std::pair<TChaining, std::uint64_t>> done;
       std::lock_guard lock(FMutex);
       while (!FEntries.empty() && FEntries.front().FDone) {
         done.emplace_back(FEntries.front().FValue, FEntries.front().FPiece.FCount);
         FEntries.pop_front();
         ++FBase;
       }
+      return done;
     }
-    for (const auto& [value, count] : done) AEach(value, count);
-  }
-  // Helps until every piece queued is done.
-  void WaitAll() {
-    while (HelpOne()) {
+    void WaitAll() {
+      std::unique_lock lock(FMutex);
+      FDone.wait(lock, [this] { return FOpen == 0; });
     }
-    std::unique_lock lock(FMutex);
-    FDone.wait(lock, [this] { return FOpen == 0; });
-  }
+    // The threads take no further piece and end; those hashing one finish it first.
+    void Release() {
+      std::unique_lock lock(FMutex);
+      FStop = true;
+      FWake.notify_all();
+      FDone.wait(lock, [this] { return FRunning == 0; });
+    }
+    void Serve(std::size_t AIndex) {
+      std::unique_lock lock(FMutex);
+      for (;;) {
+        FWake.wait(lock, [&] { return FStop || (AIndex < FHelpers && FNext < FBase + FEntries.size()); });
+        if (FStop) return;
+        Run(lock);
+      }
+    }
 
-private:
-  struct TEntry {
-    TPiece FPiece;
-    TChaining FValue;
-    bool FDone;
+    // Takes the next piece (one is there) and hashes it without the lock. The entry stays where it
+    // is: the queue only grows at the back and loses done entries at the front.
+    void Run(std::unique_lock<std::mutex>& ALock) {
+      TEntry& entry = FEntries[FNext - FBase];
+      ++FNext;
+      FUnclaimed -= entry.FPiece.FCount;
+      // The next entries may be values already known; they need no thread.
+      while (FNext < FBase + FEntries.size() && FEntries[FNext - FBase].FDone) ++FNext;
+      ++FRunning;
+      ALock.unlock();
+      const TChaining value = Subtree(entry.FPiece.FData, entry.FPiece.FCounter, entry.FPiece.FCount);
+      ALock.lock();
+      entry.FValue = value;
+      entry.FDone = true;
+      --FRunning;
+      if (--FOpen == 0 || (FStop && FRunning == 0)) FDone.notify_all();
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    std::deque<TEntry> FEntries;
+    std::uint64_t FBase = 0;       // the number of the entry at the front
+    std::uint64_t FNext = 0;       // the number of the next entry to take
+    std::size_t FOpen = 0;         // entries queued and not yet done
+    std::uint64_t FUnclaimed = 0;  // the chunks of the entries not yet taken
+    std::size_t FRunning = 0;      // entries being hashed now
+    std::size_t FHelpers = 0;
+    bool FStop = false;
   };
 
-  // Takes the next piece (one is there) and hashes it without the lock. The entry stays where it
-  // is: the queue only grows at the back and loses done entries at the front.
-  void Run(std::unique_lock<std::mutex>& ALock) {
-    TEntry& entry = FEntries[FNext - FBase];
-    ++FNext;
-    // The next entries may be values already known; they need no thread.
-    while (FNext < FBase + FEntries.size() && FEntries[FNext - FBase].FDone) ++FNext;
-    ALock.unlock();
-    const TChaining value = Subtree(entry.FPiece.FData, entry.FPiece.FCounter, entry.FPiece.FCount);
-    ALock.lock();
-    entry.FValue = value;
-    entry.FDone = true;
-    if (--FOpen == 0) FDone.notify_all();
-  }
-  void Serve(std::size_t AIndex) {
-    std::unique_lock lock(FMutex);
-    for (;;) {
-      FWake.wait(lock, [&] { return FStop || (AIndex < FHelpers && FNext < FBase + FEntries.size()); });
-      if (FStop) return;
-      Run(lock);
-    }
-  }
-
-  std::vector<std::thread> FThreads;
-  std::mutex FMutex;
-  std::condition_variable FWake;
-  std::condition_variable FDone;
-  std::deque<TEntry> FEntries;
-  std::uint64_t FBase = 0;  // the number of the entry at the front
-  std::uint64_t FNext = 0;  // the number of the next entry to take
-  std::size_t FOpen = 0;    // entries queued and not yet done
-  std::size_t FHelpers = 0;
-  bool FStop = false;
+  std::shared_ptr<TQueue> FQueue;
 };
 
 TChaining Parent(const TChaining& ALeft, const TChaining& ARight) {
@@ -268,11 +308,14 @@ public:
     if (FWorkers != nullptr) FWorkers->Start();
   }
 
-  // The caller's thread hashes queued pieces until fewer are left than two for each thread, so
-  // that the others have work while it lends the next view, and joins the values done.
+  // The caller's thread hashes queued pieces until fewer are left than 4 MiB for each thread, so
+  // that the others have work while it lends the next view, and joins the values done. Counted in
+  // chunks, not pieces: a view's last pieces are the small subtrees where it ends, and with two
+  // pieces a thread left the other thread waited a quarter of the time on two processors.
   void KeepBusy() {
     if (FWorkers == nullptr) return;
-    while (FWorkers->Unclaimed() >= 2 * static_cast<std::size_t>(FThreads) && FWorkers->HelpOne()) {
+    const std::uint64_t keep = 4 * kPieceChunks * static_cast<std::uint64_t>(FThreads);
+    while (FWorkers->Unclaimed() >= keep && FWorkers->HelpOne()) {
     }
     Merge();
   }
@@ -326,9 +369,10 @@ private:
     // With several threads, pieces of 1 to 2 MiB: enough of them that the threads end together,
     // each of them under page tables of its own (a mapped file: measured, 13% of the time went to
     // the lock of a table that threads faulted under at once with pieces of 512 KiB on 15 threads).
-    const std::uint64_t cap =
-        shared ? std::bit_floor(std::clamp<std::uint64_t>(ACount / FThreads, kPieceChunks, 2 * kPieceChunks))
-               : ~std::uint64_t{0};
+    const std::uint64_t cap = shared
+                                  ? std::bit_floor(std::clamp<std::uint64_t>(
+                                        ACount / static_cast<std::uint64_t>(FThreads), kPieceChunks, 2 * kPieceChunks))
+                                  : ~std::uint64_t{0};
     std::uint64_t counter = FChunks;
     for (std::uint64_t left = ACount; left > 0;) {
       std::uint64_t size = std::min(std::bit_floor(left), cap);
