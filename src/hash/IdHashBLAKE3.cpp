@@ -31,8 +31,10 @@ using TChaining = std::array<std::uint8_t, kChainingSize>;
 // Chunks hashed together before their parents: enough for the widest path's lanes at every level
 // but the last few, and their chaining values stay in the first-level cache.
 constexpr std::uint64_t kGroupChunks = 256;
-// The smallest piece of the tree one thread takes while others take theirs: 1 MiB.
+// The smallest piece of the tree one thread takes while others take theirs: 1 MiB; and the
+// largest, 8 MiB, so that the threads still end a view's pieces close together.
 constexpr std::uint64_t kPieceChunks = 1024;
+constexpr std::uint64_t kLargestPieceChunks = 8192;
 // A stream that does not lend its memory is read this much at a time per thread.
 constexpr std::int64_t kBatchPerThread = std::int64_t{4} << 20;
 // A view this large is hashed in place by the threads (four pieces of kGroupChunks at the least);
@@ -308,13 +310,15 @@ public:
     if (FWorkers != nullptr) FWorkers->Start();
   }
 
-  // The caller's thread hashes queued pieces until fewer are left than 4 MiB for each thread, so
-  // that the others have work while it lends the next view, and joins the values done. Counted in
-  // chunks, not pieces: a view's last pieces are the small subtrees where it ends, and with two
-  // pieces a thread left the other thread waited a quarter of the time on two processors.
+  // The caller's thread hashes queued pieces until fewer are left than 16 MiB for each thread, so
+  // that the others have work while it lends the next view (or is kept from running a while by
+  // the machine's other work), and joins the values done. Counted in chunks, not pieces: a view's
+  // last pieces are the small subtrees where it ends, and with two pieces a thread left the other
+  // thread waited a quarter of the time on two processors (with 4 MiB a thread, 4 to 6 %; with 16,
+  // 0.2 ms of 150).
   void KeepBusy() {
     if (FWorkers == nullptr) return;
-    const std::uint64_t keep = 4 * kPieceChunks * static_cast<std::uint64_t>(FThreads);
+    const std::uint64_t keep = 16 * kPieceChunks * static_cast<std::uint64_t>(FThreads);
     while (FWorkers->Unclaimed() >= keep && FWorkers->HelpOne()) {
     }
     Merge();
@@ -366,13 +370,14 @@ private:
   void Chunks(const std::uint8_t* AData, std::uint64_t ACount) {
     const bool shared = FWorkers != nullptr && FThreads > 1;
     if (!shared) Drain();  // what the threads were given before goes first
-    // With several threads, pieces of 1 to 2 MiB: enough of them that the threads end together,
-    // each of them under page tables of its own (a mapped file: measured, 13% of the time went to
-    // the lock of a table that threads faulted under at once with pieces of 512 KiB on 15 threads).
-    const std::uint64_t cap = shared
-                                  ? std::bit_floor(std::clamp<std::uint64_t>(
-                                        ACount / static_cast<std::uint64_t>(FThreads), kPieceChunks, 2 * kPieceChunks))
-                                  : ~std::uint64_t{0};
+    // With several threads, pieces of a quarter of a thread's share, 1 to 8 MiB: enough of them
+    // that the threads end together, each of them under page tables of its own (a mapped file:
+    // measured, 13% of the time went to the lock of a table that threads faulted under at once
+    // with pieces of 512 KiB on 15 threads).
+    const std::uint64_t cap =
+        shared ? std::bit_floor(std::clamp<std::uint64_t>(ACount / (4 * static_cast<std::uint64_t>(FThreads)),
+                                                          kPieceChunks, kLargestPieceChunks))
+               : ~std::uint64_t{0};
     std::uint64_t counter = FChunks;
     for (std::uint64_t left = ACount; left > 0;) {
       std::uint64_t size = std::min(std::bit_floor(left), cap);
