@@ -9,12 +9,12 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <functional>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,8 +31,10 @@ using TChaining = std::array<std::uint8_t, kChainingSize>;
 // Chunks hashed together before their parents: enough for the widest path's lanes at every level
 // but the last few, and their chaining values stay in the first-level cache.
 constexpr std::uint64_t kGroupChunks = 256;
-// The smallest piece of the tree one thread takes while others take theirs: 1 MiB.
+// The smallest piece of the tree one thread takes while others take theirs: 1 MiB; and the
+// largest, 8 MiB, so that the threads still end a view's pieces close together.
 constexpr std::uint64_t kPieceChunks = 1024;
+constexpr std::uint64_t kLargestPieceChunks = 8192;
 // A stream that does not lend its memory is read this much at a time per thread.
 constexpr std::int64_t kBatchPerThread = std::int64_t{4} << 20;
 // A view this large is hashed in place by the threads (four pieces of kGroupChunks at the least);
@@ -48,87 +50,166 @@ int UsableProcessors() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-// Threads that run the pieces of one batch beside the caller's, for the length of one hash.
+// A full subtree of the tree: FCount (a power of 2) whole chunks from the chunk FCounter on.
+struct TPiece {
+  const std::uint8_t* FData;
+  std::uint64_t FCounter;
+  std::uint64_t FCount;
+};
+
+TChaining Subtree(const std::uint8_t* AData, std::uint64_t ACounter, std::uint64_t ACount);
+
+// Threads that hash the pieces of one input's tree beside the caller's, for the length of one hash.
+// The caller queues pieces in the tree's order and takes their chaining values back in that order
+// as they are done; meanwhile it may lend the next view and queue its pieces, so that no thread
+// waits for the others at the end of each view. Hashing a piece cannot fail (the bytes are in
+// memory; a mapping that faults reads as zeros and is checked by its stream), so nothing is raised
+// on a worker. Pieces not begun when the workers are destroyed (an error on the caller's thread)
+// are dropped; those begun are finished first, as their bytes may go once the hash returns.
+// The threads are started by the first of them, so that the caller's begins hashing at once, and
+// end on their own once released, not joined: a thread's end costs some 0.1 ms of the system's
+// time, and with 14 of them joined one after the other it was 2 to 17 ms at the end of every hash.
 class TWorkers {
 public:
-  explicit TWorkers(int AExtra) {
-    for (int i = 0; i < AExtra; ++i) FThreads.emplace_back([this, i] { Serve(static_cast<std::size_t>(i)); });
-  }
-  ~TWorkers() {
-    {
-      std::lock_guard lock(FMutex);
-      FStop = true;
+  explicit TWorkers(int AExtra) : FQueue(std::make_shared<TQueue>()) {
+    FQueue->FHelpers = static_cast<std::size_t>(std::max(AExtra, 0));
+    if (AExtra <= 0) return;
+    const auto serve = [](const std::shared_ptr<TQueue>& AQueue, std::size_t AIndex) { AQueue->Serve(AIndex); };
+    // Without a further thread to be had, the pieces run on those there are, the caller's among them.
+    try {
+      std::thread([queue = FQueue, AExtra, serve] {
+        try {
+          for (int i = 1; i < AExtra; ++i) std::thread(serve, queue, static_cast<std::size_t>(i)).detach();
+        } catch (const std::system_error&) {
+        }
+        serve(queue, 0);
+      }).detach();
+    } catch (const std::system_error&) {
     }
-    FWake.notify_all();
-    for (auto& thread : FThreads) thread.join();
   }
+  ~TWorkers() { FQueue->Release(); }
   TWorkers(const TWorkers&) = delete;
   TWorkers& operator=(const TWorkers&) = delete;
 
-  // Runs ATask(i) for every i below ACount, on AHelpers of the workers and the calling thread, and
-  // returns when all are done. An exception of any task is raised here, once.
-  void ForEach(std::size_t ACount, const std::function<void(std::size_t)>& ATask, std::size_t AHelpers) {
-    {
-      std::lock_guard lock(FMutex);
-      FTask = &ATask;
-      FCount = ACount;
-      FNext.store(0);
-      FHelpers = std::min(AHelpers, FThreads.size());
-      FBusy = FHelpers;
-      FError = nullptr;
-      ++FGeneration;
+  // How many of the workers take pieces from now on (the others wait).
+  void SetHelpers(std::size_t AHelpers) { FQueue->SetHelpers(AHelpers); }
+  // Queues a piece to be hashed, or (AValue given) one whose value the caller already has.
+  void Add(const TPiece& APiece, const TChaining* AValue = nullptr) { FQueue->Add(APiece, AValue); }
+  // Wakes the workers for the pieces queued.
+  void Start() { FQueue->FWake.notify_all(); }
+  // The chunks of the pieces queued and not yet taken by a thread.
+  std::uint64_t Unclaimed() { return FQueue->Unclaimed(); }
+  // Hashes the next piece not yet taken on the calling thread; false when there is none.
+  bool HelpOne() { return FQueue->HelpOne(); }
+  // Hands the values at the front of the queue that are done to AEach(value, count), in order.
+  template <typename F>
+  void TakeDone(F&& AEach) {
+    for (const auto& [value, count] : FQueue->TakeDone()) AEach(value, count);
+  }
+  // Helps until every piece queued is done.
+  void WaitAll() {
+    while (HelpOne()) {
     }
-    FWake.notify_all();
-    Work();
-    std::unique_lock lock(FMutex);
-    FDone.wait(lock, [this] { return FBusy == 0; });
-    FTask = nullptr;
-    if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+    FQueue->WaitAll();
   }
 
 private:
-  void Work() {
-    for (std::size_t i = FNext.fetch_add(1); i < FCount; i = FNext.fetch_add(1)) {
-      try {
-        (*FTask)(i);
-      } catch (...) {
-        std::lock_guard lock(FMutex);
-        if (!FError) FError = std::current_exception();
-        FNext.store(FCount);  // the others stop at their next piece
-      }
-    }
-  }
-  void Serve(std::size_t AIndex) {
-    std::uint64_t seen = 0;
-    for (;;) {
-      {
-        std::unique_lock lock(FMutex);
-        FWake.wait(lock, [&] { return FStop || FGeneration != seen; });
-        if (FStop) return;
-        seen = FGeneration;
-        if (AIndex >= FHelpers) continue;  // not one of this round's
-      }
-      Work();
-      {
-        std::lock_guard lock(FMutex);
-        --FBusy;
-      }
-      FDone.notify_one();
-    }
-  }
+  // What the caller and the threads share; the threads hold it until they end.
+  struct TQueue {
+    struct TEntry {
+      TPiece FPiece;
+      TChaining FValue;
+      bool FDone;
+    };
 
-  std::vector<std::thread> FThreads;
-  std::mutex FMutex;
-  std::condition_variable FWake;
-  std::condition_variable FDone;
-  const std::function<void(std::size_t)>* FTask = nullptr;
-  std::size_t FCount = 0;
-  std::atomic<std::size_t> FNext{0};
-  std::size_t FHelpers = 0;
-  std::size_t FBusy = 0;
-  std::uint64_t FGeneration = 0;
-  bool FStop = false;
-  std::exception_ptr FError;
+    void SetHelpers(std::size_t AHelpers) {
+      {
+        std::lock_guard lock(FMutex);
+        FHelpers = AHelpers;
+      }
+      FWake.notify_all();
+    }
+    void Add(const TPiece& APiece, const TChaining* AValue) {
+      std::lock_guard lock(FMutex);
+      FEntries.push_back({APiece, AValue != nullptr ? *AValue : TChaining{}, AValue != nullptr});
+      if (AValue != nullptr && FNext == FBase + FEntries.size() - 1) ++FNext;  // nothing left to take there
+      if (AValue == nullptr) {
+        ++FOpen;
+        FUnclaimed += APiece.FCount;
+      }
+    }
+    std::uint64_t Unclaimed() {
+      std::lock_guard lock(FMutex);
+      return FUnclaimed;
+    }
+    bool HelpOne() {
+      std::unique_lock lock(FMutex);
+      if (FNext == FBase + FEntries.size()) return false;
+      Run(lock);
+      return true;
+    }
+    std::vector<std::pair<TChaining, std::uint64_t>> TakeDone() {
+      std::vector<std::pair<TChaining, std::uint64_t>> done;
+      std::lock_guard lock(FMutex);
+      while (!FEntries.empty() && FEntries.front().FDone) {
+        done.emplace_back(FEntries.front().FValue, FEntries.front().FPiece.FCount);
+        FEntries.pop_front();
+        ++FBase;
+      }
+      return done;
+    }
+    void WaitAll() {
+      std::unique_lock lock(FMutex);
+      FDone.wait(lock, [this] { return FOpen == 0; });
+    }
+    // The threads take no further piece and end; those hashing one finish it first.
+    void Release() {
+      std::unique_lock lock(FMutex);
+      FStop = true;
+      FWake.notify_all();
+      FDone.wait(lock, [this] { return FRunning == 0; });
+    }
+    void Serve(std::size_t AIndex) {
+      std::unique_lock lock(FMutex);
+      for (;;) {
+        FWake.wait(lock, [&] { return FStop || (AIndex < FHelpers && FNext < FBase + FEntries.size()); });
+        if (FStop) return;
+        Run(lock);
+      }
+    }
+
+    // Takes the next piece (one is there) and hashes it without the lock. The entry stays where it
+    // is: the queue only grows at the back and loses done entries at the front.
+    void Run(std::unique_lock<std::mutex>& ALock) {
+      TEntry& entry = FEntries[FNext - FBase];
+      ++FNext;
+      FUnclaimed -= entry.FPiece.FCount;
+      // The next entries may be values already known; they need no thread.
+      while (FNext < FBase + FEntries.size() && FEntries[FNext - FBase].FDone) ++FNext;
+      ++FRunning;
+      ALock.unlock();
+      const TChaining value = Subtree(entry.FPiece.FData, entry.FPiece.FCounter, entry.FPiece.FCount);
+      ALock.lock();
+      entry.FValue = value;
+      entry.FDone = true;
+      --FRunning;
+      if (--FOpen == 0 || (FStop && FRunning == 0)) FDone.notify_all();
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    std::deque<TEntry> FEntries;
+    std::uint64_t FBase = 0;       // the number of the entry at the front
+    std::uint64_t FNext = 0;       // the number of the next entry to take
+    std::size_t FOpen = 0;         // entries queued and not yet done
+    std::uint64_t FUnclaimed = 0;  // the chunks of the entries not yet taken
+    std::size_t FRunning = 0;      // entries being hashed now
+    std::size_t FHelpers = 0;
+    bool FStop = false;
+  };
+
+  std::shared_ptr<TQueue> FQueue;
 };
 
 TChaining Parent(const TChaining& ALeft, const TChaining& ARight) {
@@ -147,22 +228,21 @@ TChaining Parent(const TChaining& ALeft, const TChaining& ARight) {
 class TSubtreeStack {
 public:
   void Push(const TChaining& AValue, std::uint64_t AChunksAfter) {
-    FEntries.push_back(AValue);
-    while (FEntries.size() > static_cast<std::size_t>(std::popcount(AChunksAfter))) {
-      const TChaining right = FEntries.back();
-      FEntries.pop_back();
-      FEntries.back() = Parent(FEntries.back(), right);
+    FEntries[FSize++] = AValue;
+    while (FSize > static_cast<std::size_t>(std::popcount(AChunksAfter))) {
+      --FSize;
+      FEntries[FSize - 1] = Parent(FEntries[FSize - 1], FEntries[FSize]);
     }
   }
-  bool Empty() const { return FEntries.empty(); }
-  TChaining Pop() {
-    const TChaining top = FEntries.back();
-    FEntries.pop_back();
-    return top;
-  }
+  bool Empty() const { return FSize == 0; }
+  TChaining Pop() { return FEntries[--FSize]; }
 
 private:
-  std::vector<TChaining> FEntries;
+  // One entry per bit of a 64-bit chunk count, and the one pushed before the joins: no heap, so
+  // that a worker thread that hashes a subtree never allocates (glibc gives each thread that does
+  // an arena of its own, mapped at its first allocation).
+  std::array<TChaining, 65> FEntries;
+  std::size_t FSize = 0;
 };
 
 // The chaining value of ACount (a power of 2, at most kGroupChunks) whole chunks from ACounter on.
@@ -197,12 +277,18 @@ TChaining Subtree(const std::uint8_t* AData, std::uint64_t ACounter, std::uint64
 
 // The running tree of one input. Whole chunks are hashed only when at least one byte is known to
 // follow them, so that the last chunk and the joins above it can take the root flag at the end.
+// With workers, the pieces of what was fed are queued for the threads; their values are joined
+// in order as they come back (Merge), and all of them by Drain, which must come before the bytes
+// fed are gone.
 class TTree {
 public:
   TTree(TWorkers* AWorkers, int AThreads) : FWorkers(AWorkers), FThreads(AThreads) {}
 
   // The threads (the caller's among them) that share the chunks fed from now on.
-  void SetThreads(int AThreads) { FThreads = AThreads; }
+  void SetThreads(int AThreads) {
+    FThreads = AThreads;
+    if (FWorkers != nullptr) FWorkers->SetHelpers(static_cast<std::size_t>(std::max(AThreads - 1, 0)));
+  }
 
   void Feed(std::span<const std::uint8_t> AData) {
     while (!AData.empty()) {
@@ -221,10 +307,32 @@ public:
       Chunks(AData.data(), whole);
       AData = AData.subspan(whole * kChunkSize);
     }
+    if (FWorkers != nullptr) FWorkers->Start();
+  }
+
+  // The caller's thread hashes queued pieces until fewer are left than 16 MiB for each thread, so
+  // that the others have work while it lends the next view (or is kept from running a while by
+  // the machine's other work), and joins the values done. Counted in chunks, not pieces: a view's
+  // last pieces are the small subtrees where it ends, and with two pieces a thread left the other
+  // thread waited a quarter of the time on two processors (with 4 MiB a thread, 4 to 6 %; with 16,
+  // 0.2 ms of 150).
+  void KeepBusy() {
+    if (FWorkers == nullptr) return;
+    const std::uint64_t keep = 16 * kPieceChunks * static_cast<std::uint64_t>(FThreads);
+    while (FWorkers->Unclaimed() >= keep && FWorkers->HelpOne()) {
+    }
+    Merge();
+  }
+  // Every piece queued hashed and joined: the bytes fed may go.
+  void Drain() {
+    if (FWorkers == nullptr) return;
+    FWorkers->WaitAll();
+    Merge();
   }
 
   // The digest: the last chunk (empty only for an empty input) joined with the subtrees before it.
   TChaining Finish() {
+    Drain();
     std::uint32_t cv[8];
     std::copy(kIV.begin(), kIV.end(), cv);
     const std::size_t blocks = std::max<std::size_t>(1, (FCarryLength + kBlockSize - 1) / kBlockSize);
@@ -250,55 +358,55 @@ public:
   }
 
 private:
-  struct TPiece {
-    const std::uint8_t* FData;
-    std::uint64_t FCounter;
-    std::uint64_t FCount;
-  };
+  void Merge() {
+    FWorkers->TakeDone([this](const TChaining& AValue, std::uint64_t ACount) {
+      FJoined += ACount;
+      FStack.Push(AValue, FJoined);
+    });
+  }
 
   // ACount whole chunks that more input follows: cut into full subtrees that start at a multiple
   // of their size (the only ones the tree has), shared among the threads, pushed in order.
   void Chunks(const std::uint8_t* AData, std::uint64_t ACount) {
-    // With several threads, pieces small enough that each thread gets a few of them, and large
-    // enough that threads seldom fault in pages under the same page table at once (a mapped file:
-    // measured, 13% of the time went to that table's lock with pieces of 512 KiB on 15 threads).
+    const bool shared = FWorkers != nullptr && FThreads > 1;
+    if (!shared) Drain();  // what the threads were given before goes first
+    // With several threads, pieces of a quarter of a thread's share, 1 to 8 MiB: enough of them
+    // that the threads end together, each of them under page tables of its own (a mapped file:
+    // measured, 13% of the time went to the lock of a table that threads faulted under at once
+    // with pieces of 512 KiB on 15 threads).
     const std::uint64_t cap =
-        FThreads > 1
-            ? std::bit_floor(std::max<std::uint64_t>(kPieceChunks, ACount / (4 * static_cast<std::uint64_t>(FThreads))))
-            : ~std::uint64_t{0};
-    FPieces.clear();
+        shared ? std::bit_floor(std::clamp<std::uint64_t>(ACount / (4 * static_cast<std::uint64_t>(FThreads)),
+                                                          kPieceChunks, kLargestPieceChunks))
+               : ~std::uint64_t{0};
     std::uint64_t counter = FChunks;
     for (std::uint64_t left = ACount; left > 0;) {
       std::uint64_t size = std::min(std::bit_floor(left), cap);
       if (counter != 0) size = std::min(size, counter & (~counter + 1));
-      FPieces.push_back({AData, counter, size});
+      const TPiece piece{AData, counter, size};
+      if (!shared) {
+        FJoined += size;
+        FStack.Push(Subtree(AData, counter, size), FJoined);
+      } else if (AData == FCarry) {
+        // The held-back chunk is overwritten by what comes next: hashed now, queued as a value.
+        const TChaining value = Subtree(AData, counter, size);
+        FWorkers->Add(piece, &value);
+      } else {
+        FWorkers->Add(piece);
+      }
       AData += size * kChunkSize;
       counter += size;
       left -= size;
     }
-    FValues.resize(FPieces.size());
-    const auto one = [this](std::size_t i) {
-      FValues[i] = Subtree(FPieces[i].FData, FPieces[i].FCounter, FPieces[i].FCount);
-    };
-    if (FWorkers != nullptr && FThreads > 1 && FPieces.size() > 1) {
-      FWorkers->ForEach(FPieces.size(), one, static_cast<std::size_t>(FThreads - 1));
-    } else {
-      for (std::size_t i = 0; i < FPieces.size(); ++i) one(i);
-    }
-    for (std::size_t i = 0; i < FPieces.size(); ++i) {
-      FChunks += FPieces[i].FCount;
-      FStack.Push(FValues[i], FChunks);
-    }
+    FChunks = counter;
   }
 
   TWorkers* FWorkers;
   int FThreads;
   std::uint8_t FCarry[kChunkSize] = {};
   std::size_t FCarryLength = 0;
-  std::uint64_t FChunks = 0;  // whole chunks hashed and pushed
+  std::uint64_t FChunks = 0;  // whole chunks fed (hashed, or queued for the threads)
+  std::uint64_t FJoined = 0;  // whole chunks whose values are on the stack
   TSubtreeStack FStack;
-  std::vector<TPiece> FPieces;
-  std::vector<TChaining> FValues;
 };
 
 // Inputs of 2 to kSmallChunks chunks, held whole: every whole chunk in one call of the many-input
@@ -386,10 +494,17 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   std::unique_ptr<TWorkers> workers;
   if (threaded) workers = std::make_unique<TWorkers>(threads - 1);
   TTree tree(workers.get(), threaded ? threads : 1);
-  // With a budget, the threads beyond the caller's are those it has free when a batch is hashed.
-  const auto feed = [&](std::span<const std::uint8_t> AData) {
+  // With a budget, the threads beyond the caller's are those it has free when a batch is hashed,
+  // given back once it is. Without one, the threads go on with a view that the stream keeps valid
+  // while the caller lends the next; other views are hashed before the next call on the stream.
+  const auto feed = [&](std::span<const std::uint8_t> AData, bool AKept) {
     if (!threaded || FBudget == nullptr) {
       tree.Feed(AData);
+      if (AKept) {
+        tree.KeepBusy();
+      } else {
+        tree.Drain();
+      }
       return;
     }
     struct TBorrowed {
@@ -399,6 +514,7 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
     } const borrowed{*FBudget, FBudget->TakeUpTo(threads - 1)};
     tree.SetThreads(1 + borrowed.FCount);
     tree.Feed(AData);
+    tree.Drain();
   };
 
   const bool lend = AStream.CanLend();
@@ -412,19 +528,25 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
       if (view.empty()) break;
       // Any view with one thread, or one that a few threads can share (a mapped file, memory).
       if (!threaded || static_cast<std::int64_t>(view.size()) >= std::min(want, kSharedView)) {
-        feed(view);
+        feed(view, AStream.KeepsLentViews());
         remaining -= static_cast<std::int64_t>(view.size());
         continue;
       }
+      tree.Drain();  // the buffer is filled again
       if (static_cast<std::int64_t>(FBuffer.size()) < want) FBuffer.resize(static_cast<std::size_t>(want));
       std::memcpy(FBuffer.data(), view.data(), view.size());
       filled = static_cast<std::int64_t>(view.size());
     }
+    tree.Drain();
     filled += ReadBlockFromStream(AStream, FBuffer, want - filled, static_cast<std::int32_t>(filled));
-    feed(std::span<const std::uint8_t>(FBuffer.data(), static_cast<std::size_t>(filled)));
+    feed(std::span<const std::uint8_t>(FBuffer.data(), static_cast<std::size_t>(filled)), false);
     remaining -= filled;
     if (filled < want) break;
   }
+  tree.Drain();
+  // A mapped view whose last touches faulted (the file shrank under the threads) is a read error,
+  // not a digest; no later call of the stream would say so.
+  if (lend) AStream.CheckLentViews();
   const TChaining digest = tree.Finish();
   return {digest.begin(), digest.end()};
 }

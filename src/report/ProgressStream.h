@@ -62,6 +62,8 @@ public:
   bool CanLend() const override { return FInner.CanLend(); }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
   std::span<const std::uint8_t> LendLarge(std::int64_t AMaxCount) override;
+  bool KeepsLentViews() const override { return FInner.KeepsLentViews(); }
+  void CheckLentViews() override { FInner.CheckLentViews(); }
 
   // From now on Size() answers ASize without asking the stream it wraps: the size the report found
   // when it opened the file, which it checks again after the pass.

@@ -57,6 +57,14 @@ public:
   // Lend for a caller that works best on large views (one that shares each among threads): a
   // stream that keeps its views small for its own reasons may lend more here.
   virtual std::span<const std::uint8_t> LendLarge(std::int64_t AMaxCount) { return Lend(AMaxCount); }
+  // Whether the view lent last stays valid after later calls, until the stream is written or
+  // destroyed (memory, a file mapped whole): a caller may go on hashing it on other threads while
+  // it asks for the next.
+  virtual bool KeepsLentViews() const { return false; }
+  // Raises the read error of the views lent so far should touching them have failed (a mapped
+  // file that shrank under them): for a caller done with the last of them, which no later call
+  // of the stream would check.
+  virtual void CheckLentViews() {}
 };
 
 // The reading side of the streams whose bytes lie in memory: they read and lend from a view.
@@ -67,6 +75,7 @@ public:
   std::int64_t Size() override { return static_cast<std::int64_t>(FView.size()); }
   bool CanLend() const override { return true; }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
+  bool KeepsLentViews() const override { return true; }
 
 protected:
   void SetPointer(std::span<const std::uint8_t> AView) { FView = AView; }

@@ -215,7 +215,10 @@ std::span<const std::uint8_t> TFileStream::LendMapped(std::int64_t AMaxCount) {
   // views are not cut short at its edges (a view too short to share among threads is copied).
   const std::int64_t wanted = std::min(AMaxCount, FMapLimit - FPosition);
   if (!FWindow.Covers(FPosition) || FWindow.Offset() + FWindow.Length() - FPosition < wanted) {
-    const std::int64_t start = FPosition - FPosition % gPageSize;
+    // Large windows start at a multiple of 2 MiB, where the system maps the page cache's large
+    // pages whole (one fault and one page-table entry for 2 MiB) if it holds them so.
+    const std::int64_t align = FMapWindow >= (std::int64_t{16} << 20) ? std::int64_t{2} << 20 : gPageSize;
+    const std::int64_t start = FPosition - FPosition % align;
     if (!FWindow.Map(FHandle, start, std::min(FMapWindow, FMapLimit - start))) {
       FMapLimit = 0;
       return {};
@@ -224,6 +227,7 @@ std::span<const std::uint8_t> TFileStream::LendMapped(std::int64_t AMaxCount) {
   const auto view = FWindow.From(FPosition).first(
       static_cast<std::size_t>(std::min<std::int64_t>(AMaxCount, FWindow.Offset() + FWindow.Length() - FPosition)));
   FPosition += static_cast<std::int64_t>(view.size());
+  FLastViewKept = FWindow.Offset() == 0 && FWindow.Length() >= FMapLimit;
   // The last page past a new end reads as zeros, without a fault: the size is asked once more.
   if (struct stat st{}; FPosition == FMapLimit && ::fstat(FHandle, &st) == 0 && st.st_size < FMapLimit) {
     RaiseShorter();
@@ -236,6 +240,7 @@ std::span<const std::uint8_t> TFileStream::Lend(std::int64_t AMaxCount) {
   if (FPosition < FMapLimit) {
     if (const auto view = LendMapped(AMaxCount); !view.empty()) return view;
   }
+  FLastViewKept = false;
   CheckWindow();
   const bool inside = FPosition >= FReadAheadStart && FPosition < FReadAheadStart + FReadAheadLength;
   if (!inside && !FillReadAhead()) return {};

@@ -52,14 +52,18 @@ constexpr TFileKinds kWaitedChecksumFiles = fkRegular | fkFifo | fkNeverMapped;
 // released hands its buffer on to the next one opened on the same thread, so that hashing many small
 // files does not clear and fault in a fresh buffer for each.
 // A regular file of kMapThreshold bytes or more is lent from a mapping instead: the page cache
-// itself, with no copy, in windows of kMapWindow bytes mapped one after the other, so that a huge
-// file does not take the address space. A file that cannot be mapped is read. A mapped file that
-// shrinks while it is read raises EReadError, as a read that fails does (see TMappedWindow).
+// itself, with no copy, in windows of kMapWindow bytes mapped one after the other. With 64-bit
+// addresses a window holds 16 GiB, so that most files are mapped once, whole, and the views lent
+// from them stay valid (KeepsLentViews): the threads of a tree hash one while the next is lent,
+// with no wait for each other and no unmapping in between. With 32-bit addresses, windows of
+// 128 MiB, so that a large file does not take the address space. A file that cannot be mapped is
+// read. A mapped file that shrinks while it is read raises EReadError, as a read that fails does
+// (see TMappedWindow).
 class TFileStream : public TStream {
 public:
   static constexpr std::int64_t kReadAheadSize = std::int64_t{256} * 1024;
   static constexpr std::int64_t kMapThreshold = std::int64_t{4} << 20;
-  static constexpr std::int64_t kMapWindow = std::int64_t{128} << 20;
+  static constexpr std::int64_t kMapWindow = sizeof(void*) >= 8 ? std::int64_t{16} << 30 : std::int64_t{128} << 20;
 
   // Where mapping starts and how large a window is, for the streams opened from now on (a
   // threshold past every size reads every file): for the tests of both ways and of the window's
@@ -95,6 +99,9 @@ public:
   std::int64_t Size() override;
   bool CanLend() const override { return true; }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
+  // True when the last view came from a window that maps the whole file, which never moves.
+  bool KeepsLentViews() const override { return FLastViewKept; }
+  void CheckLentViews() override { CheckWindow(); }
 
   // The size and modification time of a regular file as they were when it was opened, without
   // asking the system again; none for a block device.
@@ -150,4 +157,5 @@ private:
   std::int64_t FMapLimit = 0;
   std::int64_t FMapWindow = kMapWindow;
   TMappedWindow FWindow;
+  bool FLastViewKept = false;
 };

@@ -31,7 +31,14 @@ std::int64_t TChoppyStream::Read(void* ABuffer, std::int64_t ACount) {
 
 std::span<const std::uint8_t> TChoppyStream::Lend(std::int64_t AMaxCount) {
   const std::int64_t n = NextChunk(AMaxCount);
-  const std::span<const std::uint8_t> view(FData.data() + FPosition, static_cast<std::size_t>(n));
+  std::span<const std::uint8_t> view(FData.data() + FPosition, static_cast<std::size_t>(n));
+  if (FViews == TViews::Brief) {
+    // The same buffer each time, so that what was lent before now holds other bytes.
+    FBrief.reserve(
+        static_cast<std::size_t>(std::min<std::int64_t>(FMaxChunk, static_cast<std::int64_t>(FData.size()))));
+    FBrief.assign(view.begin(), view.end());
+    view = FBrief;
+  }
   FPosition += n;
   return view;
 }

@@ -20,6 +20,13 @@ public:
   std::int64_t Size() override { return FClaimedSize; }
   bool CanLend() const override { return FLend; }
   std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override;
+  bool KeepsLentViews() const override { return FViews == TViews::Kept; }
+
+  // What lent views are: views of the data that the stream does not promise to keep (the
+  // default), copies that the next call overwrites (a caller that holds on to a view past it
+  // hashes other bytes), or views of the data that stay valid and say so.
+  enum class TViews { Data, Brief, Kept };
+  void SetViews(TViews AViews) { FViews = AViews; }
 
   // Makes the stream claim a size other than the bytes it holds (a file that shrank).
   void ClaimSize(std::int64_t ASize) { FClaimedSize = ASize; }
@@ -34,6 +41,8 @@ private:
   std::mt19937_64 FRandom;
   std::int64_t FMaxChunk;
   bool FLend;
+  TViews FViews = TViews::Data;
+  TBytes FBrief;  // the copy lent last by TViews::Brief
   std::int64_t FClaimedSize;
   std::int64_t FFailAfter = -1;
   std::int64_t FPosition = 0;

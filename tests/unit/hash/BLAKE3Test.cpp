@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "hash/IdHashBLAKE3.h"
 #include "rtl/Classes.h"
@@ -106,7 +107,9 @@ TEST(BLAKE3, AgreesWithB3sumAtEveryLengthAndTreeEdgeOnEveryPathWhateverTheReadSi
 }
 
 // Past the size where the threads start, on sizes that cut the tree unevenly, through memory and
-// through streams whose reads end anywhere.
+// through streams whose reads and views end anywhere: views valid until the next call (hashed
+// before it, or the bytes hashed are others), and views kept valid (hashed while the next ones
+// are lent, their edges held back a chunk at a time).
 TEST(BLAKE3, EveryThreadCountGivesB3sumsDigest) {
   if (!oracle::HaveB3sum()) GTEST_SKIP() << "b3sum is not installed";
   const std::vector<TBytes> inputs = {RandomBytes(8 * kKiB * kKiB + 1, 1), RandomBytes(21 * kKiB * kKiB + 1023, 2),
@@ -119,29 +122,28 @@ TEST(BLAKE3, EveryThreadCountGivesB3sumsDigest) {
     hash.SetThreadCount(threads);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       EXPECT_EQ(Hex(hash, inputs[i]), wants[i]) << inputs[i].size() << " threads " << threads;
-      for (const bool lend : {false, true}) {
+      using TViews = TChoppyStream::TViews;
+      for (const auto& [lend, views] : {std::pair{false, TViews::Data}, std::pair{true, TViews::Data},
+                                        std::pair{true, TViews::Brief}, std::pair{true, TViews::Kept}}) {
         TChoppyStream stream(inputs[i], i, 3 * 1000 * 1000, lend);
+        stream.SetViews(views);
         EXPECT_EQ(Narrow(hash.HashStreamAsHex(stream)), wants[i])
-            << inputs[i].size() << " threads " << threads << " lend " << lend;
+            << inputs[i].size() << " threads " << threads << " lend " << lend << " views " << static_cast<int>(views);
       }
     }
   }
 }
 
 // A mapped file whose windows are far smaller than the input, so that the views the threads share
-// in place end at moving windows, and a file truncated under its mapping while the threads hash it:
-// the digest of the memory, then a read error, never a digest.
+// in place end at moving windows, and one mapped whole, whose views the threads go on hashing while
+// the next are lent; and a file truncated under its mapping while the threads hash it: the digest
+// of the memory, then a read error, never a digest (mapped whole, the one view lent is the last,
+// and the pass itself asks the stream whether its touches faulted).
 TEST(BLAKE3, ThreadsHashAMappedFileInPlaceAndATruncationIsAReadError) {
   const TBytes data = RandomBytes(24 * kKiB * kKiB + 3000, 12);
   const TTempDir dir;
   const std::string path = dir.Write("data.bin", data);
   const TFileStream::TMapping saved = TFileStream::Mapping();
-  TFileStream::SetMapping({64 * 1024, 3 * kKiB * kKiB});
-  TIdHashBLAKE3 hash;
-  hash.SetThreadCount(4);
-  TFileStream file(UTF8ToString(path));
-  EXPECT_TRUE(file.IsMapped());
-  EXPECT_EQ(Narrow(hash.HashStreamAsHex(file)), ToHex(oracle::BLAKE3(data)));
 
   // A stream whose first large view is cut short under the threads' feet.
   class TTruncating : public TStream {
@@ -157,16 +159,31 @@ TEST(BLAKE3, ThreadsHashAMappedFileInPlaceAndATruncationIsAReadError) {
       if (!FCut && view.size() > 2 * kKiB * kKiB) FCut = ::truncate(FPath.c_str(), 100000) == 0;
       return view;
     }
+    bool KeepsLentViews() const override { return FFile.KeepsLentViews(); }
+    void CheckLentViews() override { FFile.CheckLentViews(); }
     bool FCut = false;
 
   private:
     TFileStream& FFile;
     std::string FPath;
   };
-  TFileStream cut(UTF8ToString(path));
-  TTruncating truncating(cut, path);
-  EXPECT_THROW(hash.HashStream(truncating, 0, static_cast<std::int64_t>(data.size())), EReadError);
-  EXPECT_TRUE(truncating.FCut);
+  for (const std::int64_t window : {3 * static_cast<std::int64_t>(kKiB * kKiB), saved.FWindow}) {
+    TFileStream::SetMapping({64 * 1024, window});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    TIdHashBLAKE3 hash;
+    hash.SetThreadCount(4);
+    TFileStream file(UTF8ToString(path));
+    EXPECT_TRUE(file.IsMapped());
+    EXPECT_EQ(Narrow(hash.HashStreamAsHex(file)), ToHex(oracle::BLAKE3(data))) << "window " << window;
+    EXPECT_EQ(file.KeepsLentViews(), window >= static_cast<std::int64_t>(data.size())) << "window " << window;
+
+    TFileStream cut(UTF8ToString(path));
+    TTruncating truncating(cut, path);
+    EXPECT_THROW(hash.HashStream(truncating, 0, static_cast<std::int64_t>(data.size())), EReadError)
+        << "window " << window;
+    EXPECT_TRUE(truncating.FCut);
+  }
   TFileStream::SetMapping(saved);
 }
 
