@@ -279,6 +279,7 @@ public:
       if (FLaned->FError) std::rethrow_exception(FLaned->FError);
       VKnown.FValues[AKinds.front().FSlot] = FLaned->FValue;
       VKnown.FSize = FLaned->FSize;
+      FReported = FLaned->FCounted;  // told as its lane read them
       if (FControl.FOnBytes) Reached(FLaned->FSize);
       return;
     }
@@ -609,19 +610,26 @@ std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) 
 // lanes (files of one algorithm together), each kept for its entry.
 thread_local TLanedRun<TCheckItem> tLaned;
 
-void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const TCheckOptions& AOptions,
-                    const std::atomic<bool>* ACancel) {
+void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const std::vector<std::int64_t>& ASizes,
+                    const TCheckOptions& AOptions, const TCheckControl& AControl) {
   tLaned.Clear();
   try {
-    std::map<std::size_t, std::pair<std::vector<const TCheckItem*>, std::vector<std::string>>> bySlot;
-    for (const TCheckItem* item : AItems) {
-      if (const auto slot = LaneSlot(*item, AOptions)) {
-        auto& [items, paths] = bySlot[*slot];
-        items.push_back(item);
-        paths.push_back(EntryPath(*item, AOptions));
+    struct TGroup {
+      std::vector<const TCheckItem*> FItems;
+      std::vector<std::string> FPaths;
+      std::vector<std::int64_t> FSizes;
+    };
+    std::map<std::size_t, TGroup> bySlot;
+    for (std::size_t i = 0; i < AItems.size(); ++i) {
+      if (const auto slot = LaneSlot(*AItems[i], AOptions)) {
+        TGroup& group = bySlot[*slot];
+        group.FItems.push_back(AItems[i]);
+        group.FPaths.push_back(EntryPath(*AItems[i], AOptions));
+        group.FSizes.push_back(ASizes[i]);
       }
     }
-    for (const auto& [slot, group] : bySlot) tLaned.Hash(group.first, group.second, slot, ACancel);
+    for (const auto& [slot, group] : bySlot)
+      tLaned.Hash(group.FItems, group.FPaths, group.FSizes, slot, AControl.FCancel, AControl.FOnBytes);
   } catch (...) {
     tLaned.Clear();  // out of memory: every entry reads its file alone
   }
@@ -675,7 +683,15 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
         return AItem.FInOrder ||
                (AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-");
       },
-      [&](const std::vector<TCheckItem*>& AItems) { HashRunInLanes(AItems, AOptions, AControl.FCancel); }, cancelled);
+      [&](const std::vector<TCheckItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
+        const TThreadBudget::THold held(processors);
+        HashRunInLanes(AItems, ASizes, AOptions, control);
+      },
+      cancelled,
+      // The lanes' files sized as they are listed: runs of them by bytes.
+      [&AOptions](const TCheckItem& AItem) -> std::int64_t {
+        return LaneSlot(AItem, AOptions) ? ListedSize(AItem, AOptions) : -1;
+      });
   return VTally.AllOk() && !cancelled();
 }
 
