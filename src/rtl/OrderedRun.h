@@ -27,12 +27,11 @@
 // thread is about to work on one after the other (never one AOnCaller picks) with their sizes, on
 // that thread, before AWork takes them: several files hashed side by side in vector lanes. It must
 // raise nothing. ASizeOf, when given, tells the bytes of an item as it is taken (on the calling
-// thread), or -1 for one that the run's preparation does not care for: runs are then sized by
-// their bytes (kRunBytes, kRunItems), so that the lanes are kept full by many files and the threads
-// are handed equal work; an unsized item weighs a kPreparedRun-th of a run. With one job the items
-// of such a run are taken before the first of them is worked on: AStopped, when given and true
-// after an item was handed on, drops the rest of the run, as if they had never been taken
-// (cancelled work ends where it would have without runs).
+// thread, right after ANext gave it), or -1 for one that the run's preparation does not care for: runs are then sized
+// by their bytes (kRunBytes, kRunItems), so that the lanes are kept full by many files and the threads are handed equal
+// work; an unsized item weighs a kPreparedRun-th of a run. With one job the items of such a run are taken before the
+// first of them is worked on: AStopped, when given and true after an item was handed on, drops the rest of the run, as
+// if they had never been taken (cancelled work ends where it would have without runs).
 inline constexpr std::size_t kPreparedRun = 16;
 // A run holds at most this many items (with one job every one of them is in memory at once) and
 // stops growing past this many bytes: enough that a file of some hundred megabytes is one of many
@@ -43,13 +42,17 @@ inline constexpr std::int64_t kRunBytes = std::int64_t{2} << 30;
 // hashing this many bytes, so that a run of empty files is not endless.
 inline constexpr std::int64_t kItemWeight = 4096;
 
-// With several threads, an item of this many bytes or more is not part of a run: the first thread
-// free works on it alone, as soon as it is read, ahead of the items before it, so that it is done
-// by the time the output comes to it instead of holding every other thread idle there (one MD5 chain
-// of a 100 MB file takes longer than fifteen threads need for the thousands of small files behind it).
+// With more than kApartJobs threads, an item of kApartBytes or more is not part of a run: the first
+// thread free works on it alone, as soon as it is read, ahead of the items before it, so that it is
+// done by the time the output comes to it instead of holding every other thread idle there (one MD5
+// chain of a 100 MB file takes longer than fifteen threads need for the thousands of small files
+// behind it). With fewer threads each does a larger part of the work, and a large file is worth
+// more in the lanes of a run than ahead of it.
 inline constexpr std::int64_t kApartBytes = std::int64_t{16} << 20;
+inline constexpr std::size_t kApartJobs = 4;
 
-// With several threads, a run weighs this much at least when that many items wait.
+// With several threads, a run weighs this much at least while more items are read: enough files for
+// the lanes even when the threads take them as fast as they come.
 inline constexpr std::int64_t kMinRunWeight = std::int64_t{32} << 20;
 
 // The weight of an item of ASize bytes (-1: unsized) in a run.
@@ -131,9 +134,10 @@ void RunOrdered(
   // threads idle once they have done every item behind it: at 32 items a job they were (the dpkg
   // check from / kept 2.4 of 15 processors busy, 1,024 a job 4.6 on the same loaded machine; with
   // the large items apart, 4,096 a job keeps them ahead long enough to be done when the output
-  // comes to them). An item waiting there holds its entry and its result, under a kilobyte. The
-  // items are read and handed to the workers in chunks, so that they start before the window is full.
-  const std::size_t window = jobs * 4096;
+  // comes to them, and 32,768 at least lets a few threads take runs large enough for the lanes).
+  // An item waiting there holds its entry and its result, under a kilobyte. The items are read and
+  // handed to the workers in chunks, so that they start before the window is full.
+  const std::size_t window = std::max<std::size_t>(jobs * 4096, 32768);
   const std::size_t chunk = jobs * 32;
   std::mutex mutex;
   std::condition_variable workReady;
@@ -276,7 +280,7 @@ void RunOrdered(
         lock.lock();
         for (auto& slot : fresh) {
           TSlot& placed = slots.emplace_back(std::move(slot));
-          placed.FApart = !placed.FOnCaller && placed.FSize >= kApartBytes;
+          placed.FApart = jobs > kApartJobs && !placed.FOnCaller && placed.FSize >= kApartBytes;
           if (placed.FApart) {
             apart.push_back(&placed);
           } else if (!placed.FOnCaller) {

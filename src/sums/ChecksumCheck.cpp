@@ -652,12 +652,14 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
   TThreadBudget& processors = AControl.FThreads != nullptr ? *AControl.FThreads : own;
   TCheckControl control = AControl;
   control.FThreads = &processors;
+  std::optional<std::int64_t> listed;  // the size of the item just taken, when its listing asked for it
   RunOrdered<TCheckItem, TCheckOutcome>(
       [&]() -> std::optional<TCheckItem> {
+        listed.reset();
         if (cancelled()) return std::nullopt;
         std::optional<TCheckItem> item = source.Next();
         if (item && item->FKind == TCheckItem::TKind::Entry && AControl.FOnListed)
-          AControl.FOnListed(ListedSize(*item, AOptions));
+          AControl.FOnListed(*(listed = ListedSize(*item, AOptions)));
         if (!item && AControl.FOnAllListed) AControl.FOnAllListed();
         return item;
       },
@@ -688,9 +690,10 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
         HashRunInLanes(AItems, ASizes, AOptions, control);
       },
       cancelled,
-      // The lanes' files sized as they are listed: runs of them by bytes.
-      [&AOptions](const TCheckItem& AItem) -> std::int64_t {
-        return LaneSlot(AItem, AOptions) ? ListedSize(AItem, AOptions) : -1;
+      // The lanes' files sized as they are listed (once, the window's total asks too): runs by bytes.
+      [&](const TCheckItem& AItem) -> std::int64_t {
+        if (!LaneSlot(AItem, AOptions)) return -1;
+        return listed ? *listed : ListedSize(AItem, AOptions);
       });
   return VTally.AllOk() && !cancelled();
 }

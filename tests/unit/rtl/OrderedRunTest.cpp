@@ -114,7 +114,7 @@ TEST(RunOrdered, AnItemsExceptionReachesTheCallerWhereverItRan) {
 
 // Runs sized by the items' bytes: every item the workers take is shown once, in a run of at most
 // kRunItems items that stops growing once it weighs kRunBytes (one job), or as a share of what waits
-// (several); with several jobs a large item is shown alone, and the output keeps the items' order
+// (several); with more than kApartJobs a large item is shown alone, and the output keeps the items' order
 // whatever ran first. Unsized items keep runs of kPreparedRun at most. Sizes: a table of lists.
 TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
   struct TList {
@@ -130,7 +130,7 @@ TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
        [](int AItem) { return AItem % 97 == 0 ? std::int64_t{300} << 20 : std::int64_t{50000}; }, 20000},
   };
   for (const TList& list : lists) {
-    for (const int jobs : {1, 4}) {
+    for (const int jobs : {1, 3, 8}) {
       SCOPED_TRACE(testing::Message() << list.FName << ", jobs " << jobs);
       int next = 0;
       std::mutex mutex;
@@ -148,7 +148,7 @@ TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
             std::int64_t weight = 0;
             for (std::size_t i = 0; i < AItems.size(); ++i) {
               EXPECT_EQ(ASizes[i], list.FSize(*AItems[i]));
-              if (jobs > 1 && ASizes[i] >= kApartBytes) {
+              if (CappedJobs(jobs) > static_cast<int>(kApartJobs) && ASizes[i] >= kApartBytes) {
                 EXPECT_EQ(AItems.size(), 1U) << "a large item apart";
               }
               // The run stops growing once it weighs a run's bytes: only its last item goes past.
