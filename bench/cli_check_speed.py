@@ -10,12 +10,14 @@ cache warm:
   - a 100 MiB file whose 32-digit line does not match, in a list named SUMS, against md5sum -c;
   - the dpkg check at -j 1, 2, 4, 8 and the processors' count, against our own -j 1.
 
-    cli_check_speed.py QUORVELHASH_CLI [RUNS] [--baseline OTHER_CLI] [--dpkg] [--plot SVG]
+    cli_check_speed.py QUORVELHASH_CLI [RUNS] [--baseline OTHER_CLI] [--rows dpkg,small,mismatch,scaling]
+                       [--plot SVG]
 
-With --baseline, every row of ours is measured for that program too, in the same rounds. --dpkg
-measures the dpkg rows and the scaling alone. --plot writes the scaling as an SVG chart (the one in
-bench/ is bench/dpkg_check_scaling.svg). The dpkg rows say how many processors each program kept
-busy (its processor time over its wall time, the medians), and the load average before and after.
+With --baseline, every row of ours is measured for that program too, in the same rounds. With
+--rows, only those groups of rows are measured (all of them by default). --plot writes the scaling
+as an SVG chart (the one in bench/ is bench/dpkg_check_scaling.svg). The dpkg rows and the scaling
+say how many processors each program kept busy (its processor time over its wall time, the
+medians), and the load average after each group.
 """
 import os
 import resource
@@ -106,7 +108,7 @@ def row(label, ours, theirs, peer):
     print("| %s | %.3f s | %.3f s (`%s`) | %.2f |" % (label, ours, theirs, peer, ours / theirs))
 
 
-def main(cli, runs, baseline, dpkg_only=False, plot=None):
+def main(cli, runs, baseline, rows, plot=None):
     cli = os.path.abspath(cli)
     for tool in ("md5sum", "b3sum", "xxhsum"):
         if shutil.which(tool) is None:
@@ -117,7 +119,7 @@ def main(cli, runs, baseline, dpkg_only=False, plot=None):
     with tempfile.TemporaryDirectory(prefix="quorvel-bench-check-") as here:
         listed = os.path.join(here, "all.md5sums")  # named as dpkg names its lists
         dpkg_list(listed)
-        for jobs in (None, "1"):
+        for jobs in (None, "1") if "dpkg" in rows else ():
             options = [] if jobs is None else ["-j", jobs]
             commands = [[p, "-c", *options, listed] for _, p in programs] + [["md5sum", "-c", listed]]
             times = interleaved(commands, "/", runs)
@@ -126,12 +128,10 @@ def main(cli, runs, baseline, dpkg_only=False, plot=None):
                     name, "default threads" if jobs is None else "-j 1", BUSY[tuple(command)]), t, times[-1],
                     "md5sum -c")
             print("(%s)" % load())
-        if dpkg_only:
-            return scaling(cli, listed, runs, plot)
 
         files = os.path.join(here, "small")
         os.mkdir(files)
-        for i in range(20000):
+        for i in range(20000 if "small" in rows else 0):
             with open(os.path.join(files, "f%05d" % i), "wb") as f:
                 f.write(os.urandom(4096))
         names = sorted(os.listdir(files))
@@ -139,7 +139,7 @@ def main(cli, runs, baseline, dpkg_only=False, plot=None):
             with open(os.path.join(files, list_name), "wb") as f:
                 f.write(subprocess.run(tool + names, cwd=files, capture_output=True, check=True).stdout)
         for list_name, peer in (("MD5SUMS", ["md5sum", "-c"]), ("B3SUMS", ["b3sum", "--check"]),
-                                ("XXH128SUMS", ["xxhsum", "-c"])):
+                                ("XXH128SUMS", ["xxhsum", "-c"])) if "small" in rows else ():
             commands = [[p, "-c", "-j", "1", list_name] for _, p in programs] + [peer + [list_name]]
             times = interleaved(commands, files, runs)
             for (name, _), t in zip(programs, times):
@@ -147,27 +147,26 @@ def main(cli, runs, baseline, dpkg_only=False, plot=None):
 
         big = os.path.join(here, "big")
         with open(big, "wb") as f:
-            f.write(os.urandom(100 << 20))
+            f.write(os.urandom(100 << 20 if "mismatch" in rows else 0))
         with open(os.path.join(here, "SUMS"), "w") as f:
             f.write("0" * 32 + "  big\n")
         commands = [[p, "-c", "SUMS"] for _, p in programs] + [["md5sum", "-c", "SUMS"]]
-        times = interleaved(commands, here, runs)
+        times = interleaved(commands, here, runs) if "mismatch" in rows else ()
         for (name, _), t in zip(programs, times):
             row("%s: a 100 MiB file, 32-digit line wrong, list SUMS" % name, t, times[-1], "md5sum -c")
+        if "scaling" not in rows:
+            print("\nload average: %.1f %.1f %.1f" % os.getloadavg())
+            return
 
-        scaling(cli, listed, runs, plot)
-
-
-def scaling(cli, listed, runs, plot):
-    print("\n| -j | ours | over ours at -j 1 | speed-up | processors busy |\n|---|---|---|---|---|")
-    counts = [1, 2, 4, 8, os.cpu_count()]
-    commands = [[cli, "-c", "-j", str(j), listed] for j in counts]
-    times = interleaved(commands, "/", runs)
-    for j, t, command in zip(counts, times, commands):
-        print("| %d | %.3f s | %.2f | %.2f× | %.1f |" % (j, t, t / times[0], times[0] / t, BUSY[tuple(command)]))
-    print("(%s)" % load())
-    if plot:
-        scaling_svg(plot, counts, times)
+        print("\n| -j | ours | over ours at -j 1 | speed-up | processors busy |\n|---|---|---|---|---|")
+        counts = [1, 2, 4, 8, os.cpu_count()]
+        commands = [[cli, "-c", "-j", str(j), listed] for j in counts]
+        times = interleaved(commands, "/", runs)
+        for j, t, command in zip(counts, times, commands):
+            print("| %d | %.3f s | %.2f | %.2f× | %.1f |" % (j, t, t / times[0], times[0] / t, BUSY[tuple(command)]))
+        print("\nload average: %.1f %.1f %.1f" % os.getloadavg())
+        if plot:
+            scaling_svg(plot, counts, times)
 
 
 if __name__ == "__main__":
@@ -177,14 +176,16 @@ if __name__ == "__main__":
         i = args.index("--baseline")
         other = args[i + 1]
         del args[i:i + 2]
+    groups = {"dpkg", "small", "mismatch", "scaling"}
+    if "--rows" in args:
+        i = args.index("--rows")
+        groups = set(args[i + 1].split(","))
+        del args[i:i + 2]
     plot = None
     if "--plot" in args:
         i = args.index("--plot")
         plot = args[i + 1]
         del args[i:i + 2]
-    dpkg_only = "--dpkg" in args
-    if dpkg_only:
-        args.remove("--dpkg")
     if not args:
         raise SystemExit(__doc__)
-    main(args[0], int(args[1]) if len(args) > 1 else 5, other, dpkg_only, plot)
+    main(args[0], int(args[1]) if len(args) > 1 else 5, other, groups, plot)

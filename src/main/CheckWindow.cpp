@@ -167,6 +167,10 @@ std::optional<TCheckRow> RowOfFinding(const TAuditFinding& AFinding) {
   row.FName = AFinding.FName;
   row.FResult = AFinding.FKind == TAuditFinding::TKind::Moved ? TRowResult::Moved : TRowResult::New;
   row.FReason = AFinding.FFrom;
+  QStringList names;  // a moved file was found by the algorithm of the entry it moved from
+  for (const std::size_t slot : AFinding.FSlots)
+    if (!names.contains(AlgorithmName(slot))) names << AlgorithmName(slot);
+  row.FAlgorithm = names.join(QStringLiteral(", ")).toStdString();
   return row;
 }
 
@@ -434,8 +438,17 @@ TCheckWindow::TCheckWindow(QStringList AChecksumFiles, QWidget* AParent)
   buAddNewFiles = new QPushButton(QStringLiteral("&Add New Files…"), this);
   buAddNewFiles->setToolTip(QStringLiteral("Add a line for each file of the folder that no line lists"));
   for (QPushButton* button : {buFindNewFiles, buAddNewFiles}) button->setAutoDefault(false);
-  FConfirm = [this](const QString& AQuestion) {
-    return QMessageBox::question(this, QStringLiteral("Add New Files"), AQuestion) == QMessageBox::Yes;
+  FConfirm = [this](const QString& AQuestion, bool AOfferPrune) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Add New Files"), AQuestion,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    // Off unless asked for, as --update without --prune: a line of a file that is gone for now
+    // (an unmounted disk) is not lost by accident.
+    QCheckBox prune(QStringLiteral("Also &remove the lines of listed files that are gone"));
+    if (AOfferPrune) box.setCheckBox(&prune);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    const bool pruned = yes && AOfferPrune && prune.isChecked();
+    box.setCheckBox(nullptr);  // the box does not own the stack's check box
+    return TAddAnswer{yes, pruned};
   };
 
   auto* buttons = new QHBoxLayout;
@@ -771,11 +784,14 @@ void TCheckWindow::AddNewFiles() {
   if (Running()) return;
   const QString files =
       FChecksumFiles.size() == 1 ? QFileInfo(FChecksumFiles.front()).fileName() : QStringLiteral("each checksum file");
-  if (!FConfirm(QStringLiteral("Add a line to %1 for every file of its folder that it does not list? The lines "
-                               "already there stay as they are.")
-                    .arg(files))) {
-    return;
-  }
+  bool gone = false;  // a missing file, or the old name of one that moved
+  for (int row = 0; row < FModel->rowCount() && !gone; ++row)
+    gone = FModel->Result(row) == TRowResult::Missing || FModel->Result(row) == TRowResult::Moved;
+  const TAddAnswer answer = FConfirm(QStringLiteral("Add a line to %1 for every file of its folder that it does "
+                                                    "not list? The lines already there stay as they are.")
+                                         .arg(files),
+                                     gone);
+  if (!answer.FYes) return;
   std::vector<std::string> lists;
   for (const QString& file : FChecksumFiles) lists.push_back(QFile::encodeName(file).toStdString());
   for (QPushButton* button : {buFindNewFiles, buAddNewFiles}) button->setEnabled(false);
@@ -783,9 +799,10 @@ void TCheckWindow::AddNewFiles() {
   pbProgress->setRange(0, 0);
   lStatus->setText(QStringLiteral("Adding the new files…"));
   FJob.Start(
-      [this, lists](TJobState& VState) {
+      [this, lists, prune = answer.FPrune](TJobState& VState) {
         for (const std::string& list : lists) {
           TUpdateOptions update;
+          update.FPrune = prune;
           update.FJobs = ProcessorCount();
           update.FCancel = &VState.FCancel;
           std::vector<TMessage> messages;

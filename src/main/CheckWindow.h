@@ -152,8 +152,14 @@ public:
 
   QPushButton* buFindNewFiles;
   QPushButton* buAddNewFiles;
+  // What the question before Add New Files was answered: whether to write, and whether the lines of
+  // listed files that are gone go too (offered only when some are).
+  struct TAddAnswer {
+    bool FYes = false;
+    bool FPrune = false;
+  };
   // Asks before Add New Files writes (a Yes); the tests answer it themselves.
-  std::function<bool(const QString& AQuestion)> FConfirm;
+  std::function<TAddAnswer(const QString& AQuestion, bool AOfferPrune)> FConfirm;
 
   TCheckResultsModel* Model() const { return FModel; }
   TSignatureBanner Banner() const { return FBanner; }

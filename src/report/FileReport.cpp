@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,8 @@ TFileStamp StampOf(TStream& AStream) {
     if (::fstat(file->Handle(), &st) == 0) {
       stamp.FSeconds = st.st_mtim.tv_sec;
       stamp.FNanoseconds = st.st_mtim.tv_nsec;
+      stamp.FDevice = static_cast<std::uint64_t>(st.st_dev);
+      stamp.FInode = static_cast<std::uint64_t>(st.st_ino);
       // One call for both on a regular file (many small files: each call counts); a block device
       // tells its size only through the stream.
       if (S_ISREG(st.st_mode)) {
@@ -40,7 +43,7 @@ TFileStamp StampOf(TStream& AStream) {
 TFileStamp StampAtOpen(TStream& AStream) {
   if (const auto* file = dynamic_cast<const TFileStream*>(&AStream); file != nullptr && file->StatusAtOpen()) {
     const auto& status = *file->StatusAtOpen();
-    return {status.FSize, status.FModifiedSeconds, status.FModifiedNanoseconds};
+    return {status.FSize, status.FModifiedSeconds, status.FModifiedNanoseconds, status.FDevice, status.FInode};
   }
   return StampOf(AStream);
 }
@@ -213,12 +216,76 @@ void RunShared(TStream& AFile, const TFileStamp& AOpened, const std::u16string& 
   }
 }
 
+// How many passes of AOptions.FBeside run beside the others for a file of ASize bytes: all of them,
+// each on an idle processor it then holds, or none.
+int BesideCount(const TReportOptions& AOptions, std::int64_t ASize) {
+  const auto beside = static_cast<int>(AOptions.FBeside.size());
+  if (beside == 0 || ASize < TReportOptions::kOneReadingBytes || AOptions.FSharedThreads == nullptr) return 0;
+  const int taken = AOptions.FSharedThreads->TakeUpTo(beside);
+  if (taken == beside) return beside;
+  AOptions.FSharedThreads->Give(taken);
+  return 0;
+}
+
+// The passes and those beside them at once, each on a thread of its own: over its own view of the
+// mapping when the file is mapped (no copy and no hand-over, so the time is the slowest pass's),
+// else over one reading whose blocks they share. The processors taken for those beside are given
+// back after.
+void RunBeside(TFileStream& AFile, const TFileStamp& AOpened, const std::u16string& AFileName,
+               std::span<std::u16string> VHashValues, const TReportOptions& AOptions, int ABeside) {
+  class TGiveBack {
+  public:
+    TGiveBack(TThreadBudget& ABudget, int ACount) : FBudget(ABudget), FCount(ACount) {}
+    TGiveBack(const TGiveBack&) = delete;
+    TGiveBack& operator=(const TGiveBack&) = delete;
+    ~TGiveBack() { FBudget.Give(FCount); }
+
+  private:
+    TThreadBudget& FBudget;
+    int FCount;
+  } giveBack(*AOptions.FSharedThreads, ABeside);
+  TReportOptions options;
+  options.FCancel = AOptions.FCancel;
+  options.FPasses = AOptions.FPasses;
+  for (const TDigestKind& kind : AOptions.FBeside) {
+    if (!options.FPasses[kind.FSlot]) options.FPasses[kind.FSlot] = PassOfKind(kind);
+  }
+  options.FConcurrentPasses = 0;
+  std::int64_t costs = 0;
+  for (std::size_t slot = 0; slot < kAlgorithmCount; ++slot) {
+    if (options.FPasses[slot]) {
+      ++options.FConcurrentPasses;
+      costs += PassCost(slot);
+    }
+  }
+  const std::int64_t size = AOpened.FSize;
+  if (!AFile.IsMapped()) {
+    options.FOnProgress = AOptions.FOnProgress;
+    TProgressCounter progress(size, options.FOnProgress);
+    RunShared(AFile, AOpened, AFileName, VHashValues, options, progress);
+    return;
+  }
+  // The passes move on together over one file: their share done, of its size, is the progress.
+  if (const TProgressEvent& onProgress = AOptions.FOnProgress) {
+    options.FOnProgress = [&onProgress, size](std::int64_t ADone, std::int64_t ATotal) {
+      const double share = static_cast<double>(ADone) / static_cast<double>(std::max<std::int64_t>(ATotal, 1));
+      onProgress(static_cast<std::int64_t>(share * static_cast<double>(size)), size);
+    };
+  }
+  TProgressCounter progress(size * options.FConcurrentPasses, options.FOnProgress, size * costs);
+  RunAtOnce(AFile, AOpened, AFileName, VHashValues, options, progress);
+}
+
 }  // namespace
 
 std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u16string> VHashValues,
                                const TReportOptions& AOptions) {
   for (std::size_t slot = VHashValues.size(); slot < kAlgorithmCount; ++slot) {
     if (AOptions.FPasses[slot]) throw std::invalid_argument("RunFileReport: no slot for the values of a pass");
+  }
+  for (const TDigestKind& kind : AOptions.FBeside) {
+    if (kind.FSlot >= VHashValues.size())
+      throw std::invalid_argument("RunFileReport: no slot for the values of a pass");
   }
   const std::unique_ptr<TStream> file =
       AOptions.FOpenStream ? AOptions.FOpenStream(AFileName) : std::make_unique<TFileStream>(AFileName);
@@ -231,12 +298,17 @@ std::int64_t ComputeFileReport(const std::u16string& AFileName, std::span<std::u
     ++passes;
     costs += PassCost(slot);
   }
+  auto* fileStream = dynamic_cast<TFileStream*>(file.get());
+  if (const int beside = fileStream != nullptr && !fileStream->IsStream() ? BesideCount(AOptions, opened.FSize) : 0;
+      beside > 0) {
+    RunBeside(*fileStream, opened, AFileName, VHashValues, AOptions, beside);
+    return opened.FSize;
+  }
   // A small file is read again as cheaply as its blocks are handed to a thread a pass. Read once,
   // the passes move on together: the bytes read are the progress.
   const bool shared = AOptions.FOneReading && passes > 1 && opened.FSize >= TReportOptions::kOneReadingBytes;
   TProgressCounter progress(opened.FSize * (shared ? 1 : passes), AOptions.FOnProgress,
                             shared ? 0 : opened.FSize * costs);
-  auto* fileStream = dynamic_cast<TFileStream*>(file.get());
   if (shared) {
     RunShared(*file, opened, AFileName, VHashValues, AOptions, progress);
   } else if (AOptions.FSharedThreads == nullptr && AOptions.FConcurrentPasses > 1 && passes > 1 &&

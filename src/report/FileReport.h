@@ -69,6 +69,13 @@ struct TReportOptions {
   // kOneReadingBytes are read once a pass all the same: a thread a pass would cost more.
   bool FOneReading = false;
   static constexpr std::int64_t kOneReadingBytes = std::int64_t{1} << 20;
+  // Passes run beside FPasses at the same time, on processors of FSharedThreads left idle, each on
+  // its own view of the open file, when the file is at least kOneReadingBytes and there is an idle
+  // processor for every one of them; otherwise they are not run at all (their slots are left as
+  // they are). For a digest's other candidates, wanted only when the first does not match: beside
+  // it they cost no time of their own, where a reading after it would cost one more. The progress
+  // of a run with them counts the file's size once. Each is a slot at a length (PassOfKind).
+  std::vector<TDigestKind> FBeside;
 };
 
 // What tells that a file changed: its size and its modification time to the nanosecond. Not the
@@ -78,6 +85,10 @@ struct TFileStamp {
   std::int64_t FSize = 0;
   std::int64_t FSeconds = 0;
   std::int64_t FNanoseconds = 0;
+  // Which file: another one under the name since it was looked at, before it was opened, is a
+  // change too (the opening may take the look before as its status: fkStatusCheckedAfter).
+  std::uint64_t FDevice = 0;
+  std::uint64_t FInode = 0;
   bool operator==(const TFileStamp&) const = default;
 };
 

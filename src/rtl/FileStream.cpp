@@ -80,7 +80,10 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
     FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | blocking);
   } while (FHandle < 0 && errno == EINTR);
   if (FHandle < 0) fail(SysErrorMessage(errno));
-  if (::fstat(FHandle, &st) != 0 || !IsAccepted(st.st_mode, AKinds)) {
+  // A small regular file whose caller checks its status after reading: the look before is its
+  // status at opening, and a name replaced in between shows then as another inode.
+  const bool lookedEnough = (AKinds & fkStatusCheckedAfter) != 0 && S_ISREG(st.st_mode) && st.st_size <= kReadAheadSize;
+  if (!lookedEnough && (::fstat(FHandle, &st) != 0 || !IsAccepted(st.st_mode, AKinds))) {
     const std::u16string reason = IsAccepted(st.st_mode, AKinds) ? SysErrorMessage(errno) : RefusalText(st.st_mode);
     ::close(FHandle);
     FHandle = -1;
@@ -94,7 +97,10 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
   // O_NONBLOCK means nothing to a regular file; each system call saved counts when many small files
   // are hashed, and so does the advice for a file that one read-ahead buffer holds whole.
   FIsBlockDevice = S_ISBLK(st.st_mode);
-  if (!FIsBlockDevice) FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  if (!FIsBlockDevice) {
+    FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<std::uint64_t>(st.st_dev),
+                            static_cast<std::uint64_t>(st.st_ino)};
+  }
   // A device keeps its reads: its mapping would not fault as a file that shrinks does. A file
   // that grows is read past the size it had here.
   if (!FIsBlockDevice && (AKinds & fkNeverMapped) == 0 && st.st_size >= gMapThreshold.load(std::memory_order_relaxed)) {

@@ -27,6 +27,11 @@ enum TFileKind : unsigned {
   // kMapThreshold. For checksum files, read once line by line, which gain nothing from a mapping
   // and would keep its pages as the process's memory.
   fkNeverMapped = 32,
+  // Not a kind but a promise of the caller: it compares the file's status after reading it with
+  // StatusAtOpen(), its device and inode included (as the report does), and so learns that the
+  // name was replaced between the look before opening and the opening. A small regular file is
+  // then not asked its status again once opened: with many small files each system call counts.
+  fkStatusCheckedAfter = 64,
 };
 using TFileKinds = unsigned;
 // What can be hashed whole, several times over and with a length known first: the window, and
@@ -97,6 +102,8 @@ public:
     std::int64_t FSize = 0;
     std::int64_t FModifiedSeconds = 0;
     std::int64_t FModifiedNanoseconds = 0;
+    std::uint64_t FDevice = 0;
+    std::uint64_t FInode = 0;
   };
   const std::optional<TStatus>& StatusAtOpen() const { return FStatusAtOpen; }
 

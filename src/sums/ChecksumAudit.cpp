@@ -23,11 +23,17 @@ std::int64_t SizeOf(const std::string& APath) {
   return ::stat(APath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
+// A missing entry whose digests a new file's content matches, and the algorithms it matched with.
+struct TSameContent {
+  std::size_t FMissing = 0;         // in the missing entries
+  std::vector<std::size_t> FSlots;  // as TDigestMatch::FSlots
+};
+
 // Which missing entries the new file APath has the content of: its values computed once for every
 // algorithm the entries need (as the check computes them) and compared with each.
-std::vector<std::size_t> SameContent(const std::string& APath, const std::vector<TCheckOutcome>& AMissing,
-                                     const TCheckControl& AControl) {
-  std::vector<std::size_t> found;
+std::vector<TSameContent> SameContent(const std::string& APath, const std::vector<TCheckOutcome>& AMissing,
+                                      const TCheckControl& AControl) {
+  std::vector<TSameContent> found;
   TFileValues values;
   const auto compute = [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
     THashRequest request;
@@ -38,7 +44,8 @@ std::vector<std::size_t> SameContent(const std::string& APath, const std::vector
   };
   try {
     for (std::size_t i = 0; i < AMissing.size(); ++i) {
-      if (MatchDigests(AMissing[i].FItem.FEntry, values, compute).FMatch) found.push_back(i);
+      TDigestMatch match = MatchDigests(AMissing[i].FItem.FEntry, values, compute);
+      if (match.FMatch) found.push_back({i, std::move(match.FSlots)});
     }
   } catch (const Exception&) {
     return {};  // unreadable: it stays new, and a check of it will tell why
@@ -137,8 +144,8 @@ bool RunAudit(const std::string& AList, const TCheckOptions& AOptions, const TAu
 
   // Every file not listed, and which missing entry each new one may be.
   std::vector<TAuditFinding> findings;
-  std::vector<std::vector<std::size_t>> candidates;  // of each finding, the missing entries of its content
-  std::map<std::size_t, std::size_t> claims;         // missing entry -> how many new files have its content
+  std::vector<std::vector<TSameContent>> candidates;  // of each finding, the missing entries of its content
+  std::map<std::size_t, std::size_t> claims;          // missing entry -> how many new files have its content
   if (!cancelled) {
     for (auto& [item, key] : walked) {
       if (AControl.FCancel != nullptr && *AControl.FCancel) break;
@@ -154,9 +161,9 @@ bool RunAudit(const std::string& AList, const TCheckOptions& AOptions, const TAu
       finding.FPath = item.FName;
       finding.FName = walk.Relative(key);
       // An empty file is never a move: every empty file has the same digest.
-      std::vector<std::size_t> same;
+      std::vector<TSameContent> same;
       if (!missing.empty() && SizeOf(finding.FPath) > 0) same = SameContent(finding.FPath, missing, AControl);
-      if (same.size() == 1) ++claims[same.front()];
+      if (same.size() == 1) ++claims[same.front().FMissing];
       findings.push_back(std::move(finding));
       candidates.push_back(std::move(same));
     }
@@ -168,10 +175,11 @@ bool RunAudit(const std::string& AList, const TCheckOptions& AOptions, const TAu
     TAuditFinding& finding = findings[i];
     if (finding.FKind == TAuditFinding::TKind::WalkError) continue;
     const auto& same = candidates[i];
-    if (same.size() == 1 && claims[same.front()] == 1) {
+    if (same.size() == 1 && claims[same.front().FMissing] == 1) {
       finding.FKind = TAuditFinding::TKind::Moved;
-      finding.FFrom = missing[same.front()].FItem.FEntry.FName;
-      moved[same.front()] = true;
+      finding.FFrom = missing[same.front().FMissing].FItem.FEntry.FName;
+      finding.FSlots = same.front().FSlots;
+      moved[same.front().FMissing] = true;
     }
   }
 

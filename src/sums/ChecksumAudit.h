@@ -31,11 +31,12 @@ struct TAuditOptions {
 // A file found under the folder that no entry lists, or a folder that could not be walked.
 struct TAuditFinding {
   enum class TKind { New, Moved, WalkError } FKind = TKind::New;
-  std::string FPath;   // as walked
-  std::string FName;   // below the folder walked
-  std::string FFrom;   // Moved: the name of the missing entry, as listed
-  std::string FOut;    // "NAME: NEW", "NAME: MOVED from OLD"; "" for a walk error
-  std::string FError;  // WalkError: the message
+  std::string FPath;                // as walked
+  std::string FName;                // below the folder walked
+  std::string FFrom;                // Moved: the name of the missing entry, as listed
+  std::vector<std::size_t> FSlots;  // Moved: the algorithms (rows of ReportAlgorithms()) its digests matched with
+  std::string FOut;                 // "NAME: NEW", "NAME: MOVED from OLD"; "" for a walk error
+  std::string FError;               // WalkError: the message
 };
 
 struct TAuditCounts {

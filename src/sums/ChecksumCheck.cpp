@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "DigestMatch.h"
@@ -16,6 +18,7 @@
 #include "ShellQuote.h"
 #include "report/FileReport.h"
 #include "report/Messages.h"
+#include "report/PassCost.h"
 #include "rtl/FileStream.h"
 #include "rtl/OrderedRun.h"
 #include "rtl/SysUtils.h"
@@ -262,19 +265,50 @@ bool IsMissing(const std::string& APath) {
   return ::stat(APath.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// The candidate each checksum file's lines matched last, when their digest had several: a list is
+// written by one tool, so its next lines try that one first (xxhsum's untagged XXH128 lines are
+// not read as MD5, then MD4, line after line). Shared by the threads of a run.
+class TListCandidates {
+public:
+  std::optional<std::size_t> First(std::size_t AList) const {
+    const std::lock_guard guard(FMutex);
+    if (AList >= FSlots.size() || FSlots[AList] == kNone) return std::nullopt;
+    return FSlots[AList];
+  }
+  void Matched(std::size_t AList, std::size_t ASlot) {
+    const std::lock_guard guard(FMutex);
+    if (AList >= FSlots.size()) FSlots.resize(AList + 1, kNone);
+    FSlots[AList] = ASlot;
+  }
+
+private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  mutable std::mutex FMutex;
+  std::vector<std::size_t> FSlots;  // by the index of the checksum file
+};
+
 // The values of one file computed when the matcher asks for them; the bytes read reported once.
 // A stream (standard input, a FIFO) is read once: every algorithm the entry may need at that one
 // reading.
 class TFileComputer {
 public:
+  // ALaned: the first reading, of ALanedSlot's value, made in the lanes. ABeside: a large file's
+  // first reading computes the other candidates of its digest too, on idle processors, where that
+  // costs no time (see Beside).
   TFileComputer(std::string APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
-                const TCheckControl& AControl, const TLaneValue* ALaned)
-      : FPath(std::move(APath)), FEntry(AEntry), FStreams(AOptions.FStreams), FControl(AControl), FLaned(ALaned) {}
+                const TCheckControl& AControl, const TLaneValue* ALaned, std::size_t ALanedSlot, bool ABeside)
+      : FPath(std::move(APath)),
+        FEntry(AEntry),
+        FStreams(AOptions.FStreams),
+        FControl(AControl),
+        FLaned(ALaned),
+        FLanedSlot(ALanedSlot),
+        FBeside(ABeside) {}
 
   void Compute(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
     // The first candidate, hashed already in the lanes beside other files: taken as its reading.
     if (FReadings == 0 && FLaned != nullptr && FLaned->FTaken && AKinds.size() == 1 &&
-        AKinds.front() == OwnKind(FEntry.FDigests.front().FSlots.front())) {
+        AKinds.front() == OwnKind(FLanedSlot)) {
       ++FReadings;
       if (FLaned->FError) std::rethrow_exception(FLaned->FError);
       VKnown.FValues[AKinds.front().FSlot] = FLaned->FValue;
@@ -300,17 +334,30 @@ public:
       request.FOnProgress = [this](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(FBase + ADone); };
     }
     std::vector<TDigestKind> kinds;
+    kinds.reserve(FEntry.FDigests.empty() ? 0 : FEntry.FDigests.front().FSlots.size());
     for (const auto& digest : FEntry.FDigests) {
       for (const std::size_t slot : digest.FSlots) {
         if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);
       }
     }
-    request.FStreamPasses = PassesFor(kinds);
+    if (FReadings == 1 && FBeside && AKinds.size() == 1) request.FBeside = Beside(AKinds.front(), kinds);
+    request.FStreamKinds = std::move(kinds);
     VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
     if (FControl.FOnBytes && counted) Reached(FBase + *VKnown.FSize);
   }
 
 private:
+  // The candidates worth computing beside AFirst: those no slower than it, so that the reading
+  // takes the time of AFirst's pass alone (MD4 and XXH128 beside MD5; not SM3 beside SHA-256, and
+  // never MD2).
+  static std::vector<TDigestKind> Beside(const TDigestKind& AFirst, const std::vector<TDigestKind>& ACandidates) {
+    std::vector<TDigestKind> beside;
+    for (const TDigestKind& kind : ACandidates) {
+      if (kind.FSlot != AFirst.FSlot && PassCost(kind.FSlot) <= PassCost(AFirst.FSlot)) beside.push_back(kind);
+    }
+    return beside;
+  }
+
   void Reached(std::int64_t ABytes) {
     if (ABytes <= FReported) return;
     FControl.FOnBytes(ABytes - FReported);
@@ -322,6 +369,8 @@ private:
   bool FStreams;
   const TCheckControl& FControl;
   const TLaneValue* FLaned;
+  std::size_t FLanedSlot;
+  bool FBeside;
   std::int64_t FReported = 0;
   std::int64_t FBase = 0;  // the bytes of the readings before this one
   int FReadings = 0;
@@ -334,31 +383,54 @@ std::string EntryPath(const TCheckItem& AItem, const TCheckOptions& AOptions) {
   return ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
 }
 
+// The candidate an entry tries first: the one its checksum file's lines matched last, when it is
+// one of the entry's, else the entry's own first.
+std::size_t FirstSlot(const TCheckItem& AItem, const TListCandidates* ACandidates) {
+  const std::vector<std::size_t>& slots = AItem.FEntry.FDigests.front().FSlots;
+  if (ACandidates != nullptr && slots.size() > 1) {
+    if (const auto first = ACandidates->First(AItem.FList); first && std::ranges::find(slots, *first) != slots.end())
+      return *first;
+  }
+  return slots.front();
+}
+
 // The slot whose value an entry's first reading computes, when the lanes take it: one digest,
-// its first candidate at its own length, and a file the lanes may open ahead of its turn.
-std::optional<std::size_t> LaneSlot(const TCheckItem& AItem, const TCheckOptions& AOptions) {
+// the candidate it tries first at its own length, and a file the lanes may open ahead of its turn.
+// A digest of several candidates waits until its list's lines have matched one: until then the
+// entry reads alone, where its candidates can be steered (the one just matched tried first, a
+// large file's others beside it).
+std::optional<std::size_t> LaneSlot(const TCheckItem& AItem, const TCheckOptions& AOptions,
+                                    const TListCandidates* ACandidates) {
   if (AItem.FKind != TCheckItem::TKind::Entry || !AItem.FUnreadable.empty() || AItem.FInOrder) return std::nullopt;
   const TSumEntry& entry = AItem.FEntry;
   if (entry.FDigests.size() != 1 || entry.FDigests.front().FSlots.empty()) return std::nullopt;
   if (AOptions.FStreams && entry.FName == "-") return std::nullopt;
-  const std::size_t slot = entry.FDigests.front().FSlots.front();
+  if (entry.FDigests.front().FSlots.size() > 1 && (ACandidates == nullptr || !ACandidates->First(AItem.FList)))
+    return std::nullopt;
+  const std::size_t slot = FirstSlot(AItem, ACandidates);
   if (entry.FDigests.front().FHex.size() != OwnKind(slot).FHexLength || !TLaneBatcher::Takes(slot)) return std::nullopt;
   return slot;
 }
 
+// What the lanes made of an entry's first reading, and of which slot.
+struct TLaned {
+  const TLaneValue* FValue = nullptr;
+  std::size_t FSlot = 0;
+};
+
 TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOptions, const TCheckControl& AControl,
-                             const TLaneValue* ALaned);
+                             const TLaned& ALaned, TListCandidates* ACandidates);
 
 }  // namespace
 
 TEntryVerdict CheckEntry(const TCheckItem& AItem, const TCheckOptions& AOptions, const TCheckControl& AControl) {
-  return CheckEntryWith(AItem, AOptions, AControl, nullptr);
+  return CheckEntryWith(AItem, AOptions, AControl, {}, nullptr);
 }
 
 namespace {
 
 TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOptions, const TCheckControl& AControl,
-                             const TLaneValue* ALaned) {
+                             const TLaned& ALaned, TListCandidates* ACandidates) {
   TEntryVerdict verdict;
   if (AItem.FKind != TCheckItem::TKind::Entry) {
     verdict.FStatus = TCheckStatus::NotComputed;
@@ -383,12 +455,21 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
     return verdict;
   }
   TFileValues values;
-  TFileComputer computer(verdict.FPath, entry, AOptions, AControl, ALaned);
+  // Tried first: what the lanes computed, else what the list's lines matched before. Until one of
+  // them matched, the list's tool is unknown: a large file computes its other candidates beside.
+  const bool several = entry.FDigests.size() == 1 && entry.FDigests.front().FSlots.size() > 1;
+  const bool laned = ALaned.FValue != nullptr && ALaned.FValue->FTaken;
+  const std::optional<std::size_t> remembered =
+      several && ACandidates != nullptr ? ACandidates->First(AItem.FList) : std::nullopt;
+  const std::optional<std::size_t> first = laned ? std::optional(ALaned.FSlot) : remembered;
+  TFileComputer computer(verdict.FPath, entry, AOptions, AControl, ALaned.FValue, ALaned.FSlot,
+                         several && ACandidates != nullptr && !remembered);
   TDigestMatch match;
   try {
-    match = MatchDigests(entry, values, [&computer](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
-      computer.Compute(AKinds, VKnown);
-    });
+    match = MatchDigests(
+        entry, values,
+        [&computer](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) { computer.Compute(AKinds, VKnown); },
+        first);
   } catch (const EAbort&) {
     verdict.FStatus = TCheckStatus::Cancelled;
     return verdict;
@@ -423,6 +504,8 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
   }
   verdict.FStatus = TCheckStatus::Ok;
   verdict.FSlots = match.FSlots;
+  if (several && ACandidates != nullptr && remembered != match.FSlots.front())
+    ACandidates->Matched(AItem.FList, match.FSlots.front());
   const auto& tried = entry.FDigests.front().FSlots;
   verdict.FFoundByTrying = entry.FDigests.size() == 1 && tried.size() > 1 && match.FSlots.front() != tried.front();
   if (!AOptions.FQuiet && !AOptions.FStatus) {
@@ -609,10 +692,14 @@ std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) 
 // The first readings of the run of entries a thread is about to check, hashed side by side in the
 // lanes (files of one algorithm together), each kept for its entry.
 thread_local TLanedRun<TCheckItem> tLaned;
+// The slot each entry of the run was hashed with in the lanes (the candidate it tries first then);
+// a run holds up to kRunItems entries.
+thread_local std::unordered_map<const TCheckItem*, std::size_t> tLanedSlots;
 
 void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const std::vector<std::int64_t>& ASizes,
-                    const TCheckOptions& AOptions, const TCheckControl& AControl) {
+                    const TCheckOptions& AOptions, const TCheckControl& AControl, const TListCandidates& ACandidates) {
   tLaned.Clear();
+  tLanedSlots.clear();
   try {
     struct TGroup {
       std::vector<const TCheckItem*> FItems;
@@ -621,11 +708,12 @@ void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const std::vector<st
     };
     std::map<std::size_t, TGroup> bySlot;
     for (std::size_t i = 0; i < AItems.size(); ++i) {
-      if (const auto slot = LaneSlot(*AItems[i], AOptions)) {
+      if (const auto slot = LaneSlot(*AItems[i], AOptions, &ACandidates)) {
         TGroup& group = bySlot[*slot];
         group.FItems.push_back(AItems[i]);
         group.FPaths.push_back(EntryPath(*AItems[i], AOptions));
         group.FSizes.push_back(ASizes[i]);
+        tLanedSlots.emplace(AItems[i], *slot);
       }
     }
     for (const auto& [slot, group] : bySlot)
@@ -633,6 +721,13 @@ void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const std::vector<st
   } catch (...) {
     tLaned.Clear();  // out of memory: every entry reads its file alone
   }
+}
+
+TLaned LanedOf(const TCheckItem* AItem) {
+  const TLaneValue* value = tLaned.Of(AItem);
+  if (value == nullptr) return {};
+  const auto slot = tLanedSlots.find(AItem);
+  return slot != tLanedSlots.end() ? TLaned{value, slot->second} : TLaned{};
 }
 
 }  // namespace
@@ -652,6 +747,7 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
   TThreadBudget& processors = AControl.FThreads != nullptr ? *AControl.FThreads : own;
   TCheckControl control = AControl;
   control.FThreads = &processors;
+  TListCandidates candidates;
   std::optional<std::int64_t> listed;  // the size of the item just taken, when its listing asked for it
   RunOrdered<TCheckItem, TCheckOutcome>(
       [&]() -> std::optional<TCheckItem> {
@@ -667,7 +763,7 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
         TCheckOutcome outcome;
         if (AItem.FKind != TCheckItem::TKind::ListEnd) {
           const TThreadBudget::THold held(processors);
-          outcome.FVerdict = CheckEntryWith(AItem, AOptions, control, tLaned.Of(&AItem));
+          outcome.FVerdict = CheckEntryWith(AItem, AOptions, control, LanedOf(&AItem), &candidates);
         }
         outcome.FItem = std::move(AItem);
         return outcome;
@@ -687,12 +783,15 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
       },
       [&](const std::vector<TCheckItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
         const TThreadBudget::THold held(processors);
-        HashRunInLanes(AItems, ASizes, AOptions, control);
+        HashRunInLanes(AItems, ASizes, AOptions, control, candidates);
       },
       cancelled,
-      // The lanes' files sized as they are listed (once, the window's total asks too): runs by bytes.
+      // The files the lanes may take sized as they are listed (once, the window's total asks too):
+      // runs by bytes. A digest of several candidates too, whose list may have matched by its run.
       [&](const TCheckItem& AItem) -> std::int64_t {
-        if (!LaneSlot(AItem, AOptions)) return -1;
+        const bool several = AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FDigests.size() == 1 &&
+                             AItem.FEntry.FDigests.front().FSlots.size() > 1;
+        if (!several && !LaneSlot(AItem, AOptions, &candidates)) return -1;
         return listed ? *listed : ListedSize(AItem, AOptions);
       });
   return VTally.AllOk() && !cancelled();

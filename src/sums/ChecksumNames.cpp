@@ -21,6 +21,14 @@ std::string ListFolder(std::string_view AListName) {
 std::string ResolveListedName(std::string_view AName, std::string_view AListFolder, const TNameExists& AExists,
                               TNameLookup ALookup) {
   if (ALookup == TNameLookup::AsGiven) return std::string(AName);
+  // One place to look, made without a list of them (each line of a large list comes here).
+  const bool relative = !AName.starts_with('/') && !AListFolder.empty();
+  if (AName.find('\\') == std::string_view::npos && (!relative || ALookup == TNameLookup::ListFolderOnly)) {
+    if (!relative) return std::string(AName);
+    std::string path(AListFolder);
+    if (!path.ends_with('/')) path.push_back('/');
+    return path.append(AName);
+  }
   std::vector<std::string> tries;
   std::string fallback;  // the name as listed, from the checksum file's folder
   const auto add = [&](std::string_view AVariant) {

@@ -15,13 +15,33 @@
 
 namespace {
 
+// The slots of untagged digests by their length, for one checksum file: worked out once a length,
+// not again for every line (the table and the list's name searched each time).
+class TUntaggedSlots {
+public:
+  TUntaggedSlots(std::string_view AListName, const std::optional<TDigestKind>& ALength,
+                 std::vector<std::pair<std::size_t, std::vector<std::size_t>>>& VKnown)
+      : FListName(AListName), FLength(ALength), FKnown(VKnown) {}
+
+  const std::vector<std::size_t>& Of(std::size_t AHexLength) const {
+    for (const auto& [length, slots] : FKnown) {
+      if (length == AHexLength) return slots;
+    }
+    return FKnown.emplace_back(AHexLength, SlotsForDigestLength(AHexLength, FListName, FLength)).second;
+  }
+
+private:
+  std::string_view FListName;
+  const std::optional<TDigestKind>& FLength;
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>>& FKnown;
+};
+
 // A digest of an untagged line: its slots by length, or none when no algorithm has that length.
-std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, std::string_view AListName,
-                                         const std::optional<TDigestKind>& ALength) {
+std::optional<TSumDigest> UntaggedDigest(std::string_view AHex, const TUntaggedSlots& ASlots) {
   if (!AllHex(AHex)) return std::nullopt;
-  auto slots = SlotsForDigestLength(AHex.size(), AListName, ALength);
+  const std::vector<std::size_t>& slots = ASlots.Of(AHex.size());
   if (slots.empty()) return std::nullopt;
-  return TSumDigest{std::move(slots), UpperHex(AHex)};
+  return TSumDigest{slots, UpperHex(AHex)};
 }
 
 // What one line outside a listing block is.
@@ -40,8 +60,7 @@ constexpr std::size_t kShortestUnmarkedDigest = 32;
 // settles which of the two it holds, as coreutils reads it: after a line of md5 -r's, " " and "*"
 // are the start of the name, and after a marked line one blank alone is no line. A line of md5 -r's
 // form that is no valid one may still be another format's (SFV's "NAME HEX").
-std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view AListName,
-                                    const std::optional<TDigestKind>& ALength, bool AZero,
+std::optional<TLineReading> ReadGnu(std::string_view ALine, const TUntaggedSlots& ASlots, bool AZero,
                                     std::optional<bool>& VReversed) {
   const bool escaped = !AZero && !ALine.empty() && ALine.front() == '\\';
   if (escaped) ALine.remove_prefix(1);
@@ -54,7 +73,7 @@ std::optional<TLineReading> ReadGnu(std::string_view ALine, std::string_view ALi
   if (reversed && hexEnd < kShortestUnmarkedDigest) return std::nullopt;
   if (!reversed && !marked) return std::nullopt;
   TLineReading reading;
-  auto digest = UntaggedDigest(ALine.substr(0, hexEnd), AListName, ALength);
+  auto digest = UntaggedDigest(ALine.substr(0, hexEnd), ASlots);
   std::optional<std::string> name = std::string(ALine.substr(hexEnd + (reversed ? 1 : 2)));
   if (escaped) name = UnescapedName(*name);
   if (!digest || !name || name->empty()) {
@@ -149,8 +168,8 @@ constexpr std::string_view kFileName = "File name: ";
 constexpr std::string_view kFileSize = "File size: ";
 constexpr std::string_view kBytes = " bytes";
 
-TLineReading ReadLine(std::string_view ALine, std::string_view AListName, const std::optional<TDigestKind>& ALength,
-                      bool ASfvFirst, bool AZero, std::optional<bool>& VReversed) {
+TLineReading ReadLine(std::string_view ALine, const TUntaggedSlots& ASlots, bool ASfvFirst, bool AZero,
+                      std::optional<bool>& VReversed) {
   TLineReading reading;
   if (ALine.find('\0') != std::string_view::npos) return reading;  // no name holds a NUL: a binary file
   std::string_view trimmed = ALine;
@@ -168,7 +187,7 @@ TLineReading ReadLine(std::string_view ALine, std::string_view AListName, const 
   if (ASfvFirst) {
     if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   }
-  if (auto gnu = ReadGnu(trimmed, AListName, ALength, AZero, VReversed)) return std::move(*gnu);
+  if (auto gnu = ReadGnu(trimmed, ASlots, AZero, VReversed)) return std::move(*gnu);
   if (auto bsd = ReadBsd(trimmed, AZero)) return std::move(*bsd);
   if (auto sfv = ReadSfv(ALine)) return std::move(*sfv);
   return reading;
@@ -367,7 +386,7 @@ void TChecksumParser::AddOneLine(std::string_view ALine, std::vector<TSumEntry>&
     reading.FKind = TKind::Entry;
     reading.FEntry = std::move(*sidecar);
   } else {
-    reading = ReadLine(ALine, FListName, FLength, FSfvFirst, FZero, FReversed);
+    reading = ReadLine(ALine, TUntaggedSlots(FListName, FLength, FUntaggedSlots), FSfvFirst, FZero, FReversed);
   }
   reading.FEntry.FLine = LineNumber();
   if (FOnlySlot && (reading.FKind == TKind::Entry || reading.FKind == TKind::Unknown)) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ChecksumEntry.h"
@@ -49,7 +50,10 @@ public:
   void OnlyAlgorithm(std::size_t ASlot) { FOnlySlot = ASlot; }
   // From now on an untagged digest of AKind's length is of AKind, the row whose length is a
   // parameter at that length (-c -l BITS); none: as its length says.
-  void PreferLength(const std::optional<TDigestKind>& AKind) { FLength = AKind; }
+  void PreferLength(const std::optional<TDigestKind>& AKind) {
+    FLength = AKind;
+    FUntaggedSlots.clear();
+  }
   // From now on the entries of the first lines are held back until it is known whether a signed
   // message's header follows: when one does they are dropped (lines outside the signed text, with
   // what they counted as improperly formatted or unknown), else they are given in order once
@@ -111,6 +115,8 @@ private:
   std::optional<bool> FReversed;  // the untagged lines are md5 -r's "HEX NAME" (settled by the first)
   std::optional<std::size_t> FOnlySlot;
   std::optional<TDigestKind> FLength;
+  // The slots of untagged digests by length, as this file's name and FLength give them.
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> FUntaggedSlots;
   std::size_t FLineNumber = 0;
   std::size_t FLineOffset = 0;
   std::optional<TSumEntry> FBlock;  // the listing block being read

@@ -18,6 +18,7 @@ bool SizeDiffers(const TSumEntry& AEntry, const TFileValues& AKnown) {
 // The kinds a digest can be the value of, in its slots' order: each slot at the digest's length.
 std::vector<TDigestKind> KindsOf(const TSumDigest& ADigest) {
   std::vector<TDigestKind> kinds;
+  kinds.reserve(ADigest.FSlots.size());  // one allocation a line, not one a candidate
   for (const std::size_t slot : ADigest.FSlots) {
     if (const auto kind = KindOf(slot, ADigest.FHex.size())) kinds.push_back(*kind);
   }
@@ -41,13 +42,19 @@ TReportPasses PassesFor(const std::vector<TDigestKind>& AKinds) {
   return passes;
 }
 
-TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute) {
+TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute,
+                          std::optional<std::size_t> AFirst) {
   TDigestMatch match;
   // A value is known when it is there at the kind's length; one of another length is not its.
   const auto known = [&](const TDigestKind& AKind) { return VKnown.FValues[AKind.FSlot].size() == AKind.FHexLength; };
   if (AEntry.FDigests.size() == 1) {
     const TSumDigest& digest = AEntry.FDigests.front();
-    const std::vector<TDigestKind> kinds = KindsOf(digest);
+    std::vector<TDigestKind> kinds = KindsOf(digest);
+    if (AFirst) {
+      const auto first =
+          std::find_if(kinds.begin(), kinds.end(), [&](const TDigestKind& K) { return K.FSlot == *AFirst; });
+      if (first != kinds.end()) std::rotate(kinds.begin(), first, first + 1);
+    }
     // Whether AKind decides the entry: the listed size differs, or its value is the digest.
     const auto decides = [&](const TDigestKind& AKind) {
       if (SizeDiffers(AEntry, VKnown)) {
@@ -61,6 +68,7 @@ TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TC
     };
     // Values already there first: a report that holds the MD4 spares reading the file for the MD5.
     std::vector<TDigestKind> missing;
+    missing.reserve(kinds.size());
     for (const TDigestKind& kind : kinds) {
       if (!known(kind)) {
         missing.push_back(kind);
@@ -75,8 +83,16 @@ TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TC
       ACompute({missing.front()}, VKnown);
       if (decides(missing.front())) return match;
       std::vector<TDigestKind> rest;
+      std::vector<TDigestKind> computed;  // at the first reading beside the first candidate
       for (std::size_t i = 1; i < missing.size(); ++i) {
-        if (!IsSlow(missing[i]) || (VKnown.FSize && *VKnown.FSize <= kSlowCandidateBytes)) rest.push_back(missing[i]);
+        if (known(missing[i])) {
+          computed.push_back(missing[i]);
+        } else if (!IsSlow(missing[i]) || (VKnown.FSize && *VKnown.FSize <= kSlowCandidateBytes)) {
+          rest.push_back(missing[i]);
+        }
+      }
+      for (const TDigestKind& kind : computed) {
+        if (decides(kind)) return match;
       }
       if (!rest.empty()) ACompute(rest, VKnown);
       for (const TDigestKind& kind : rest) {

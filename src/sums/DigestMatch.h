@@ -42,11 +42,16 @@ struct TDigestMatch {
 // Compares AEntry's digests with the file's values. Values that VKnown holds are taken as they are
 // (a finished report); only those missing are computed, through ACompute (none: a missing value
 // simply does not match). A digest that several algorithms may have made is tried in its slots'
-// order: the first missing one computed alone, so that an MD5 file is read once, and on a
-// mismatch every other one at one more reading (MD2, thirty times slower, only for a file of at
+// order: the first missing one computed alone, so that an MD5 file is read once (ACompute may
+// compute others at that reading too), and on a mismatch every other one still missing at one
+// more reading (MD2, thirty times slower, only for a file of at
 // most 1 KiB unless it is the digest's one algorithm). An entry of several digests (a listing
 // block) has every missing value computed in one reading, and matches when all of them do and its
 // size, if listed and known, is the file's. A digest is only ever compared with a value of its own
 // length: one of a row whose length is a parameter (a BLAKE2b-256 digest) has its slot's value of
 // another length computed anew at its own.
-TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute = {});
+// AFirst: the candidate to try first when it is one of a single digest's (the one the lines before
+// in the same checksum file matched: a list is written by one tool); the others follow in their
+// order. What matches, and so the verdict, is the same whichever is tried first.
+TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TComputeValues& ACompute = {},
+                          std::optional<std::size_t> AFirst = std::nullopt);

@@ -5,15 +5,16 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/FileReport.h"
 #include "rtl/FileStream.h"
 
 struct THashRequest {
   TReportPasses FPasses;
-  // When the file is a stream (standard input, a FIFO), read once: the passes to run at that one
-  // reading, every value that may be asked for. None given: FPasses.
-  TReportPasses FStreamPasses;
+  // When the file is a stream (standard input, a FIFO), read once: the values to compute at that
+  // one reading, every one that may be asked for (made passes only then). None given: FPasses.
+  std::vector<TDigestKind> FStreamKinds;
   // The kinds of file accepted; with fkStream among them, "-" is standard input.
   TFileKinds FKinds = kWholeFiles;
   int FConcurrentPasses = 1;                   // as TReportOptions has them
@@ -21,10 +22,11 @@ struct THashRequest {
   const std::atomic<bool>* FCancel = nullptr;  // once set, the run ends with EAbort
   TProgressEvent FOnProgress;                  // a file's passes (a stream's are not followed)
   bool FOneReading = false;                    // as TReportOptions has it
+  std::vector<TDigestKind> FBeside;            // as TReportOptions has them (not for a stream)
 };
 
 // What was computed: the size of what was read, and whether it was a stream (then the passes that
-// ran are ARequest.FStreamPasses, if given).
+// ran are those of ARequest.FStreamKinds, if given).
 struct THashedValues {
   std::int64_t FSize = 0;
   bool FStream = false;

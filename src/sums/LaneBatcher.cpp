@@ -125,8 +125,9 @@ std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APath
       file.FIndex = order[next++];
       file.FName = UTF8ToString(APaths[file.FIndex]);
       try {
-        // Regular files alone: a FIFO or a device is refused before it is opened, and read its own way.
-        file.FStream = std::make_unique<TFileStream>(file.FName, fkRegular);
+        // Regular files alone: a FIFO or a device is refused before it is opened, and read its own way;
+        // the status checked after reading (CheckFileReading) tells a name replaced meanwhile.
+        file.FStream = std::make_unique<TFileStream>(file.FName, fkRegular | fkStatusCheckedAfter);
       } catch (const Exception&) {
         continue;  // the single-stream path opens it again and says why it cannot
       }

@@ -380,17 +380,18 @@ class SumsTest(unittest.TestCase):
                 self.assertEqual((code, out), (0 if b"OK" in report else 1, report))
                 os.unlink(os.path.join(self.here, listfile))
 
-    def test_a_mismatch_reads_the_file_once_in_MD5SUMS_and_twice_elsewhere(self):
+    def test_a_mismatch_reads_the_file_once_in_MD5SUMS_and_with_idle_processors_and_twice_elsewhere(self):
         """The bytes read by the child, in this process's /proc/self/io once it is reaped; every file
-        read through read() (QUORVEL_NO_MMAP), so that each reading counts."""
+        read through read() (QUORVEL_NO_MMAP), so that each reading counts. With processors left
+        idle, MD4 and XXH128 share MD5's reading; with one job they wait for a second one."""
         size = 3 << 20
         self.write("big", os.urandom(size))
 
-        def read_by_check(listfile):
+        def read_by_check(listfile, *options):
             self.write(listfile, b"%s  big\n" % (b"0" * 32))
             with open("/proc/self/io") as f:
                 before = int(next(line for line in f if line.startswith("rchar:")).split()[1])
-            code, out, _ = run("-c", listfile, cwd=self.here, env={"QUORVEL_NO_MMAP": "1"})
+            code, out, _ = run("-c", *options, listfile, cwd=self.here, env={"QUORVEL_NO_MMAP": "1"})
             with open("/proc/self/io") as f:
                 after = int(next(line for line in f if line.startswith("rchar:")).split()[1])
             self.assertEqual((code, out), (1, b"big: FAILED\n"))
@@ -399,7 +400,10 @@ class SumsTest(unittest.TestCase):
         once = read_by_check("MD5SUMS")
         self.assertGreaterEqual(once, size)
         self.assertLess(once, size + size // 2)
-        twice = read_by_check("SUMS")  # MD5 alone, then MD4 and XXH128 (not MD2: over 1 KiB)
+        beside = read_by_check("SUMS", "-j", "4")  # MD5, MD4 and XXH128 at once (not MD2: over 1 KiB)
+        self.assertGreaterEqual(beside, size)
+        self.assertLess(beside, size + size // 2)
+        twice = read_by_check("SUMS", "-j", "1")  # MD5 alone, then MD4 and XXH128
         self.assertGreaterEqual(twice, 2 * size)
         self.assertLess(twice, 3 * size)
 

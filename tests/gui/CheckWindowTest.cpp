@@ -125,13 +125,21 @@ private slots:
     const auto icon = [&](int ARow) {
       return window->Model()->data(window->Model()->index(ARow, TCheckResultsModel::colResult), Qt::DecorationRole);
     };
+    const auto algorithm = [&](int ARow) {
+      return window->Model()
+          ->data(window->Model()->index(ARow, TCheckResultsModel::colAlgorithm), Qt::DisplayRole)
+          .toString();
+    };
+    QCOMPARE(algorithm(1), QStringLiteral("SHA-256"));  // the moved file was found by its old line's algorithm
+    QCOMPARE(algorithm(2), QString());
     QVERIFY(icon(1).isValid() && icon(2).isValid());
     QVERIFY(icon(1).value<QIcon>().cacheKey() != icon(2).value<QIcon>().cacheKey());
 
     QStringList asked;
-    window->FConfirm = [&](const QString& AQuestion) {
+    window->FConfirm = [&](const QString& AQuestion, bool AOfferPrune) {
       asked << AQuestion;
-      return false;
+      Q_UNUSED(AOfferPrune);
+      return TCheckWindow::TAddAnswer{false, true};
     };
     window->buAddNewFiles->click();
     QCOMPARE(asked.size(), 1);
@@ -141,7 +149,11 @@ private slots:
     QCOMPARE(file.readAll(), listed);
     file.close();
 
-    window->FConfirm = [](const QString&) { return true; };
+    bool offered = false;
+    window->FConfirm = [&](const QString&, bool AOfferPrune) {
+      offered = AOfferPrune;
+      return TCheckWindow::TAddAnswer{true, false};
+    };
     window->buAddNewFiles->click();
     QVERIFY(finished.wait(60000));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -149,8 +161,28 @@ private slots:
                                  "  c.txt\n" + QCryptographicHash::hash("new", QCryptographicHash::Sha256).toHex() +
                                  "  n.txt\n");
     QCOMPARE(Rows(*window, TRowResult::Ok), 3);
+    QVERIFY(offered);                                 // b.txt is gone
     QCOMPARE(Rows(*window, TRowResult::Missing), 1);  // b.txt: its content is listed under c.txt now
     QVERIFY(window->Messages().contains(QStringLiteral("n.txt: added")));
+    file.close();
+
+    // Asked for, the line of the file that is gone goes too; nothing is left to offer after it.
+    window->FConfirm = [&](const QString&, bool AOfferPrune) {
+      offered = AOfferPrune;
+      return TCheckWindow::TAddAnswer{true, true};
+    };
+    window->buAddNewFiles->click();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(offered);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kAbcSha256 + "  a.txt\n" +
+                                 QCryptographicHash::hash("moved", QCryptographicHash::Sha256).toHex() + "  c.txt\n" +
+                                 QCryptographicHash::hash("new", QCryptographicHash::Sha256).toHex() + "  n.txt\n");
+    QCOMPARE(Rows(*window, TRowResult::Missing), 0);
+    QVERIFY(window->Messages().contains(QStringLiteral("b.txt: removed")));
+    window->buAddNewFiles->click();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!offered);
   }
 
   // Every message about a checksum file itself is in the window, errors in red, and the summary does

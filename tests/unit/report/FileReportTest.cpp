@@ -16,6 +16,7 @@
 #include "report/Messages.h"
 #include "report/PassCost.h"
 #include "rtl/Classes.h"
+#include "rtl/FileStream.h"
 #include "support/TestFiles.h"
 #include "support/TestStreams.h"
 #include "support/Vectors.h"
@@ -207,6 +208,25 @@ TEST_F(FileReport, AFileWrittenWhileItIsReadFailsAndOneDeletedListsNormally) {
       EXPECT_EQ(RunFileReport(U("data.bin"), values, options).size(), 8u);
     }
   }
+}
+
+// A small file opened on the look before opening alone (fkStatusCheckedAfter) is checked after its
+// reading against which file it was: another file under its name, of the same size and time, is a
+// change as much as a write is; the file itself, read whole, passes.
+TEST_F(FileReport, AnotherFileUnderTheNameIsAChangeEvenWithTheSameSizeAndTime) {
+  const TBytes data = RandomBytes(4096, 9);
+  FDir.Write("a", data);
+  FDir.Write("b", data);
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123}};
+  for (const char* name : {"a", "b"}) ASSERT_EQ(::utimensat(AT_FDCWD, name, times, 0), 0);
+  TFileStream a(U("a"), kWholeFiles | fkStatusCheckedAfter);
+  const TFileStamp opened = FileStampAtOpen(a);
+  TBytes buffer(8192);
+  ASSERT_EQ(a.Read(buffer.data(), 8192), 4096);
+  EXPECT_NO_THROW(CheckFileReading(a, 4096, opened, U("a")));
+  TFileStream b(U("b"), kWholeFiles | fkStatusCheckedAfter);
+  ASSERT_EQ(b.Read(buffer.data(), 8192), 4096);
+  EXPECT_THROW(CheckFileReading(b, 4096, opened, U("a")), EFileChangedError);
 }
 
 TEST_F(FileReport, ASubsetListsOnlyItsLinesAndLeavesTheOtherSlots) {

@@ -1,10 +1,15 @@
 // The check engine: the verdict on each kind of entry, the counts and the lines of text, the same
 // with many threads as with one; the matcher computing only what it lacks; progress and cancel.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "rtl/Classes.h"
 #include "sums/ChecksumCheck.h"
 #include "sums/DigestMatch.h"
+#include "sums/FileValues.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -365,6 +371,49 @@ TEST(DigestMatcher, AMismatchReadsTheFileTwiceAndMD2OnlyWhenSmallOrNamed) {
   }
 }
 
+// The candidate asked to be tried first is computed alone first; a candidate that reading computed
+// as well is compared, not computed again; the rest come at one more reading in their order.
+TEST(DigestMatcher, TriesTheCandidateAskedForFirstAndComputesNothingTwice) {
+  const auto slots = [](std::initializer_list<std::string_view> ANames) {
+    std::vector<std::size_t> result;
+    for (const auto name : ANames) result.push_back(Slot(name));
+    return result;
+  };
+  const std::vector<std::size_t> all = slots({"md5", "md4", "md2", "xxh128"});
+  struct TCase {
+    std::optional<std::size_t> FFirst;
+    std::vector<std::size_t> FAlsoAtFirst;  // computed beside the first
+    std::vector<std::vector<std::size_t>> FComputed;
+  };
+  const std::vector<TCase> cases = {
+      {Slot("xxh128"), {}, {slots({"xxh128"}), slots({"md5", "md4"})}},
+      {Slot("md4"), {}, {slots({"md4"}), slots({"md5", "xxh128"})}},
+      {Slot("sha1"), {}, {slots({"md5"}), slots({"md4", "xxh128"})}},  // not a candidate: the order as listed
+      {{}, slots({"md4", "xxh128"}), {slots({"md5"})}},
+      {Slot("xxh128"), slots({"md4"}), {slots({"xxh128"}), slots({"md5"})}},
+  };
+  for (const auto& c : cases) {
+    TSumEntry entry;
+    entry.FDigests = {TSumDigest{all, std::string(32, '0')}};
+    TFileValues known;
+    std::vector<std::vector<std::size_t>> computed;
+    const TDigestMatch match = MatchDigests(
+        entry, known,
+        [&](const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
+          computed.emplace_back();
+          for (const TDigestKind& kind : AKinds) computed.back().push_back(kind.FSlot);
+          if (computed.size() == 1)
+            computed.back().insert(computed.back().end(), c.FAlsoAtFirst.begin(), c.FAlsoAtFirst.end());
+          for (const std::size_t slot : computed.back()) VKnown.FValues[slot] = std::u16string(32, u'1');
+          if (computed.size() == 1) computed.back().resize(AKinds.size());
+          VKnown.FSize = 4096;
+        },
+        c.FFirst);
+    EXPECT_FALSE(match.FMatch);
+    EXPECT_EQ(computed, c.FComputed) << c.FFirst.value_or(99);
+  }
+}
+
 // A BLAKE2b digest of 256 bits is never compared with the 512-bit value already known: that value
 // is set aside and BLAKE2b is computed at the digest's length, through the pass PassesFor gives.
 TEST(DigestMatcher, ComputesALengthOtherThanTheRowsOwnAtThatLength) {
@@ -389,6 +438,141 @@ TEST(DigestMatcher, ComputesALengthOtherThanTheRowsOwnAtThatLength) {
     EXPECT_EQ(match.FMatch, right);
     EXPECT_EQ(computed, 1);
     EXPECT_EQ(known.FValues[blake2b].size(), 64U);
+  }
+}
+
+// The value of AData by ASlot's pass, in lower case as a peer writes it.
+std::string ValueOf(std::size_t ASlot, const TBytes& AData) {
+  TMemoryStream stream;
+  stream.Write(AData.data(), static_cast<std::int64_t>(AData.size()));
+  const std::u16string value = ReportAlgorithms()[ASlot].FPass(stream, {});
+  std::string hex;
+  for (const char16_t c : value) hex.push_back(static_cast<char>(std::tolower(static_cast<int>(c))));
+  return hex;
+}
+
+// A list is written by one tool: once a line of an untagged list matched with one of its digest's
+// candidates, the later lines try that one first (and the lanes hash it), so that xxhsum's lines
+// are no longer read as MD5 and MD4 before XXH128. Whatever is tried first, every verdict and line
+// is the one trying in order gives, lines of other candidates and mismatches among them included.
+TEST(CheckEngine, LaterLinesTryFirstTheCandidateTheirListMatched) {
+  TTempDir dir;
+  constexpr int kFiles = 64;
+  std::string lines;
+  std::string expected;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = std::string("f").append(std::to_string(i));
+    const TBytes data = RandomBytes(static_cast<std::size_t>(100 + i * 97), static_cast<std::uint64_t>(i));
+    dir.Write(name, data);
+    // Mostly XXH128, with an MD5, an MD4 and a wrong line among them late in the list.
+    const std::string digest = i == 50   ? ValueOf(Slot("md5"), data)
+                               : i == 51 ? ValueOf(Slot("md4"), data)
+                               : i == 52 ? std::string(32, '0')
+                                         : ValueOf(Slot("xxh128"), data);
+    lines.append(digest).append("  ").append(name).append("\n");
+    expected.append(name)
+        .append(i == 50   ? ": OK"
+                : i == 51 ? ": OK (MD4)"
+                : i == 52 ? ": FAILED"
+                          : ": OK (XXH128)")
+        .append("\n");
+  }
+  expected += "WARNING: 1 computed checksum did NOT match\n";
+  const std::string list = dir.Write("SUMS", Bytes(lines));
+  for (const int jobs : {1, 4}) {
+    std::atomic<int> moreWork = 0;
+    TCheckControl control;
+    control.FOnMoreWork = [&moreWork](std::int64_t) { ++moreWork; };
+    const TRun run = Check({list}, jobs, {}, control);
+    EXPECT_EQ(run.Text(), expected) << jobs << " jobs";
+    // One job: only the first line (no line matched before it: MD5, then MD4 and XXH128), and the
+    // four from the MD5 line on (each tried first as the line before matched) need a second
+    // reading: the lanes wait for the list's first match.
+    if (jobs == 1) {
+      EXPECT_LE(moreWork, 5);
+    }
+  }
+}
+
+// A large file's line whose digest several algorithms share: while the list's tool is unknown, the
+// candidates no slower than the first are computed beside it, on idle processors, at one reading
+// (a mismatch costs no second reading); with no idle processor, or a slower candidate (SM3 beside
+// SHA-256), the others wait for a second reading. The progress counts the file once a reading.
+TEST(CheckEngine, ALargeFilesFasterCandidatesRunBesideTheFirstOnIdleProcessors) {
+  TTempDir dir;
+  const TBytes data = RandomBytes(std::size_t{3} << 20, 11);
+  dir.Write("big", data);
+  struct TCase {
+    std::string FDigest;
+    int FJobs;
+    TCheckStatus FStatus;
+    bool FSecondReading;
+  };
+  const std::vector<TCase> cases = {
+      {ValueOf(Slot("md4"), data), 4, TCheckStatus::Ok, false},
+      {ValueOf(Slot("xxh128"), data), 4, TCheckStatus::Ok, false},
+      {std::string(32, '0'), 4, TCheckStatus::Failed, false},
+      {ValueOf(Slot("md4"), data), 1, TCheckStatus::Ok, true},
+      {ValueOf(Slot("sm3"), data), 4, TCheckStatus::Ok, true},
+      {ValueOf(Slot("md5"), data), 4, TCheckStatus::Ok, false},
+  };
+  for (const auto& c : cases) {
+    const std::string list = dir.Write("SUMS", Bytes(c.FDigest + "  big\n"));
+    std::atomic<std::int64_t> bytes = 0;
+    std::atomic<std::int64_t> more = 0;
+    TCheckControl control;
+    control.FOnBytes = [&bytes](std::int64_t ABytes) { bytes += ABytes; };
+    control.FOnMoreWork = [&more](std::int64_t ABytes) { more += ABytes; };
+    const TRun run = Check({list}, c.FJobs, {}, control);
+    ASSERT_EQ(run.FOutcomes.size(), 2U);
+    EXPECT_EQ(run.FOutcomes[0].FVerdict.FStatus, c.FStatus) << c.FDigest;
+    const auto size = static_cast<std::int64_t>(data.size());
+    EXPECT_EQ(more, c.FSecondReading ? size : 0) << c.FDigest << ", " << c.FJobs << " jobs";
+    EXPECT_EQ(bytes, size + more) << c.FDigest;
+  }
+}
+
+// A small file with one pass and nothing to follow is hashed without the report's machinery, with
+// its checks all the same: a file written or touched while its pass reads it fails as changed, one
+// renamed away after it was opened is read whole; the same with a progress to follow (the report).
+TEST(FileValues, ASmallFileChangedWhileItsPassReadsItFailsWithOrWithoutProgress) {
+  TTempDir dir;
+  const std::string path = dir.File("small");
+  const std::size_t md5 = Slot("md5");
+  struct TCase {
+    const char* FWhat;
+    std::function<void()> FChange;
+    bool FFails;
+  };
+  const std::vector<TCase> cases = {
+      {"nothing", [] {}, false},
+      {"grows", [&] { std::ofstream(path, std::ios::app) << "more"; }, true},
+      {"touched",
+       [&] {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123}};
+         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+       },
+       true},
+      {"renamed away", [&] { std::filesystem::rename(path, dir.File("elsewhere")); }, false},
+  };
+  for (const bool progress : {false, true}) {
+    for (const auto& c : cases) {
+      dir.Write("small", RandomBytes(5000, 3));
+      THashRequest request;
+      request.FPasses[md5] = [&](TStream& AStream, const TPassThreads& AThreads) {
+        std::u16string value = ReportAlgorithms()[md5].FPass(AStream, AThreads);
+        c.FChange();
+        return value;
+      };
+      if (progress) request.FOnProgress = [](std::int64_t, std::int64_t) {};
+      TReportValues values;
+      if (c.FFails) {
+        EXPECT_THROW(HashFileValues(path, request, values), EFileChangedError) << c.FWhat << ", " << progress;
+      } else {
+        EXPECT_EQ(HashFileValues(path, request, values).FSize, 5000) << c.FWhat << ", " << progress;
+        EXPECT_EQ(values[md5].size(), 32U);
+      }
+    }
   }
 }
 
