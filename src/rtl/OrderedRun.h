@@ -134,10 +134,11 @@ void RunOrdered(
   // threads idle once they have done every item behind it: at 32 items a job they were (the dpkg
   // check from / kept 2.4 of 15 processors busy, 1,024 a job 4.6 on the same loaded machine; with
   // the large items apart, 4,096 a job keeps them ahead long enough to be done when the output
-  // comes to them, and 65,536 at least lets a few threads take runs large enough for the lanes).
-  // An item waiting there holds its entry and its result, under a kilobyte. The items are read and
-  // handed to the workers in chunks, so that they start before the window is full.
-  const std::size_t window = std::max<std::size_t>(jobs * 4096, 65536);
+  // comes to them, and 65,536 at least lets a few threads take runs large enough for the lanes:
+  // items sized for runs alone). An item waiting there holds its entry and its result, under a
+  // kilobyte. The items are read and handed to the workers in chunks, so that they start before the
+  // window is full.
+  const std::size_t window = ASizeOf ? std::max<std::size_t>(jobs * 4096, 65536) : jobs * 1024;
   const std::size_t chunk = jobs * 32;
   std::mutex mutex;
   std::condition_variable workReady;
