@@ -11,11 +11,16 @@ cache warm:
   - the dpkg check at -j 1, 2, 4, 8 and the processors' count, against our own -j 1.
 
     cli_check_speed.py QUORVELHASH_CLI [RUNS] [--baseline OTHER_CLI] [--rows dpkg,small,mismatch,scaling]
+                       [--plot SVG]
 
 With --baseline, every row of ours is measured for that program too, in the same rounds. With
---rows, only those groups of rows are measured (all of them by default).
+--rows, only those groups of rows are measured (all of them by default). --plot writes the scaling
+as an SVG chart (the one in bench/ is bench/dpkg_check_scaling.svg). The dpkg rows and the scaling
+say how many processors each program kept busy (its processor time over its wall time, the
+medians), and the load average after each group.
 """
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -23,17 +28,67 @@ import sys
 import tempfile
 import time
 
+BUSY = {}  # a command's median processors busy, by the command's words
+
 
 def interleaved(commands, cwd, runs, warmup=1):
     """The median wall time in seconds of each command, the commands run in turn RUNS times."""
     times = [[] for _ in commands]
+    busy = [[] for _ in commands]
     for round_ in range(warmup + runs):
         for i, command in enumerate(commands):
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter()
             subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            wall = time.perf_counter() - start
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
             if round_ >= warmup:
-                times[i].append(time.perf_counter() - start)
+                times[i].append(wall)
+                cpu = after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
+                busy[i].append(cpu / wall)
+    for command, b in zip(commands, busy):
+        BUSY[tuple(command)] = statistics.median(b)
     return [statistics.median(t) for t in times]
+
+
+def load():
+    return "load average %.1f / %.1f / %.1f" % os.getloadavg()
+
+
+def scaling_svg(path, counts, times):
+    """The speed-up over -j 1 at each -j, beside the line of a linear one, as a small SVG chart."""
+    width, height, left, bottom, top, right = 480, 320, 56, 44, 36, 16
+    top_x = max(counts)
+    top_y = max(max(times[0] / t for t in times), 2) * 1.15
+    x = lambda j: left + (j - 1) / (top_x - 1) * (width - left - right)
+    y = lambda v: height - bottom - (v - 1) / (top_y - 1) * (height - bottom - top)
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif" '
+           'font-size="12">' % (width, height),
+           '<rect width="100%" height="100%" fill="white"/>',
+           '<text x="%d" y="20" font-size="14">dpkg .md5sums check from /: speed-up over -j 1</text>' % left]
+    for j in counts:
+        out.append('<line x1="%.1f" y1="%d" x2="%.1f" y2="%d" stroke="#ddd"/>' % (x(j), top, x(j), height - bottom))
+        out.append('<text x="%.1f" y="%d" text-anchor="middle">%d</text>' % (x(j), height - bottom + 16, j))
+    step = 1 if top_y <= 8 else 2
+    for v in range(1, int(top_y) + 1, step):
+        out.append('<line x1="%d" y1="%.1f" x2="%d" y2="%.1f" stroke="#ddd"/>' % (left, y(v), width - right, y(v)))
+        out.append('<text x="%d" y="%.1f" text-anchor="end">%d×</text>' % (left - 6, y(v) + 4, v))
+    out.append('<text x="%d" y="%d" text-anchor="middle">-j (threads)</text>' % ((left + width - right) / 2,
+                                                                                  height - 8))
+    # The linear speed-up, cut where it leaves the chart.
+    end = min(top_x, top_y)
+    out.append('<line x1="%.1f" y1="%.1f" x2="%.1f" y2="%.1f" stroke="#999" stroke-dasharray="4 4"/>'
+               % (x(1), y(1), x(end), y(end)))
+    out.append('<text x="%.1f" y="%.1f" fill="#777">linear</text>' % (x(end) - 44, y(end) + 14))
+    points = " ".join("%.1f,%.1f" % (x(j), y(times[0] / t)) for j, t in zip(counts, times))
+    out.append('<polyline points="%s" fill="none" stroke="#1f5fbf" stroke-width="2"/>' % points)
+    for j, t in zip(counts, times):
+        out.append('<circle cx="%.1f" cy="%.1f" r="3.5" fill="#1f5fbf"/>' % (x(j), y(times[0] / t)))
+        out.append('<text x="%.1f" y="%.1f" text-anchor="middle" fill="#1f5fbf">%.2f s</text>'
+                   % (x(j), y(times[0] / t) - 9, t))
+    out.append("</svg>")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
 
 
 def dpkg_list(path):
@@ -53,13 +108,13 @@ def row(label, ours, theirs, peer):
     print("| %s | %.3f s | %.3f s (`%s`) | %.2f |" % (label, ours, theirs, peer, ours / theirs))
 
 
-def main(cli, runs, baseline, rows):
+def main(cli, runs, baseline, rows, plot=None):
     cli = os.path.abspath(cli)
     for tool in ("md5sum", "b3sum", "xxhsum"):
         if shutil.which(tool) is None:
             raise SystemExit("cli_check_speed.py needs %s (scripts/deps installs it)" % tool)
     programs = [("ours", cli)] + ([("baseline", os.path.abspath(baseline))] if baseline else [])
-    print("%d processors\n" % os.cpu_count())
+    print("%d processors, %s\n" % (os.cpu_count(), load()))
     print("| work | ours | peer | ours / peer |\n|---|---|---|---|")
     with tempfile.TemporaryDirectory(prefix="quorvel-bench-check-") as here:
         listed = os.path.join(here, "all.md5sums")  # named as dpkg names its lists
@@ -68,9 +123,11 @@ def main(cli, runs, baseline, rows):
             options = [] if jobs is None else ["-j", jobs]
             commands = [[p, "-c", *options, listed] for _, p in programs] + [["md5sum", "-c", listed]]
             times = interleaved(commands, "/", runs)
-            for (name, _), t in zip(programs, times):
-                row("%s: dpkg .md5sums from /, %s" % (name, "default threads" if jobs is None else "-j 1"), t,
-                    times[-1], "md5sum -c")
+            for (name, _), t, command in zip(programs, times, commands):
+                row("%s: dpkg .md5sums from /, %s, %.1f processors busy" % (
+                    name, "default threads" if jobs is None else "-j 1", BUSY[tuple(command)]), t, times[-1],
+                    "md5sum -c")
+            print("(%s)" % load())
 
         files = os.path.join(here, "small")
         os.mkdir(files)
@@ -101,12 +158,15 @@ def main(cli, runs, baseline, rows):
             print("\nload average: %.1f %.1f %.1f" % os.getloadavg())
             return
 
-        print("\n| -j | ours | over ours at -j 1 | speed-up |\n|---|---|---|---|")
+        print("\n| -j | ours | over ours at -j 1 | speed-up | processors busy |\n|---|---|---|---|---|")
         counts = [1, 2, 4, 8, os.cpu_count()]
-        times = interleaved([[cli, "-c", "-j", str(j), listed] for j in counts], "/", runs)
-        for j, t in zip(counts, times):
-            print("| %d | %.3f s | %.2f | %.2f× |" % (j, t, t / times[0], times[0] / t))
+        commands = [[cli, "-c", "-j", str(j), listed] for j in counts]
+        times = interleaved(commands, "/", runs)
+        for j, t, command in zip(counts, times, commands):
+            print("| %d | %.3f s | %.2f | %.2f× | %.1f |" % (j, t, t / times[0], times[0] / t, BUSY[tuple(command)]))
         print("\nload average: %.1f %.1f %.1f" % os.getloadavg())
+        if plot:
+            scaling_svg(plot, counts, times)
 
 
 if __name__ == "__main__":
@@ -121,6 +181,11 @@ if __name__ == "__main__":
         i = args.index("--rows")
         groups = set(args[i + 1].split(","))
         del args[i:i + 2]
+    plot = None
+    if "--plot" in args:
+        i = args.index("--plot")
+        plot = args[i + 1]
+        del args[i:i + 2]
     if not args:
         raise SystemExit(__doc__)
-    main(args[0], int(args[1]) if len(args) > 1 else 5, other, groups)
+    main(args[0], int(args[1]) if len(args) > 1 else 5, other, groups, plot)

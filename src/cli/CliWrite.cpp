@@ -89,20 +89,30 @@ std::optional<std::size_t> LaneSlot(const TCliOptions& AOptions) {
 // The files of the run a thread is about to write, hashed side by side in the lanes.
 thread_local TLanedRun<TWalkItem> tLaned;
 
-void HashRunInLanes(const std::vector<TWalkItem*>& AItems, std::size_t ASlot) {
+void HashRunInLanes(const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes, std::size_t ASlot) {
   tLaned.Clear();
   try {
     std::vector<const TWalkItem*> items;
     std::vector<std::string> paths;
-    for (const TWalkItem* item : AItems) {
-      if (!item->FError.empty()) continue;
-      items.push_back(item);
-      paths.push_back(item->FName);
+    std::vector<std::int64_t> sizes;
+    for (std::size_t i = 0; i < AItems.size(); ++i) {
+      if (!AItems[i]->FError.empty()) continue;
+      items.push_back(AItems[i]);
+      paths.push_back(AItems[i]->FName);
+      sizes.push_back(ASizes[i]);
     }
-    tLaned.Hash(items, paths, ASlot, nullptr);
+    tLaned.Hash(items, paths, sizes, ASlot, nullptr);
   } catch (...) {
     tLaned.Clear();  // out of memory: every file is read alone
   }
+}
+
+// The size of a file for the lanes, sized as it is walked: runs of them by bytes (-1: not a file
+// the lanes take).
+std::int64_t LaneSize(const TWalkItem& AItem) {
+  struct stat st {};
+  if (!AItem.FError.empty() || IsNamedStream(AItem) || ::stat(AItem.FName.c_str(), &st) != 0) return -1;
+  return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 // What the lanes made of AItem as HashFile gives it; none when they did not take it.
@@ -239,6 +249,7 @@ int WriteChecksums(const TCliOptions& AOptions) {
   // Files hashed side by side lend the processors they leave idle to a large file's BLAKE3.
   TThreadBudget processors(options.FJobs);
   TThreadBudget* const shared = jobs > 1 ? &processors : nullptr;
+  const auto laneSlot = single ? std::nullopt : LaneSlot(options);
   RunOrdered<TWalkItem, TWritten>([&walk] { return walk.Next(); },
                                   [&](TWalkItem& AItem) {
                                     const TThreadBudget::THold held(processors);
@@ -252,10 +263,13 @@ int WriteChecksums(const TCliOptions& AOptions) {
                                     WriteItem(AWritten.FOutput);
                                   },
                                   jobs, IsNamedStream,
-                                  [&](const std::vector<TWalkItem*>& AItems) {
-                                    if (const auto slot = LaneSlot(options); slot && !single)
-                                      HashRunInLanes(AItems, *slot);
-                                  });
+                                  [&](const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
+                                    if (laneSlot) {
+                                      const TThreadBudget::THold held(processors);
+                                      HashRunInLanes(AItems, ASizes, *laneSlot);
+                                    }
+                                  },
+                                  {}, [&](const TWalkItem& AItem) { return laneSlot ? LaneSize(AItem) : -1; });
   if (!FinishOutput(options.FFormat == TOutputFormat::Listing ? "the listing" : "the checksums")) return kExitFailed;
   return allWritten ? 0 : kExitFailed;
 }

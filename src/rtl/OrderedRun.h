@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -23,19 +24,52 @@
 // for them, nor more than CappedJobs allows. The items AOnCaller picks (standard input named twice: the first
 // reading gets the data, the second the end) are worked on the calling thread as they are taken,
 // so they run one after the other in their order. APrepareRun, when given, is shown the items a
-// thread is about to work on one after the other (up to kPreparedRun of them, never one AOnCaller
-// picks), on that thread, before AWork takes them: several files hashed side by side in vector
-// lanes. It must raise nothing. With one job the items of such a run are taken before the first of
-// them is worked on: AStopped, when given and true after an item was handed on, drops the rest of
-// the run, as if they had never been taken (cancelled work ends where it would have without runs).
+// thread is about to work on one after the other (never one AOnCaller picks) with their sizes, on
+// that thread, before AWork takes them: several files hashed side by side in vector lanes. It must
+// raise nothing. ASizeOf, when given, tells the bytes of an item as it is taken (on the calling
+// thread, right after ANext gave it), or -1 for one that the run's preparation does not care for: runs are then sized
+// by their bytes (kRunBytes, kRunItems), so that the lanes are kept full by many files and the threads are handed equal
+// work; an unsized item weighs a kPreparedRun-th of a run. With one job the items of such a run are taken before the
+// first of them is worked on: AStopped, when given and true after an item was handed on, drops the rest of the run, as
+// if they had never been taken (cancelled work ends where it would have without runs).
 inline constexpr std::size_t kPreparedRun = 16;
+// A run holds at most this many items (with one job every one of them is in memory at once) and
+// stops growing past this many bytes: enough that a file of some hundred megabytes is one of many
+// in the lanes instead of a lane of its own (bench/README.md, "Checking at the speed of the machine").
+inline constexpr std::size_t kRunItems = 65536;
+inline constexpr std::int64_t kRunBytes = std::int64_t{2} << 30;
+// What a sized item weighs beyond its bytes: opening and looking at a file costs about as much as
+// hashing this many bytes, so that a run of empty files is not endless.
+inline constexpr std::int64_t kItemWeight = 4096;
+
+// With more than kApartJobs threads, an item of kApartBytes or more is not part of a run: the first
+// thread free works on it alone, as soon as it is read, ahead of the items before it, so that it is
+// done by the time the output comes to it instead of holding every other thread idle there (one MD5
+// chain of a 100 MB file takes longer than fifteen threads need for the thousands of small files
+// behind it). With fewer threads each does a larger part of the work, and a large file is worth
+// more in the lanes of a run than ahead of it.
+inline constexpr std::int64_t kApartBytes = std::int64_t{16} << 20;
+inline constexpr std::size_t kApartJobs = 4;
+
+// With several threads, a run weighs this much at least while more items are read: enough files for
+// the lanes even when the threads take them as fast as they come.
+inline constexpr std::int64_t kMinRunWeight = std::int64_t{32} << 20;
+
+// The weight of an item of ASize bytes (-1: unsized) in a run.
+inline std::int64_t RunWeight(std::int64_t ASize) {
+  return ASize < 0 ? kRunBytes / static_cast<std::int64_t>(kPreparedRun) : ASize + kItemWeight;
+}
 
 template <class TItem, class TResult>
-void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::function<TResult(TItem&)>& AWork,
-                const std::function<void(TResult&)>& AEmit, int AJobs,
-                const std::function<bool(const TItem&)>& AOnCaller = {},
-                const std::function<void(const std::vector<TItem*>&)>& APrepareRun = {},
-                const std::function<bool()>& AStopped = {}) {
+void RunOrdered(
+    const std::function<std::optional<TItem>()>& ANext, const std::function<TResult(TItem&)>& AWork,
+    const std::function<void(TResult&)>& AEmit, int AJobs, const std::function<bool(const TItem&)>& AOnCaller = {},
+    const std::function<void(const std::vector<TItem*>&, const std::vector<std::int64_t>&)>& APrepareRun = {},
+    const std::function<bool()>& AStopped = {}, const std::function<std::int64_t(const TItem&)>& ASizeOf = {}) {
+  // The size of an item as it is taken (-1 where none is asked, and for the caller's own items).
+  const auto sizeOf = [&](const TItem& AItem, bool AOnCallerItem) -> std::int64_t {
+    return ASizeOf && !AOnCallerItem ? ASizeOf(AItem) : -1;
+  };
   const auto runHere = [&] {
     if (!APrepareRun) {
       while (auto item = ANext()) {
@@ -45,23 +79,34 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
       return;
     }
     std::vector<TItem> items;
+    std::vector<std::int64_t> sizes;
     std::vector<TItem*> prepared;
+    std::vector<std::int64_t> preparedSizes;
     for (bool more = true; more;) {
       items.clear();
+      sizes.clear();
       prepared.clear();
-      while (items.size() < kPreparedRun) {
+      preparedSizes.clear();
+      std::int64_t weight = 0;
+      while (items.size() < kRunItems && weight < kRunBytes) {
         auto item = ANext();
         if (!item) {
           more = false;
           break;
         }
+        const bool onCaller = AOnCaller && AOnCaller(*item);
+        sizes.push_back(sizeOf(*item, onCaller));
+        weight += RunWeight(sizes.back());
         items.push_back(std::move(*item));
-        if (AOnCaller && AOnCaller(items.back())) break;  // read only when its turn comes
+        if (onCaller) break;  // read only when its turn comes
       }
-      for (auto& item : items) {
-        if (!AOnCaller || !AOnCaller(item)) prepared.push_back(&item);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!AOnCaller || !AOnCaller(items[i])) {
+          prepared.push_back(&items[i]);
+          preparedSizes.push_back(sizes[i]);
+        }
       }
-      if (!prepared.empty()) APrepareRun(prepared);
+      if (!prepared.empty()) APrepareRun(prepared, preparedSizes);
       for (auto& item : items) {
         if (&item != &items.front() && AStopped && AStopped()) return;
         TResult result = AWork(item);
@@ -80,24 +125,32 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
     std::exception_ptr FError;
     bool FDone = false;
     bool FOnCaller = false;
+    std::int64_t FSize = -1;  // as ASizeOf told it
+    bool FApart = false;      // a large item, worked on alone as soon as a thread is free
   };
   // Items are handed out in batches and threads are woken only when they wait: with small files the
   // cost of waking a thread per item would exceed the work itself. The window is wide, so that a
   // large file at its front (a 100 MB library among 100,000 small files) does not hold the other
   // threads idle once they have done every item behind it: at 32 items a job they were (the dpkg
-  // check from / kept 2.4 of 15 processors busy, 1,024 a job 4.6 on the same loaded machine). An
-  // item waiting there holds its entry and its result, some hundred bytes. The items are read and
-  // handed to the workers in chunks, so that they start before the window is full.
-  const std::size_t window = jobs * 1024;
+  // check from / kept 2.4 of 15 processors busy, 1,024 a job 4.6 on the same loaded machine; with
+  // the large items apart, 4,096 a job keeps them ahead long enough to be done when the output
+  // comes to them, and 65,536 at least lets a few threads take runs large enough for the lanes:
+  // items sized for runs alone). An item waiting there holds its entry and its result, under a
+  // kilobyte. The items are read and handed to the workers in chunks, so that they start before the
+  // window is full.
+  const std::size_t window = ASizeOf ? std::max<std::size_t>(jobs * 4096, 65536) : jobs * 1024;
   const std::size_t chunk = jobs * 32;
   std::mutex mutex;
   std::condition_variable workReady;
   std::condition_variable frontDone;
-  std::deque<TSlot> slots;  // from the oldest not yet emitted on; references stay valid at both ends
-  std::size_t first = 0;    // the sequence number of slots.front()
-  std::size_t taken = 0;    // the sequence number of the next slot a worker takes
-  std::size_t idle = 0;     // workers waiting for work
+  std::deque<TSlot> slots;         // from the oldest not yet emitted on; references stay valid at both ends
+  std::size_t first = 0;           // the sequence number of slots.front()
+  std::size_t taken = 0;           // the sequence number of the next slot a worker takes
+  std::size_t idle = 0;            // workers waiting for work
+  std::int64_t waitingWeight = 0;  // of the items not yet taken (the caller's own weigh nothing)
+  std::deque<TSlot*> apart;        // the large items not yet taken, oldest first
   bool mainWaiting = false;
+  bool reading = true;  // the calling thread reads on: more items may come
   bool finished = false;
 
   // The items not yet taken by a worker (under the lock). Those the calling thread worked on itself
@@ -109,29 +162,51 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
   const auto worker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      while (!finished && waitingItems() == 0) {
+      // Sized items are taken in runs of kMinRunWeight at least while more are read, so that the lanes
+      // have many files at once even when the threads take them as fast as they are read (the
+      // threads would be idle meanwhile all the same); never while the calling thread waits for one.
+      const auto starved = [&] {
+        return waitingItems() == 0 || (reading && !mainWaiting && waitingWeight < kMinRunWeight);
+      };
+      while (!finished && apart.empty() && starved()) {
         ++idle;
         workReady.wait(lock);
         --idle;
       }
       const std::size_t waiting = waitingItems();
-      if (waiting == 0) return;
+      if (waiting == 0 && apart.empty()) return;
       // A run of items at a time when many wait (small files), one at a time when few do (large
-      // ones, which should spread over the threads).
-      const std::size_t count = std::clamp<std::size_t>(waiting / (2 * jobs), 1, 16);
-      const std::size_t sequence = taken;
-      taken += count;
+      // ones, which should spread over the threads): a share of what waits, by weight.
+      const std::int64_t target =
+          std::clamp<std::int64_t>(waitingWeight / static_cast<std::int64_t>(2 * jobs), kMinRunWeight, kRunBytes);
+      std::size_t count = 0;
+      std::int64_t weight = 0;
       std::vector<TSlot*> run;
-      for (std::size_t i = 0; i < count; ++i) {
-        TSlot& slot = slots[sequence + i - first];
-        if (!slot.FOnCaller) run.push_back(&slot);
+      const bool alone = !apart.empty();
+      if (alone) {
+        run.push_back(apart.front());
+        apart.pop_front();
       }
+      while (!alone && count < std::min(waiting, kRunItems) && (count == 0 || weight < target)) {
+        TSlot& slot = slots[taken + count - first];
+        ++count;
+        if (slot.FOnCaller || slot.FApart) continue;
+        weight += RunWeight(slot.FSize);
+        run.push_back(&slot);
+      }
+      taken += count;
+      waitingWeight -= weight;
       lock.unlock();
       if (APrepareRun && !run.empty()) {
         std::vector<TItem*> items;
+        std::vector<std::int64_t> sizes;
         items.reserve(run.size());
-        for (TSlot* slot : run) items.push_back(&slot->FItem);
-        APrepareRun(items);
+        sizes.reserve(run.size());
+        for (TSlot* slot : run) {
+          items.push_back(&slot->FItem);
+          sizes.push_back(slot->FSize);
+        }
+        APrepareRun(items, sizes);
       }
       for (TSlot* slot : run) {
         try {
@@ -142,7 +217,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
       }
       lock.lock();
       for (TSlot* slot : run) slot->FDone = true;
-      if (mainWaiting && sequence <= first && first < sequence + count) frontDone.notify_one();
+      if (mainWaiting && slots.front().FDone) frontDone.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -186,7 +261,8 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
           }
           const bool onCaller = AOnCaller && AOnCaller(*item);
           if (!onCaller) ++forWorkers;
-          fresh.push_back(TSlot{std::move(*item), std::nullopt, nullptr, false, onCaller});
+          const std::int64_t size = sizeOf(*item, onCaller);
+          fresh.push_back(TSlot{std::move(*item), std::nullopt, nullptr, false, onCaller, size});
           if (onCaller) break;  // the items before it go to the workers first
         }
         startWorkers();
@@ -203,8 +279,17 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
           return;
         }
         lock.lock();
-        for (auto& slot : fresh) slots.push_back(std::move(slot));
+        for (auto& slot : fresh) {
+          TSlot& placed = slots.emplace_back(std::move(slot));
+          placed.FApart = jobs > kApartJobs && !placed.FOnCaller && placed.FSize >= kApartBytes;
+          if (placed.FApart) {
+            apart.push_back(&placed);
+          } else if (!placed.FOnCaller) {
+            waitingWeight += RunWeight(placed.FSize);
+          }
+        }
         fresh.clear();
+        reading = more;
         if (idle > 0) workReady.notify_all();
         if (!slots.empty() && slots.back().FOnCaller && !slots.back().FDone) {
           TSlot& slot = slots.back();  // stays in place: only this thread removes slots, from the front
@@ -223,6 +308,7 @@ void RunOrdered(const std::function<std::optional<TItem>()>& ANext, const std::f
       if (!slots.front().FDone && more && slots.size() <= window / 2) continue;  // read on meanwhile
       while (!slots.front().FDone) {
         mainWaiting = true;
+        if (idle > 0) workReady.notify_all();  // a run short of kMinRunWeight is taken now
         frontDone.wait(lock);
         mainWaiting = false;
       }

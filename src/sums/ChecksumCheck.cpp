@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "DigestMatch.h"
@@ -312,6 +313,7 @@ public:
       if (FLaned->FError) std::rethrow_exception(FLaned->FError);
       VKnown.FValues[AKinds.front().FSlot] = FLaned->FValue;
       VKnown.FSize = FLaned->FSize;
+      FReported = FLaned->FCounted;  // told as its lane read them
       if (FControl.FOnBytes) Reached(FLaned->FSize);
       return;
     }
@@ -690,24 +692,32 @@ std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) 
 // The first readings of the run of entries a thread is about to check, hashed side by side in the
 // lanes (files of one algorithm together), each kept for its entry.
 thread_local TLanedRun<TCheckItem> tLaned;
-// The slot each entry of the run was hashed with in the lanes (the candidate it tries first then).
-thread_local std::vector<std::pair<const TCheckItem*, std::size_t>> tLanedSlots;
+// The slot each entry of the run was hashed with in the lanes (the candidate it tries first then);
+// a run holds up to kRunItems entries.
+thread_local std::unordered_map<const TCheckItem*, std::size_t> tLanedSlots;
 
-void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const TCheckOptions& AOptions,
-                    const std::atomic<bool>* ACancel, const TListCandidates& ACandidates) {
+void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const std::vector<std::int64_t>& ASizes,
+                    const TCheckOptions& AOptions, const TCheckControl& AControl, const TListCandidates& ACandidates) {
   tLaned.Clear();
   tLanedSlots.clear();
   try {
-    std::map<std::size_t, std::pair<std::vector<const TCheckItem*>, std::vector<std::string>>> bySlot;
-    for (const TCheckItem* item : AItems) {
-      if (const auto slot = LaneSlot(*item, AOptions, &ACandidates)) {
-        auto& [items, paths] = bySlot[*slot];
-        items.push_back(item);
-        paths.push_back(EntryPath(*item, AOptions));
-        tLanedSlots.emplace_back(item, *slot);
+    struct TGroup {
+      std::vector<const TCheckItem*> FItems;
+      std::vector<std::string> FPaths;
+      std::vector<std::int64_t> FSizes;
+    };
+    std::map<std::size_t, TGroup> bySlot;
+    for (std::size_t i = 0; i < AItems.size(); ++i) {
+      if (const auto slot = LaneSlot(*AItems[i], AOptions, &ACandidates)) {
+        TGroup& group = bySlot[*slot];
+        group.FItems.push_back(AItems[i]);
+        group.FPaths.push_back(EntryPath(*AItems[i], AOptions));
+        group.FSizes.push_back(ASizes[i]);
+        tLanedSlots.emplace(AItems[i], *slot);
       }
     }
-    for (const auto& [slot, group] : bySlot) tLaned.Hash(group.first, group.second, slot, ACancel);
+    for (const auto& [slot, group] : bySlot)
+      tLaned.Hash(group.FItems, group.FPaths, group.FSizes, slot, AControl.FCancel, AControl.FOnBytes);
   } catch (...) {
     tLaned.Clear();  // out of memory: every entry reads its file alone
   }
@@ -716,7 +726,7 @@ void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const TCheckOptions&
 TLaned LanedOf(const TCheckItem* AItem) {
   const TLaneValue* value = tLaned.Of(AItem);
   if (value == nullptr) return {};
-  const auto slot = std::ranges::find(tLanedSlots, AItem, &std::pair<const TCheckItem*, std::size_t>::first);
+  const auto slot = tLanedSlots.find(AItem);
   return slot != tLanedSlots.end() ? TLaned{value, slot->second} : TLaned{};
 }
 
@@ -738,12 +748,14 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
   TCheckControl control = AControl;
   control.FThreads = &processors;
   TListCandidates candidates;
+  std::optional<std::int64_t> listed;  // the size of the item just taken, when its listing asked for it
   RunOrdered<TCheckItem, TCheckOutcome>(
       [&]() -> std::optional<TCheckItem> {
+        listed.reset();
         if (cancelled()) return std::nullopt;
         std::optional<TCheckItem> item = source.Next();
         if (item && item->FKind == TCheckItem::TKind::Entry && AControl.FOnListed)
-          AControl.FOnListed(ListedSize(*item, AOptions));
+          AControl.FOnListed(*(listed = ListedSize(*item, AOptions)));
         if (!item && AControl.FOnAllListed) AControl.FOnAllListed();
         return item;
       },
@@ -769,8 +781,19 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
         return AItem.FInOrder ||
                (AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-");
       },
-      [&](const std::vector<TCheckItem*>& AItems) { HashRunInLanes(AItems, AOptions, AControl.FCancel, candidates); },
-      cancelled);
+      [&](const std::vector<TCheckItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
+        const TThreadBudget::THold held(processors);
+        HashRunInLanes(AItems, ASizes, AOptions, control, candidates);
+      },
+      cancelled,
+      // The files the lanes may take sized as they are listed (once, the window's total asks too):
+      // runs by bytes. A digest of several candidates too, whose list may have matched by its run.
+      [&](const TCheckItem& AItem) -> std::int64_t {
+        const bool several = AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FDigests.size() == 1 &&
+                             AItem.FEntry.FDigests.front().FSlots.size() > 1;
+        if (!several && !LaneSlot(AItem, AOptions, &candidates)) return -1;
+        return listed ? *listed : ListedSize(AItem, AOptions);
+      });
   return VTally.AllOk() && !cancelled();
 }
 

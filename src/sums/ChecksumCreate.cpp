@@ -82,19 +82,24 @@ namespace {
 // The values of the run of files a thread is about to hash, side by side in the lanes.
 thread_local TLanedRun<TCreateItem> tLaned;
 
-void HashRunInLanes(const std::vector<const TCreateItem**>& AItems, std::size_t ASlot,
-                    const std::atomic<bool>* ACancel) {
+void HashRunInLanes(const std::vector<const TCreateItem**>& AItems, std::size_t ASlot, const std::atomic<bool>* ACancel,
+                    std::atomic<std::int64_t>* VDone) {
   tLaned.Clear();
   try {
     std::vector<const TCreateItem*> items;
     std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
     items.reserve(AItems.size());
     paths.reserve(AItems.size());
+    sizes.reserve(AItems.size());
     for (const TCreateItem** item : AItems) {
       items.push_back(*item);
       paths.push_back((*item)->FPath);
+      sizes.push_back((*item)->FSize);
     }
-    tLaned.Hash(items, paths, ASlot, ACancel);
+    TLaneProgress progress;
+    if (VDone != nullptr) progress = [VDone](std::int64_t ABytes) { *VDone += ABytes; };
+    tLaned.Hash(items, paths, sizes, ASlot, ACancel, progress);
   } catch (...) {
     tLaned.Clear();  // out of memory: every file is read alone
   }
@@ -136,7 +141,7 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
         if (const TLaneValue* laned = lanes ? LanedValueOf(AItem) : nullptr) {
           if (laned->FError) std::rethrow_exception(laned->FError);
           values[slot] = laned->FValue;
-          if (AOptions.FDone != nullptr) *AOptions.FDone += laned->FSize;
+          if (AOptions.FDone != nullptr) *AOptions.FDone += laned->FSize - laned->FCounted;
         } else {
           lines = RunFileReport(UTF8ToString(AItem->FPath), values, options);
         }
@@ -175,9 +180,10 @@ std::size_t CreateChecksumFile(const std::vector<TCreateItem>& AItems, const TCr
         }
       },
       AOptions.FJobs, {},
-      [&](const std::vector<const TCreateItem**>& ARun) {
-        if (lanes) HashRunInLanes(ARun, slot, AOptions.FCancel);
-      });
+      [&](const std::vector<const TCreateItem**>& ARun, const std::vector<std::int64_t>& /*ASizes: the items'*/) {
+        if (lanes) HashRunInLanes(ARun, slot, AOptions.FCancel, AOptions.FDone);
+      },
+      {}, [lanes](const TCreateItem* const& AItem) { return lanes ? AItem->FSize : std::int64_t{-1}; });
   if (AOptions.FCancel != nullptr && *AOptions.FCancel) throw EAbort();
   file.Write(buffer);
   file.Commit();

@@ -1,7 +1,9 @@
 // Many files hashed with one algorithm at once, in vector lanes.
 #include "LaneBatcher.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string_view>
 
@@ -25,29 +27,59 @@ std::optional<TLaneAlgorithm> LaneAlgorithmOf(std::size_t ASlot) {
 
 // A file as the lanes read it: its size the one it had when opened, so that no lane asks the
 // system again (with many small files each call counts); a change shows in the check after it.
-class TKnownSizeStream : public TStream {
+// Each piece read is counted in the progress as the lane takes it, and a cancelled run ends the
+// file at its next piece, so that a large file in a lane neither sits at 0 % nor holds a stop.
+class TLaneStream : public TStream {
 public:
-  TKnownSizeStream(TStream& AInner, std::int64_t ASize) : FInner(AInner), FSize(ASize) {}
-  std::int64_t Read(void* ABuffer, std::int64_t ACount) override { return FInner.Read(ABuffer, ACount); }
+  TLaneStream(TStream& AInner, std::int64_t ASize, const std::atomic<bool>* ACancel, const TLaneProgress& AOnBytes)
+      : FInner(AInner), FSize(ASize), FCancel(ACancel), FOnBytes(AOnBytes) {}
+  std::int64_t Read(void* ABuffer, std::int64_t ACount) override {
+    CheckCancel();
+    return Counted(FInner.Read(ABuffer, ACount));
+  }
   std::int64_t Write(const void* /*ABuffer*/, std::int64_t /*ACount*/) override { return 0; }
   std::int64_t Seek(std::int64_t AOffset, TSeekOrigin AOrigin) override { return FInner.Seek(AOffset, AOrigin); }
   std::int64_t Size() override { return FSize; }
   bool CanLend() const override { return FInner.CanLend(); }
-  std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override { return FInner.Lend(AMaxCount); }
+  std::span<const std::uint8_t> Lend(std::int64_t AMaxCount) override {
+    CheckCancel();
+    const auto view = FInner.Lend(AMaxCount);
+    Counted(static_cast<std::int64_t>(view.size()));
+    return view;
+  }
+  std::int64_t CountedBytes() const { return FCounted; }
 
 private:
+  void CheckCancel() const {
+    if (FCancel != nullptr && FCancel->load(std::memory_order_relaxed)) throw EAbort();
+  }
+  std::int64_t Counted(std::int64_t ABytes) {
+    if (ABytes > 0 && FOnBytes) {
+      FOnBytes(ABytes);
+      FCounted += ABytes;
+    }
+    return ABytes;
+  }
+
   TStream& FInner;
   std::int64_t FSize;
+  const std::atomic<bool>* FCancel;
+  const TLaneProgress& FOnBytes;
+  std::int64_t FCounted = 0;
 };
 
-// A file submitted to the lanes, kept open until its result is taken.
+// A file in a lane, open until its result is taken.
 struct TOpenFile {
   std::size_t FIndex = 0;  // in the paths given
   std::u16string FName;
   std::unique_ptr<TFileStream> FStream;
   TFileStamp FOpened;
-  std::unique_ptr<TKnownSizeStream> FRead;
+  std::unique_ptr<TLaneStream> FRead;
 };
+
+bool Cancelled(const std::atomic<bool>* ACancel) {
+  return ACancel != nullptr && ACancel->load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -56,36 +88,62 @@ bool TLaneBatcher::Takes(std::size_t ASlot) {
   return algorithm && TIdHashLanes::Faster(*algorithm);
 }
 
-std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APaths, std::size_t ASlot,
-                                           const std::atomic<bool>* ACancel) {
+bool TLaneBatcher::Balances(std::size_t ASlot, std::int64_t ASize, std::int64_t ATotal) {
+  const auto algorithm = LaneAlgorithmOf(ASlot);
+  const bool md = algorithm == TLaneAlgorithm::MD4 || algorithm == TLaneAlgorithm::MD5;
+  return ASize <= ATotal / (md ? 8 : static_cast<std::int64_t>(kLaneCount));
+}
+
+std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APaths,
+                                           const std::vector<std::int64_t>& ASizes, std::size_t ASlot,
+                                           const std::atomic<bool>* ACancel, const TLaneProgress& AOnBytes) {
   std::vector<TLaneValue> values(APaths.size());
   const auto algorithm = LaneAlgorithmOf(ASlot);
   if (!algorithm) return values;
-  std::vector<TOpenFile> open;
-  open.reserve(APaths.size());
+  const auto sizeOf = [&](std::size_t AIndex) {
+    return AIndex < ASizes.size() ? std::max<std::int64_t>(ASizes[AIndex], 0) : 0;
+  };
+  // The largest first: the run's tail is its smallest files, which end close together.
+  std::vector<std::size_t> order(APaths.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t A, std::size_t B) { return sizeOf(A) > sizeOf(B); });
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < APaths.size(); ++i) total += sizeOf(i);
+  std::erase_if(order, [&](std::size_t AIndex) { return !Balances(ASlot, sizeOf(AIndex), total); });
+  if (order.size() < 2) return values;
+
   TIdHashLanes lanes(*algorithm);
-  for (std::size_t i = 0; i < APaths.size(); ++i) {
-    if (ACancel != nullptr && ACancel->load(std::memory_order_relaxed)) break;
-    TOpenFile file;
-    file.FIndex = i;
-    file.FName = UTF8ToString(APaths[i]);
-    try {
-      // Regular files alone: a FIFO or a device is refused before it is opened, and read its own way;
-      // the status checked after reading (CheckFileReading) tells a name replaced meanwhile.
-      file.FStream = std::make_unique<TFileStream>(file.FName, fkRegular | fkStatusCheckedAfter);
-    } catch (const Exception&) {
-      continue;  // the single-stream path opens it again and says why it cannot
+  std::vector<TOpenFile> open(kLaneCount);  // by lane id: a slot is reused as its file ends
+  std::vector<std::size_t> freeIds(kLaneCount);
+  std::iota(freeIds.rbegin(), freeIds.rend(), std::size_t{0});
+  std::size_t next = 0;
+  // Opens files in order until one can be submitted to the free id AId; false when none is left.
+  const auto submitNext = [&](std::size_t AId) {
+    while (next < order.size() && !Cancelled(ACancel)) {
+      TOpenFile& file = open[AId];
+      file = TOpenFile();
+      file.FIndex = order[next++];
+      file.FName = UTF8ToString(APaths[file.FIndex]);
+      try {
+        // Regular files alone: a FIFO or a device is refused before it is opened, and read its own way;
+        // the status checked after reading (CheckFileReading) tells a name replaced meanwhile.
+        file.FStream = std::make_unique<TFileStream>(file.FName, fkRegular | fkStatusCheckedAfter);
+      } catch (const Exception&) {
+        continue;  // the single-stream path opens it again and says why it cannot
+      }
+      file.FOpened = FileStampAtOpen(*file.FStream);
+      file.FRead = std::make_unique<TLaneStream>(*file.FStream, file.FOpened.FSize, ACancel, AOnBytes);
+      lanes.Submit(AId, *file.FRead);
+      return true;
     }
-    file.FOpened = FileStampAtOpen(*file.FStream);
-    if (file.FOpened.FSize >= kMaxLaneBytes) continue;
-    file.FRead = std::make_unique<TKnownSizeStream>(*file.FStream, file.FOpened.FSize);
-    open.push_back(std::move(file));
-  }
-  for (std::size_t id = 0; id < open.size(); ++id) lanes.Submit(id, *open[id].FRead);
+    return false;
+  };
+  while (!freeIds.empty() && submitNext(freeIds.back())) freeIds.pop_back();
   while (auto result = lanes.Next()) {
     TOpenFile& file = open[result->FId];
     TLaneValue& value = values[file.FIndex];
     value.FTaken = true;
+    value.FCounted = file.FRead->CountedBytes();
     try {
       if (result->FError) RaiseReadError(result->FError, *file.FStream, file.FOpened, file.FName);
       CheckFileReading(*file.FStream, file.FStream->Position(), file.FOpened, file.FName);
@@ -94,8 +152,8 @@ std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APath
     } catch (...) {
       value.FError = std::current_exception();
     }
-    file.FRead.reset();
-    file.FStream.reset();
+    file = TOpenFile();  // closed before the next is opened
+    submitNext(result->FId);
   }
   return values;
 }

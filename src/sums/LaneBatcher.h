@@ -7,35 +7,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What the lanes made of one file.
 struct TLaneValue {
   // False: the file was not hashed here (not a regular file, not to be opened, too large for the
-  // lanes, or the run was cancelled first); it goes the single-stream way, which says why if it fails.
+  // lanes to balance, or the run was cancelled first); it goes the single-stream way, which says
+  // why if it fails.
   bool FTaken = false;
   std::u16string FValue;  // the upper-case hex of its digest, as a report's pass gives it
   std::int64_t FSize = 0;
+  std::int64_t FCounted = 0;  // of its bytes, those given to the progress as its lane hashed them
   std::exception_ptr FError;  // a taken file whose reading failed: what the report would raise
 };
 
+// The bytes of files hashed in the lanes as they are read, from the thread hashing them.
+using TLaneProgress = std::function<void(std::int64_t ABytes)>;
+
 class TLaneBatcher {
 public:
-  // Files of this size or more keep the single-stream path: one long message gains nothing from
-  // the lanes (they pay off on many messages at once), and SHA-NI runs SHA-1 and SHA-256 faster.
-  static constexpr std::int64_t kMaxLaneBytes = std::int64_t{1} << 20;
-
   // Whether the lanes take the algorithm of ASlot (a row of ReportAlgorithms()) and beat the
   // single-stream engine on this processor (TIdHashLanes::Faster): false keeps every file on the
   // single-stream path. QUORVEL_HASH_PORTABLE=1 makes it false for every algorithm.
   static bool Takes(std::size_t ASlot);
 
-  // Hashes each file of APaths (bytes, as opened by name) with ASlot's algorithm, side by side, and
-  // gives each its value in APaths' order. A file's failure is its own: every other file's value is
-  // intact. Once ACancel is set, no further file is taken. Raises nothing.
-  static std::vector<TLaneValue> Hash(const std::vector<std::string>& APaths, std::size_t ASlot,
-                                      const std::atomic<bool>* ACancel = nullptr);
+  // Whether a file of ASize bytes, in a run of files of ATotal bytes hashed with ASlot's algorithm,
+  // is hashed in a lane: not when it is larger than about a lane's share of the run, where its lane
+  // would still run long after the others ran dry, one lane at work, slower than the single stream
+  // alone (SHA-NI's for SHA-1 and SHA-256). With the others balanced, a file of L bytes is faster in
+  // a lane while L < ATotal / (17 - g), g the lanes' gain over the single stream when all sixteen
+  // are at work: about 8 for MD4 and MD5, under 3 for SHA-1 and SHA-256 (TIdHashLanes::Faster).
+  static bool Balances(std::size_t ASlot, std::int64_t ASize, std::int64_t ATotal);
+
+  // Hashes each file of APaths (bytes, as opened by name; ASizes as they were listed, -1 when not
+  // known) with ASlot's algorithm, side by side, and gives each its value in APaths' order. The
+  // largest are started first, so that the run ends with short files in every lane; each file is
+  // opened only as a lane frees, so that no more than the lanes' count are open at once. A file
+  // that does not balance (Balances) is left to the single stream, and so is a file that would be
+  // alone in the lanes. A file's failure is its own: every other file's value is intact. AOnBytes,
+  // when given, is told the bytes as they are read. Once ACancel is set, no further file is taken
+  // and those in the lanes end with EAbort at their next read. Raises nothing.
+  static std::vector<TLaneValue> Hash(const std::vector<std::string>& APaths, const std::vector<std::int64_t>& ASizes,
+                                      std::size_t ASlot, const std::atomic<bool>* ACancel = nullptr,
+                                      const TLaneProgress& AOnBytes = {});
 };
 
 // The values of the run of items a worker thread is about to hash (the ordered run shows a thread
@@ -45,15 +62,17 @@ class TLanedRun {
 public:
   void Clear() { FValues.clear(); }
 
-  // AItems, whose files are APaths, hashed side by side with ASlot's algorithm and added to the run;
-  // fewer than two are left to the single stream (one message in the lanes is no faster than
-  // alone). Raises nothing: out of memory, the run is emptied and every item reads its file alone.
-  void Hash(const std::vector<const TItem*>& AItems, const std::vector<std::string>& APaths, std::size_t ASlot,
-            const std::atomic<bool>* ACancel) {
+  // AItems, whose files are APaths of ASizes bytes, hashed side by side with ASlot's algorithm and
+  // added to the run (TLaneBatcher::Hash); fewer than two are left to the single stream (one message
+  // in the lanes is no faster than alone). Raises nothing: out of memory, the run is emptied and
+  // every item reads its file alone.
+  void Hash(const std::vector<const TItem*>& AItems, const std::vector<std::string>& APaths,
+            const std::vector<std::int64_t>& ASizes, std::size_t ASlot, const std::atomic<bool>* ACancel,
+            const TLaneProgress& AOnBytes = {}) {
     if (AItems.size() < 2) return;
     try {
-      std::vector<TLaneValue> values = TLaneBatcher::Hash(APaths, ASlot, ACancel);
-      for (std::size_t i = 0; i < AItems.size(); ++i) FValues.emplace_back(AItems[i], std::move(values[i]));
+      std::vector<TLaneValue> values = TLaneBatcher::Hash(APaths, ASizes, ASlot, ACancel, AOnBytes);
+      for (std::size_t i = 0; i < AItems.size(); ++i) FValues.emplace(AItems[i], std::move(values[i]));
     } catch (...) {
       FValues.clear();
     }
@@ -61,12 +80,10 @@ public:
 
   // What the lanes made of AItem (see FTaken); none when it is not in the run.
   const TLaneValue* Of(const TItem* AItem) const {
-    for (const auto& [item, value] : FValues) {
-      if (item == AItem) return &value;
-    }
-    return nullptr;
+    const auto found = FValues.find(AItem);
+    return found != FValues.end() ? &found->second : nullptr;
   }
 
 private:
-  std::vector<std::pair<const TItem*, TLaneValue>> FValues;
+  std::unordered_map<const TItem*, TLaneValue> FValues;  // a run holds thousands of small files
 };

@@ -359,13 +359,14 @@ class CliTest(unittest.TestCase):
                 line for i, line in enumerate(oracle.listing(b"p%d.bin" % size, data, "")) if i != 4], size)
 
     def test_a_check_in_vector_lanes_says_what_the_single_stream_says(self):
-        """-c hashes runs of small files side by side in vector lanes where the processor has them;
-        forced portable (QUORVEL_HASH_PORTABLE=1) every file is read alone. The outputs must be the
-        same byte for byte, in list order, with one file failing mid-read (that file's error, every
-        other file's verdict intact), a wrong digest, a missing file and lengths around every block
-        edge; and they must be the independent verdicts."""
+        """-c hashes runs of files side by side in vector lanes where the processor has them (large
+        ones too, where they balance the run; the others alone); forced portable
+        (QUORVEL_HASH_PORTABLE=1) every file is read alone. The outputs must be the same byte for
+        byte, in list order, with one large file failing mid-read among large ones (that file's
+        error, every other file's verdict intact), a wrong digest, a missing file and lengths around
+        every block edge; and they must be the independent verdicts."""
         sizes = [0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 4095, 4096, 4097, 65535, 65536, 65537,
-                 200003, (1 << 20) + 5]
+                 200003, (1 << 20) + 5, (2 << 20) + 3, (3 << 20) + 1]
         lines = {algorithm: [] for algorithm in ("md5", "sha1", "sha256", "md4")}
 
         def digest(algorithm, data):
@@ -379,7 +380,7 @@ class CliTest(unittest.TestCase):
                 for algorithm in lines:
                     lines[algorithm].append("%s  %s\n" % (digest(algorithm, data), name))
                 expected.append(name)
-        data = random.Random(1).randbytes(150000)
+        data = random.Random(1).randbytes(2000003)  # fails past 1.5 MB
         self.write("faulty.bin", data)
         for algorithm in lines:
             lines[algorithm].insert(5, "%s  ./faulty.bin\n" % digest(algorithm, data))
@@ -387,7 +388,7 @@ class CliTest(unittest.TestCase):
             wrong = lines[algorithm][20].split("  ")[1]
             lines[algorithm][20] = "%s  %s" % ("0" * len(lines[algorithm][20].split("  ")[0]), wrong)
         names = {"md5": "MD5SUMS", "sha1": "SHA1SUMS", "sha256": "SHA256SUMS", "md4": "sums.md4"}
-        env = {k: v for k, v in fault_environment(100000).items() if k != "QUORVEL_HASH_PORTABLE"}
+        env = {k: v for k, v in fault_environment(1500000).items() if k != "QUORVEL_HASH_PORTABLE"}
         for algorithm, listed in lines.items():
             self.write(names[algorithm], "".join(listed).encode())
             outcomes = [line.split("  ")[1].strip() for line in listed]

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -109,3 +111,62 @@ TEST(RunOrdered, AnItemsExceptionReachesTheCallerWhereverItRan) {
 }
 
 }  // namespace
+
+// Runs sized by the items' bytes: every item the workers take is shown once, in a run of at most
+// kRunItems items that stops growing once it weighs kRunBytes (one job), or as a share of what waits
+// (several); with more than kApartJobs a large item is shown alone, and the output keeps the items' order
+// whatever ran first. Unsized items keep runs of kPreparedRun at most. Sizes: a table of lists.
+TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
+  struct TList {
+    const char* FName;
+    std::function<std::int64_t(int)> FSize;
+    int FCount;
+  };
+  const TList lists[] = {
+      {"small files", [](int) { return std::int64_t{4096}; }, 40000},
+      {"empty files", [](int) { return std::int64_t{0}; }, 20000},
+      {"unsized items", [](int) { return std::int64_t{-1}; }, 1000},
+      {"large files among small ones",
+       [](int AItem) { return AItem % 97 == 0 ? std::int64_t{300} << 20 : std::int64_t{50000}; }, 20000},
+  };
+  for (const TList& list : lists) {
+    for (const int jobs : {1, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << list.FName << ", jobs " << jobs);
+      int next = 0;
+      std::mutex mutex;
+      std::vector<int> shown(static_cast<std::size_t>(list.FCount), 0);
+      std::vector<int> emitted;
+      RunOrdered<int, int>(
+          [&]() -> std::optional<int> {
+            if (next == list.FCount) return std::nullopt;
+            return next++;
+          },
+          [](int& AItem) { return AItem; }, [&](int& AResult) { emitted.push_back(AResult); }, jobs, {},
+          [&](const std::vector<int*>& AItems, const std::vector<std::int64_t>& ASizes) {
+            ASSERT_EQ(AItems.size(), ASizes.size());
+            ASSERT_LE(AItems.size(), kRunItems);
+            std::int64_t weight = 0;
+            for (std::size_t i = 0; i < AItems.size(); ++i) {
+              EXPECT_EQ(ASizes[i], list.FSize(*AItems[i]));
+              if (CappedJobs(jobs) > static_cast<int>(kApartJobs) && ASizes[i] >= kApartBytes) {
+                EXPECT_EQ(AItems.size(), 1U) << "a large item apart";
+              }
+              // The run stops growing once it weighs a run's bytes: only its last item goes past.
+              if (i + 1 < AItems.size()) weight += RunWeight(ASizes[i]);
+            }
+            EXPECT_LT(weight, kRunBytes);
+            if (ASizes.front() < 0) {
+              EXPECT_LE(AItems.size(), kPreparedRun);
+            }
+            const std::lock_guard guard(mutex);
+            for (int* item : AItems) ++shown[static_cast<std::size_t>(*item)];
+          },
+          {}, [&](const int& AItem) { return list.FSize(AItem); });
+      ASSERT_EQ(emitted.size(), static_cast<std::size_t>(list.FCount));
+      for (int i = 0; i < list.FCount; ++i) {
+        ASSERT_EQ(emitted[static_cast<std::size_t>(i)], i);
+        ASSERT_EQ(shown[static_cast<std::size_t>(i)], 1) << "item " << i;
+      }
+    }
+  }
+}
