@@ -1,11 +1,12 @@
 // SHA-256 of up to sixteen messages on the SHA extensions, K messages at a time with their rounds
 // interleaved instruction by instruction. One stream (IdHashSHA2_shani.cpp) waits on each
 // sha256rnds2 before the next, since each takes the state the one before it made; the rounds of K
-// independent messages fill those waits, until the SHA units' throughput is reached. Compiled with -msha -msse4.1
-// -mssse3; run only where the processor has them.
+// independent messages fill those waits, until the SHA units' throughput is reached. Compiled with
+// -msha -msse4.1 -mssse3; run only where the processor has them.
 #include <immintrin.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "IdHashLanesPaths.h"
@@ -56,50 +57,68 @@ inline void AllRounds(TStreams<K>& VStreams, __m128i (&AMsg)[K][4], std::integer
   (FourRounds<K, G>(VStreams, AMsg), ...);
 }
 
+// The block's result added to the state it started from.
+template <std::size_t K>
+inline void Add(TStreams<K>& VStreams, const TStreams<K>& AIn) {
+  EachStream<K>([&](auto s) {
+    VStreams.abef[s] = _mm_add_epi32(VStreams.abef[s], AIn.abef[s]);
+    VStreams.cdgh[s] = _mm_add_epi32(VStreams.cdgh[s], AIn.cdgh[s]);
+  });
+}
+
+// The state of lane ALane in the transposed words, as sha256rnds2 wants it, into stream AStream.
+template <std::size_t K>
+inline void Gather(TStreams<K>& VStreams, std::size_t AStream, const TLaneWords* AState, std::size_t ALane) {
+  const auto word = [&](std::size_t AWord) { return static_cast<int>(AState[AWord][ALane]); };
+  VStreams.abef[AStream] = _mm_set_epi32(word(0), word(1), word(4), word(5));
+  VStreams.cdgh[AStream] = _mm_set_epi32(word(2), word(3), word(6), word(7));
+}
+
+template <std::size_t K>
+inline void Scatter(const TStreams<K>& AStreams, std::size_t AStream, TLaneWords* VState, std::size_t ALane) {
+  const __m128i abef = AStreams.abef[AStream];
+  const __m128i cdgh = AStreams.cdgh[AStream];
+  VState[0][ALane] = static_cast<std::uint32_t>(_mm_extract_epi32(abef, 3));
+  VState[1][ALane] = static_cast<std::uint32_t>(_mm_extract_epi32(abef, 2));
+  VState[4][ALane] = static_cast<std::uint32_t>(_mm_extract_epi32(abef, 1));
+  VState[5][ALane] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(abef));
+  VState[2][ALane] = static_cast<std::uint32_t>(_mm_extract_epi32(cdgh, 3));
+  VState[3][ALane] = static_cast<std::uint32_t>(_mm_extract_epi32(cdgh, 2));
+  VState[6][ALane] = static_cast<std::uint32_t>(_mm_extract_epi32(cdgh, 1));
+  VState[7][ALane] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(cdgh));
+}
+
+// The 64-byte block at ABlock, its big-endian words W(4i)..W(4i + 3) in AMsg[i].
+inline void LoadBlock(const std::uint8_t* ABlock, __m128i (&AMsg)[4]) {
+  const __m128i reverse = _mm_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
+  for (std::size_t i = 0; i < 4; ++i) {
+    AMsg[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ABlock + 16 * i)), reverse);
+  }
+}
+
 // ACount blocks of the K lanes ALanes[0..K - 1], their state gathered from and written back to the
 // transposed words.
 template <std::size_t K>
 void Streams(TLaneWords* VState, const std::uint8_t* const* ABlocks, const std::size_t* ALanes, std::size_t ACount) {
-  const __m128i reverse = _mm_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
   TStreams<K> st;
   const std::uint8_t* p[K];
   EachStream<K>([&](auto s) {
-    const std::size_t lane = ALanes[s];
-    p[s] = ABlocks[lane];
-    // A, B, E, F and C, D, G, H, A and C in the top lane.
-    st.abef[s] = _mm_set_epi32(static_cast<int>(VState[0][lane]), static_cast<int>(VState[1][lane]),
-                               static_cast<int>(VState[4][lane]), static_cast<int>(VState[5][lane]));
-    st.cdgh[s] = _mm_set_epi32(static_cast<int>(VState[2][lane]), static_cast<int>(VState[3][lane]),
-                               static_cast<int>(VState[6][lane]), static_cast<int>(VState[7][lane]));
+    Gather(st, s, VState, ALanes[s]);
+    p[s] = ABlocks[ALanes[s]];
   });
   for (std::size_t block = 0; block < ACount; ++block) {
     __m128i msg[K][4];
     EachStream<K>([&](auto s) {
       // Long inputs in memory: the block 2 KiB ahead is asked for now, as in the single stream.
       if (block + 32 < ACount) _mm_prefetch(reinterpret_cast<const char*>(p[s] + 2048), _MM_HINT_T0);
-      for (std::size_t i = 0; i < 4; ++i) {
-        msg[s][i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p[s] + 16 * i)), reverse);
-      }
+      LoadBlock(p[s], msg[s]);
       p[s] += kLaneBlockSize;
     });
     const TStreams<K> in = st;
     AllRounds(st, msg, std::make_integer_sequence<int, 16>{});
-    EachStream<K>([&](auto s) {
-      st.abef[s] = _mm_add_epi32(st.abef[s], in.abef[s]);
-      st.cdgh[s] = _mm_add_epi32(st.cdgh[s], in.cdgh[s]);
-    });
+    Add(st, in);
   }
-  EachStream<K>([&](auto s) {
-    const std::size_t lane = ALanes[s];
-    VState[0][lane] = static_cast<std::uint32_t>(_mm_extract_epi32(st.abef[s], 3));
-    VState[1][lane] = static_cast<std::uint32_t>(_mm_extract_epi32(st.abef[s], 2));
-    VState[4][lane] = static_cast<std::uint32_t>(_mm_extract_epi32(st.abef[s], 1));
-    VState[5][lane] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(st.abef[s]));
-    VState[2][lane] = static_cast<std::uint32_t>(_mm_extract_epi32(st.cdgh[s], 3));
-    VState[3][lane] = static_cast<std::uint32_t>(_mm_extract_epi32(st.cdgh[s], 2));
-    VState[6][lane] = static_cast<std::uint32_t>(_mm_extract_epi32(st.cdgh[s], 1));
-    VState[7][lane] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(st.cdgh[s]));
-  });
+  EachStream<K>([&](auto s) { Scatter(st, s, VState, ALanes[s]); });
 }
 
 // The active lanes in groups of K, a last group of fewer.
