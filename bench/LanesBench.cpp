@@ -7,8 +7,10 @@
 //     quorvel_bench_lanes --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //                         --benchmark_report_aggregates_only=true
 //
-// On the 15-core AMD EPYC with AVX-512 where the lanes were written, one such run gave the lanes
-// 9.0 times OpenSSL for MD5, 1.68 for SHA-256, 2.89 for SHA-1 and 6.8 for MD4.
+// On the 15-core AMD EPYC with AVX-512 where the lanes were written, one such run (load average 6
+// to 12) gave the lanes 9.2 times OpenSSL for MD5, 1.68 for SHA-256, 2.73 for SHA-1 and 7.5 for MD4;
+// bench/README.md has the SHA-256 runs, before and after the second pass over its step, and those of
+// the SHA extensions two messages at a time (the path `shani`, 1.45-1.70 times OpenSSL there).
 //
 // OpenSSL 3 deprecates the one-shot MD4() and MD5(); they are still what a caller of OpenSSL
 // hashing a file list would call, and the peer the figures are stated against.

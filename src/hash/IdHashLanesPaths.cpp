@@ -9,6 +9,7 @@ namespace {
 bool HasAvx2(const TCpuFeatures& AFeatures) { return AFeatures.FAvx2; }
 // F, VL and BW: the byte shuffles of the big-endian loads are BW's.
 bool HasAvx512(const TCpuFeatures& AFeatures) { return AFeatures.FAvx512 && AFeatures.FAvx2; }
+bool HasShaNi(const TCpuFeatures& AFeatures) { return AFeatures.FSha && AFeatures.FSse41 && AFeatures.FSsse3; }
 
 using TLanePaths = std::array<TImplementation<TLaneBlocks>, 3>;
 constexpr TLanePaths kMD4 = {{
@@ -26,8 +27,12 @@ constexpr TLanePaths kSHA1 = {{
     {"avx2", lanes_avx2::SHA1Blocks, HasAvx2},
     {"portable", lanes_portable::SHA1Blocks, AlwaysSupported},
 }};
-constexpr TLanePaths kSHA256 = {{
+// SHA-256: on the AMD EPYC (Zen 4) the sixteen AVX-512 lanes ran 1.63-1.85 times OpenSSL's SHA-NI,
+// the SHA extensions two messages at a time 1.45-1.70 times, eight AVX2 lanes 0.72 times
+// (bench/README.md, "Multi-buffer SHA-256").
+constexpr std::array<TImplementation<TLaneBlocks>, 4> kSHA256 = {{
     {"avx512", lanes_avx512::SHA256Blocks, HasAvx512},
+    {"shani", lanes_shani::SHA256Blocks, HasShaNi},
     {"avx2", lanes_avx2::SHA256Blocks, HasAvx2},
     {"portable", lanes_portable::SHA256Blocks, AlwaysSupported},
 }};

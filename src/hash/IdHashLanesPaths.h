@@ -48,4 +48,10 @@ TLaneBlocks MD5Blocks;
 TLaneBlocks SHA1Blocks;
 TLaneBlocks SHA256Blocks;
 }  // namespace lanes_avx512
+
+// SHA-256 only: the lanes two at a time through the SHA extensions, their rounds interleaved
+// (IdHashLanes_shani.cpp, x86 only).
+namespace lanes_shani {
+TLaneBlocks SHA256Blocks;
+}  // namespace lanes_shani
 #endif

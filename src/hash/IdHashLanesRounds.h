@@ -284,25 +284,36 @@ inline typename L::V SmallSigma(typename L::V x) {
   return L::Xor3(L::template Rotl<32 - kA>(x), L::template Rotl<32 - kB>(x), L::template Shr<kShift>(x));
 }
 
-// Word t of the schedule in w[t mod 16]: from t = 16 on, s1(w[t-2]) + w[t-7] + s0(w[t-15]) + w[t-16].
-template <class L, std::size_t kT>
-inline typename L::V SHA256Word(typename L::V* w) {
-  if constexpr (kT >= 16) {
-    w[kT % 16] = L::Add(L::Add(SmallSigma<L, 17, 19, 10>(w[(kT - 2) % 16]), w[(kT - 7) % 16]),
-                        L::Add(SmallSigma<L, 7, 18, 3>(w[(kT - 15) % 16]), w[kT % 16]));
+// Word u of the schedule into w[u mod 16], over word u - 16: s1(w[u-2]) + w[u-7] + s0(w[u-15]) +
+// w[u-16]. Words 0-15 are the block's.
+template <class L, std::size_t kU>
+inline void SHA256Word(typename L::V* w) {
+  if constexpr (kU >= 16 && kU < 64) {
+    w[kU % 16] = L::Add(L::Add(SmallSigma<L, 17, 19, 10>(w[(kU - 2) % 16]), w[(kU - 7) % 16]),
+                        L::Add(SmallSigma<L, 7, 18, 3>(w[(kU - 15) % 16]), w[kU % 16]));
   }
-  return w[kT % 16];
 }
 
 // h += S1(e) + Ch(e, f, g) + k + w[t]; d += h; h += S0(a) + Maj(a, b, c): the other variables
 // change names instead of places.
+//
+// L::kSHA256Ahead says when the schedule's words are computed. 0: word t just before step t.
+// From 1 to 16: word t + kSHA256Ahead just after step t, over word t + kSHA256Ahead - 16, which
+// neither a step nor a word still needs. Its operations then follow the step's in program order,
+// and the processor, which starts the oldest ready operation first, gives the vector units to the
+// chain from step to step before the schedule: 12 made the sixteen AVX-512 lanes 3-5 % faster on
+// the AMD EPYC (bench/README.md, "Multi-buffer SHA-256"). AVX2's sixteen registers cannot hold
+// the words that far ahead: it computes them just in time.
 template <class L, std::size_t kT>
 inline void SHA256Step(typename L::V a, typename L::V b, typename L::V c, typename L::V& d, typename L::V e,
                        typename L::V f, typename L::V g, typename L::V& h, typename L::V* w, const std::uint32_t* k) {
-  const auto word = SHA256Word<L, kT>(w);
-  h = L::Add(Sigma<L, 6, 11, 25>(e), L::Add(L::Ch(e, f, g), Settled(L::Add(h, L::Add(word, L::Set1(k[kT]))))));
+  constexpr std::size_t kAhead = L::kSHA256Ahead;
+  static_assert(kAhead <= 16);
+  if constexpr (kAhead == 0) SHA256Word<L, kT>(w);
+  h = L::Add(Sigma<L, 6, 11, 25>(e), L::Add(L::Ch(e, f, g), Settled(L::Add(h, L::Add(w[kT % 16], L::Set1(k[kT]))))));
   d = L::Add(d, h);
   h = L::Add(h, L::Add(Sigma<L, 2, 13, 22>(a), L::Maj(a, b, c)));
+  if constexpr (kAhead > 0) SHA256Word<L, kT + kAhead>(w);
 }
 
 template <class L, std::size_t kT>

@@ -9,6 +9,8 @@ namespace {
 struct TAvx2Lanes {
   using V = __m256i;
   static constexpr std::size_t kLanes = 8;
+  // SHA-256's schedule just in time (IdHashLanesRounds.h): sixteen registers hold no more.
+  static constexpr std::size_t kSHA256Ahead = 0;
 
   static V Set1(std::uint32_t AValue) { return _mm256_set1_epi32(static_cast<int>(AValue)); }
   static V Load(const std::uint32_t* AWords) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AWords)); }

@@ -68,7 +68,7 @@ const TStep kSteps[] = {
     {"md4lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
     {"md5lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
     {"sha1lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
-    {"sha256lanes", {{"avx512", kLanesAvx512}, {"avx2", kLanesAvx2}, {"portable", {}}}},
+    {"sha256lanes", {{"avx512", kLanesAvx512}, {"shani", kShaNi}, {"avx2", kLanesAvx2}, {"portable", {}}}},
     {"cksum", {{"pclmul", kPclmul}, {"portable", {}}}},
     {"bsdsum", {{"portable", {}}}},
     {"sysvsum", {{"portable", {}}}},
