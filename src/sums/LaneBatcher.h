@@ -53,6 +53,10 @@ public:
   static std::vector<TLaneValue> Hash(const std::vector<std::string>& APaths, const std::vector<std::int64_t>& ASizes,
                                       std::size_t ASlot, const std::atomic<bool>* ACancel = nullptr,
                                       const TLaneProgress& AOnBytes = {});
+
+  // The files the lanes have taken in this process so far: what shows a front end's tests that
+  // its runs went through the lanes.
+  static std::uint64_t TakenSoFar();
 };
 
 // The values of the run of items a worker thread is about to hash (the ordered run shows a thread
