@@ -1,6 +1,6 @@
 // Many files hashed with one algorithm at once, in the vector lanes of TIdHashLanes (MD4, MD5,
 // SHA-1, SHA-256): the one scheduler unit for every front end that hashes several files of one
-// algorithm (the check, and later the audit and the Files window). No Qt.
+// algorithm (the check, --create, the writer, --update, --compare and the Files window). No Qt.
 #pragma once
 
 #include <atomic>
