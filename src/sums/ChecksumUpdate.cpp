@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "ChecksumWrite.h"
 #include "DigestMatch.h"
 #include "FileValues.h"
+#include "LaneBatcher.h"
 #include "NameEscape.h"
 #include "RecordedTimes.h"
 #include "ReplacementFile.h"
@@ -170,6 +172,34 @@ bool IsSignedChecksumFile(const std::string& AList, std::string_view AText) {
   return false;
 }
 
+namespace {
+
+// The new files of the run a thread is about to hash, side by side in the lanes.
+thread_local TLanedRun<TWalkItem> tLaned;
+
+void HashRunInLanes(const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes, std::size_t ASlot,
+                    const std::atomic<bool>* ACancel) {
+  tLaned.Clear();
+  try {
+    std::vector<const TWalkItem*> items(AItems.begin(), AItems.end());
+    std::vector<std::string> paths;
+    paths.reserve(AItems.size());
+    for (const TWalkItem* item : AItems) paths.push_back(item->FName);
+    tLaned.Hash(items, paths, ASizes, ASlot, ACancel);
+  } catch (...) {
+    tLaned.Clear();  // out of memory: every file is read alone
+  }
+}
+
+// The size of a new file for the lanes: runs of them by bytes (-1: not a regular file, read alone).
+std::int64_t LaneSize(const TWalkItem& AItem) {
+  struct stat st {};
+  if (::stat(AItem.FName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace
+
 TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions& AOptions, const TUpdateEmit& AEmit) {
   std::ifstream in(AList, std::ios::binary);
   if (!in) Fail(u"Cannot open file", AList, errno);
@@ -237,6 +267,16 @@ TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions&
   TUnlistedWalk walk(paths, AList, AOptions.FExcludes, std::move(listed));
   std::vector<TAdded> added;
   std::optional<std::string> walkError;
+  // The list's one algorithm, at its own length, in the lanes when they take it.
+  const bool lanes = style.FKind == OwnKind(style.FKind.FSlot) && TLaneBatcher::Takes(style.FKind.FSlot);
+  std::function<void(const std::vector<TWalkItem*>&, const std::vector<std::int64_t>&)> prepare;
+  std::function<std::int64_t(const TWalkItem&)> sizeOf;
+  if (lanes) {
+    prepare = [&](const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
+      HashRunInLanes(AItems, ASizes, style.FKind.FSlot, AOptions.FCancel);
+    };
+    sizeOf = LaneSize;
+  }
   RunOrdered<TWalkItem, TAdded>(
       [&]() -> std::optional<TWalkItem> {
         if (AOptions.FCancel != nullptr && *AOptions.FCancel) return std::nullopt;
@@ -249,11 +289,16 @@ TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions&
         TAdded result;
         result.FName = NameRelativeTo(AItem.FName, AList);
         try {
-          THashRequest request;
-          request.FPasses = PassesFor({style.FKind});
-          request.FCancel = AOptions.FCancel;
           TReportValues values;
-          HashFileValues(AItem.FName, request, values);
+          if (const TLaneValue* laned = lanes ? tLaned.Of(&AItem) : nullptr; laned != nullptr && laned->FTaken) {
+            if (laned->FError) std::rethrow_exception(laned->FError);
+            values[style.FKind.FSlot] = laned->FValue;
+          } else {
+            THashRequest request;
+            request.FPasses = PassesFor({style.FKind});
+            request.FCancel = AOptions.FCancel;
+            HashFileValues(AItem.FName, request, values);
+          }
           result.FLine = LineOf(style, StringToUTF8(values[style.FKind.FSlot]), result.FName);
           if (result.FLine) result.FLine->insert(0, TimesOf(style, AItem.FName));
           if (!result.FLine) {
@@ -266,7 +311,7 @@ TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions&
         }
         return result;
       },
-      [&](TAdded& AAdded) { added.push_back(std::move(AAdded)); }, AOptions.FJobs);
+      [&](TAdded& AAdded) { added.push_back(std::move(AAdded)); }, AOptions.FJobs, {}, prepare, {}, sizeOf);
   if (AOptions.FCancel != nullptr && *AOptions.FCancel) throw EAbort();
   if (walkError) throw EUpdateError(UTF8ToString(*walkError));
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "FileValues.h"
 #include "FileWalk.h"
+#include "LaneBatcher.h"
 #include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
 #include "rtl/OrderedRun.h"
@@ -22,11 +24,50 @@ std::vector<TDigestKind> OwnKinds(const std::vector<std::size_t>& ASlots) {
   return kinds;
 }
 
+// The list's one algorithm when the lanes take it: the files of a run hashed side by side.
+std::optional<std::size_t> LaneSlot(const std::vector<std::size_t>& ASlots) {
+  if (ASlots.size() != 1 || !TLaneBatcher::Takes(ASlots.front())) return std::nullopt;
+  return ASlots.front();
+}
+
+// The values of the run of files a thread is about to hash, side by side in the lanes.
+thread_local TLanedRun<TListItem> tLaned;
+
+void HashRunInLanes(const std::vector<TListItem*>& AItems, std::size_t ASlot, const TListRun& ARun) {
+  tLaned.Clear();
+  try {
+    std::vector<const TListItem*> items;
+    std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
+    for (const TListItem* item : AItems) {
+      if (!item->FError.empty()) continue;  // a folder not walked is not opened
+      items.push_back(item);
+      paths.push_back(item->FName);
+      sizes.push_back(item->FSize);
+    }
+    TLaneProgress progress;
+    if (ARun.FDone != nullptr) progress = [done = ARun.FDone](std::int64_t ABytes) { *done += ABytes; };
+    tLaned.Hash(items, paths, sizes, ASlot, ARun.FCancel, progress);
+  } catch (...) {
+    tLaned.Clear();  // out of memory: every file is read alone
+  }
+}
+
 }  // namespace
 
 void HashListItems(const std::function<std::optional<TListItem>()>& ANext, const TListRun& ARun,
                    const std::function<void(THashedItem&)>& AEmit) {
   const TReportPasses passes = PassesFor(OwnKinds(ARun.FSlots));
+  const std::optional<std::size_t> laneSlot = LaneSlot(ARun.FSlots);
+  // Without the lanes the run is the plain ordered one: each file hashed as soon as it is found.
+  std::function<void(const std::vector<TListItem*>&, const std::vector<std::int64_t>&)> prepare;
+  std::function<std::int64_t(const TListItem&)> sizeOf;
+  if (laneSlot) {
+    prepare = [&](const std::vector<TListItem*>& AItems, const std::vector<std::int64_t>& /*ASizes: the items'*/) {
+      HashRunInLanes(AItems, *laneSlot, ARun);
+    };
+    sizeOf = [](const TListItem& AItem) { return AItem.FError.empty() ? AItem.FSize : std::int64_t{-1}; };
+  }
   RunOrdered<TListItem, THashedItem>(
       ANext,
       [&](TListItem& AItem) {
@@ -35,6 +76,19 @@ void HashListItems(const std::function<std::optional<TListItem>()>& ANext, const
         if (!AItem.FError.empty()) {
           hashed.FError = DisplayedMessage(UTF8ToString(AItem.FError));
           if (ARun.FDone != nullptr) *ARun.FDone += AItem.FSize;  // counted as done, as a file that failed
+          return hashed;
+        }
+        if (const TLaneValue* laned = laneSlot ? tLaned.Of(&AItem) : nullptr; laned != nullptr && laned->FTaken) {
+          try {
+            if (laned->FError) std::rethrow_exception(laned->FError);
+            hashed.FSize = laned->FSize;
+            hashed.FHex = StringToUTF8(laned->FValue);
+          } catch (const EAbort&) {
+            throw;
+          } catch (const Exception& e) {
+            hashed.FError = DisplayedMessage(e.Message());
+          }
+          if (ARun.FDone != nullptr) *ARun.FDone += AItem.FSize - laned->FCounted;
           return hashed;
         }
         THashRequest request;
@@ -63,7 +117,7 @@ void HashListItems(const std::function<std::optional<TListItem>()>& ANext, const
         if (ARun.FDone != nullptr) *ARun.FDone += size - counted;
         return hashed;
       },
-      AEmit, ARun.FJobs);
+      AEmit, ARun.FJobs, {}, prepare, {}, sizeOf);
   if (ARun.FCancel != nullptr && *ARun.FCancel) throw EAbort();
 }
 

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "ChecksumParser.h"
 #include "FileValues.h"
 #include "FileWalk.h"
+#include "LaneBatcher.h"
 #include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
 #include "rtl/Classes.h"
@@ -136,6 +138,34 @@ struct THashed {
   bool FTrouble = false;  // FError is of the file itself, which is then left out on both sides
 };
 
+// The files of the run a thread is about to hash, side by side in the lanes.
+thread_local TLanedRun<TWalkItem> tLaned;
+
+void HashRunInLanes(const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes, std::size_t ASlot) {
+  tLaned.Clear();
+  try {
+    std::vector<const TWalkItem*> items;
+    std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
+    for (std::size_t i = 0; i < AItems.size(); ++i) {
+      if (!AItems[i]->FError.empty()) continue;  // a folder not walked is not opened
+      items.push_back(AItems[i]);
+      paths.push_back(AItems[i]->FName);
+      sizes.push_back(ASizes[i]);
+    }
+    tLaned.Hash(items, paths, sizes, ASlot, nullptr);
+  } catch (...) {
+    tLaned.Clear();  // out of memory: every file is read alone
+  }
+}
+
+// The size of a file for the lanes: runs of them by bytes (-1: not a regular file, read alone).
+std::int64_t LaneSize(const TWalkItem& AItem) {
+  struct stat st {};
+  if (!AItem.FError.empty() || ::stat(AItem.FName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 void HashFolder(TSide& VSide, std::size_t ASlot, int AJobs, std::set<std::string>& VTroubled,
                 std::vector<std::string>& VErrors, const TCompareHashFile& AOnHash) {
   const std::string prefix = VSide.FOperand.ends_with('/') ? VSide.FOperand : VSide.FOperand + '/';
@@ -143,6 +173,16 @@ void HashFolder(TSide& VSide, std::size_t ASlot, int AJobs, std::set<std::string
   THashRequest request;
   request.FPasses = PassesOf(ASlot);
   request.FKinds = fkRegular;
+  // A folder is hashed with the one algorithm of the comparison: in the lanes when they take it.
+  const bool lanes = TLaneBatcher::Takes(ASlot);
+  std::function<void(const std::vector<TWalkItem*>&, const std::vector<std::int64_t>&)> prepare;
+  std::function<std::int64_t(const TWalkItem&)> sizeOf;
+  if (lanes) {
+    prepare = [ASlot](const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
+      HashRunInLanes(AItems, ASizes, ASlot);
+    };
+    sizeOf = LaneSize;
+  }
   RunOrdered<TWalkItem, THashed>(
       [&]() -> std::optional<TWalkItem> {
         auto item = walk.Next();
@@ -157,9 +197,15 @@ void HashFolder(TSide& VSide, std::size_t ASlot, int AJobs, std::set<std::string
         }
         hashed.FName = AItem.FName.starts_with(prefix) ? AItem.FName.substr(prefix.size()) : AItem.FName;
         try {
-          TReportValues values;
-          hashed.FSize = HashFileValues(AItem.FName, request, values).FSize;
-          hashed.FHex = StringToUTF8(values[ASlot]);
+          if (const TLaneValue* laned = lanes ? tLaned.Of(&AItem) : nullptr; laned != nullptr && laned->FTaken) {
+            if (laned->FError) std::rethrow_exception(laned->FError);
+            hashed.FSize = laned->FSize;
+            hashed.FHex = StringToUTF8(laned->FValue);
+          } else {
+            TReportValues values;
+            hashed.FSize = HashFileValues(AItem.FName, request, values).FSize;
+            hashed.FHex = StringToUTF8(values[ASlot]);
+          }
         } catch (const Exception& e) {
           hashed.FError = StringToUTF8(DisplayedMessage(e.Message()));
           hashed.FTrouble = true;
@@ -171,7 +217,7 @@ void HashFolder(TSide& VSide, std::size_t ASlot, int AJobs, std::set<std::string
         if (AHashed.FTrouble) VTroubled.insert(AHashed.FName);
         if (AHashed.FError.empty()) VSide.FFiles.emplace(AHashed.FName, TFile{AHashed.FHex, AHashed.FSize});
       },
-      AJobs);
+      AJobs, {}, prepare, {}, sizeOf);
 }
 
 std::string EmptyDigest(std::size_t ASlot) {

@@ -77,11 +77,15 @@ struct TOpenFile {
   std::unique_ptr<TLaneStream> FRead;
 };
 
+std::atomic<std::uint64_t> gTaken{0};
+
 bool Cancelled(const std::atomic<bool>* ACancel) {
   return ACancel != nullptr && ACancel->load(std::memory_order_relaxed);
 }
 
 }  // namespace
+
+std::uint64_t TLaneBatcher::TakenSoFar() { return gTaken.load(std::memory_order_relaxed); }
 
 bool TLaneBatcher::Takes(std::size_t ASlot) {
   const auto algorithm = LaneAlgorithmOf(ASlot);
@@ -143,6 +147,7 @@ std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APath
     TOpenFile& file = open[result->FId];
     TLaneValue& value = values[file.FIndex];
     value.FTaken = true;
+    gTaken.fetch_add(1, std::memory_order_relaxed);
     value.FCounted = file.FRead->CountedBytes();
     try {
       if (result->FError) RaiseReadError(result->FError, *file.FStream, file.FOpened, file.FName);

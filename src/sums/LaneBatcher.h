@@ -1,6 +1,6 @@
 // Many files hashed with one algorithm at once, in the vector lanes of TIdHashLanes (MD4, MD5,
 // SHA-1, SHA-256): the one scheduler unit for every front end that hashes several files of one
-// algorithm (the check, and later the audit and the Files window). No Qt.
+// algorithm (the check, --create, the writer, --update, --compare and the Files window). No Qt.
 #pragma once
 
 #include <atomic>
@@ -53,6 +53,10 @@ public:
   static std::vector<TLaneValue> Hash(const std::vector<std::string>& APaths, const std::vector<std::int64_t>& ASizes,
                                       std::size_t ASlot, const std::atomic<bool>* ACancel = nullptr,
                                       const TLaneProgress& AOnBytes = {});
+
+  // The files the lanes have taken in this process so far: what shows a front end's tests that
+  // its runs went through the lanes.
+  static std::uint64_t TakenSoFar();
 };
 
 // The values of the run of items a worker thread is about to hash (the ordered run shows a thread

@@ -364,7 +364,8 @@ class CliTest(unittest.TestCase):
         (QUORVEL_HASH_PORTABLE=1) every file is read alone. The outputs must be the same byte for
         byte, in list order, with one large file failing mid-read among large ones (that file's
         error, every other file's verdict intact), a wrong digest, a missing file and lengths around
-        every block edge; and they must be the independent verdicts."""
+        every block edge; and they must be the independent verdicts. Writing (-a, -r) and --update adding
+        the files to a list of one line go the same way."""
         sizes = [0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 4095, 4096, 4097, 65535, 65536, 65537,
                  200003, (1 << 20) + 5, (2 << 20) + 3, (3 << 20) + 1]
         lines = {algorithm: [] for algorithm in ("md5", "sha1", "sha256", "md4")}
@@ -419,6 +420,27 @@ class CliTest(unittest.TestCase):
                                      if i != 20 and outcomes[i] not in ("./faulty.bin", "gone.bin")]
                             self.assertEqual(lanes[1].count(b"\n"), len(outcomes) - 2)
                             self.assertEqual(set(lanes[1].splitlines(keepends=True)) & set(right), set(right))
+            # --update: the new files added to a list of one line, hashed with the list's algorithm.
+            update = os.path.join(self.here, "update-" + algorithm)
+            os.mkdir(update)
+            for name in expected + ["faulty.bin"]:
+                os.link(os.path.join(self.here, name), os.path.join(update, name))
+            for jobs in ("1", "4"):
+                with self.subTest(algorithm=algorithm, jobs=jobs, update=True):
+                    results = []
+                    for portable in ("0", "1"):
+                        self.write(os.path.join(update, names[algorithm]), listed[0].encode())
+                        env_run = dict(env, QUORVEL_HASH_PORTABLE="1") if portable == "1" else env
+                        outcome = run("--update", "-j", jobs, names[algorithm], cwd=update, env=env_run)
+                        with open(os.path.join(update, names[algorithm]), "rb") as f:
+                            results.append((outcome, f.read()))
+                    self.assertEqual(results[0], results[1])
+                    self.assertIn(b"faulty.bin", results[0][0][2])
+                    right = set()
+                    for name in expected[1:]:
+                        with open(os.path.join(update, name), "rb") as f:
+                            right.add(("%s  %s\n" % (digest(algorithm, f.read()), name)).encode())
+                    self.assertEqual(set(results[0][1].splitlines(keepends=True)[1:]), right)
 
     def test_names_are_bytes_and_listed_back_as_given(self):
         for name in (b"caf\xe9 \xff.bin", "naïve €.txt".encode(), b"-a", b'"quoted" name'):

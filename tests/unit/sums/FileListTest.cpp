@@ -6,9 +6,13 @@
 #include <fstream>
 
 #include "report/AlgorithmLookup.h"
+#include "report/ReportAlgorithms.h"
+#include "rtl/Classes.h"
 #include "sums/FileListHash.h"
+#include "sums/LaneBatcher.h"
 #include "sums/PastedChecksum.h"
 #include "support/TestFiles.h"
+#include "support/Vectors.h"
 
 namespace {
 
@@ -56,6 +60,73 @@ TEST(FileList, HashesSideBySideAndHandsOnInOrderWithErrorsAsWords) {
   run.FCancel = &cancel;
   next = 0;
   EXPECT_THROW(HashListItems([&]() -> std::optional<TListItem> { return items[0]; }, run, [](THashedItem&) {}), EAbort);
+}
+
+// One column of an algorithm the lanes take: the runs' files are hashed side by side, each value
+// the single stream's, in list order, with a missing file, a folder and a folder not walked among
+// them failing alone, and every byte counted once; a cancelled run still ends with EAbort.
+TEST(FileList, OneLaneColumnHashesTheFilesInTheLanesAndEachFailsAlone) {
+  const TTempDir dir;
+  std::vector<TListItem> items;
+  std::vector<std::string> contents;
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < 70; ++i) {
+    const TBytes data = RandomBytes(i * 1000 + i % 3, i);
+    contents.emplace_back(data.begin(), data.end());
+    items.push_back({i, Write(dir, std::to_string(i), contents.back()), static_cast<std::int64_t>(data.size()), {}});
+    total += items.back().FSize;
+  }
+  items[5].FName = dir.Path() + "/gone";
+  items[11].FName = dir.Path();
+  items[12].FError = "Cannot open folder \"/x\". Permission denied";
+  for (const std::string_view algorithm : {"md4", "md5", "sha1", "sha256"}) {
+    const std::size_t slot = Slot(algorithm);
+    for (const int jobs : {1, 4}) {
+      std::atomic<std::int64_t> done{0};
+      const TListRun run{{slot}, jobs, nullptr, &done};
+      const std::uint64_t takenBefore = TLaneBatcher::TakenSoFar();
+      std::size_t next = 0;
+      std::vector<THashedItem> hashed;
+      HashListItems(
+          [&]() -> std::optional<TListItem> {
+            return next < items.size() ? std::optional(items[next++]) : std::nullopt;
+          },
+          run, [&](THashedItem& AItem) { hashed.push_back(AItem); });
+      ASSERT_EQ(hashed.size(), items.size());
+      for (std::size_t i = 0; i < hashed.size(); ++i) {
+        ASSERT_EQ(hashed[i].FRow, i);
+        if (i == 5 || i == 11 || i == 12) {
+          EXPECT_FALSE(hashed[i].FError.empty()) << algorithm << " " << i;
+          EXPECT_TRUE(hashed[i].FHex.empty());
+          continue;
+        }
+        TMemoryStream stream;
+        stream.Write(contents[i].data(), static_cast<std::int64_t>(contents[i].size()));
+        EXPECT_EQ(hashed[i].FHex, StringToUTF8(ReportAlgorithms()[slot].FPass(stream, {}))) << algorithm << " " << i;
+        EXPECT_EQ(hashed[i].FSize, items[i].FSize);
+        EXPECT_TRUE(hashed[i].FError.empty());
+      }
+      EXPECT_EQ(hashed[5].FError,
+                u"Cannot open file \"" + UTF8ToString(dir.Path()) + u"/gone\". No such file or directory.");
+      EXPECT_EQ(hashed[12].FError, u"Cannot open folder \"/x\". Permission denied.");
+      EXPECT_EQ(done, total);
+      // One job: one run, every file that opens in the lanes; more: the runs the threads were
+      // handed as the files came. Where the processor has no lanes faster than the single stream,
+      // every file is read alone.
+      if (TLaneBatcher::Takes(slot)) {
+        const std::uint64_t taken = TLaneBatcher::TakenSoFar() - takenBefore;
+        if (jobs == 1) {
+          EXPECT_EQ(taken, items.size() - 3) << algorithm;
+        } else {
+          EXPECT_GT(taken, 0U) << algorithm;
+        }
+      }
+    }
+    std::atomic<bool> cancel{true};
+    const TListRun cancelled{{slot}, 4, &cancel, nullptr};
+    EXPECT_THROW(HashListItems([&]() -> std::optional<TListItem> { return items[0]; }, cancelled, [](THashedItem&) {}),
+                 EAbort);
+  }
 }
 
 // A SHA-256 pasted against MD5 values: computed for that comparison alone, in the matcher's order;

@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "report/AlgorithmLookup.h"
+#include "report/ReportAlgorithms.h"
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
 #include "sums/FolderCompare.h"
+#include "sums/LaneBatcher.h"
 #include "support/TestFiles.h"
+#include "support/Vectors.h"
 
 namespace {
 
@@ -49,6 +54,43 @@ TEST(FolderCompare, AFolderIsReadOnceByTheListsAlgorithm) {
             (std::vector<std::string>{"Only in " + dir.File("F") + ": new",
                                       dir.File("F/new") + ": same content as " + dir.File("list.md5") + "/abc"}));
   EXPECT_EQ(result.ExitStatus(), 1);
+}
+
+// A folder of many small files, of an algorithm the lanes take: the runs go through the lanes, and
+// what they make is the single stream's, file by file: a list of those values differs from the
+// folder in the one file whose line is wrong alone, and a FIFO among them is passed over, never
+// opened (a reading would wait for a writer).
+TEST(FolderCompare, AFolderOfSmallFilesIsHashedInTheLanesAsByTheSingleStream) {
+  for (const std::string_view algorithm : {"md5", "sha256"}) {
+    TTempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("F").c_str(), 0700), 0);
+    const std::size_t slot = *SlotForName(algorithm);
+    std::string list;
+    for (std::size_t i = 0; i < 40; ++i) {
+      const std::string name = std::string("f").append(std::to_string(100 + i));
+      const TBytes data = RandomBytes(i * 1500, i);
+      std::ofstream(dir.File("F/" + name), std::ios::binary)
+          .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+      TMemoryStream stream;
+      stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
+      std::string hex = StringToUTF8(ReportAlgorithms()[slot].FPass(stream, {}));
+      if (i == 17) hex.assign(hex.size(), '0');
+      list += hex + "  " + name + "\n";
+    }
+    ASSERT_EQ(::mkfifo(dir.File("F/fifo").c_str(), 0600), 0);
+    WriteText(dir.File("list"), list);
+    for (const int jobs : {1, 4}) {
+      const std::uint64_t takenBefore = TLaneBatcher::TakenSoFar();
+      const auto result = CompareTrees(dir.File("list"), dir.File("F"), slot, jobs);
+      EXPECT_EQ(result.FLines,
+                (std::vector<std::string>{"Files " + dir.File("list/f117") + " and " + dir.File("F/f117") + " differ"}))
+          << algorithm << " " << jobs;
+      EXPECT_EQ(result.FErrors, (std::vector<std::string>{})) << algorithm << " " << jobs;
+      if (TLaneBatcher::Takes(slot) && jobs == 1) {
+        EXPECT_EQ(TLaneBatcher::TakenSoFar() - takenBefore, 40U) << algorithm;
+      }
+    }
+  }
 }
 
 }  // namespace
