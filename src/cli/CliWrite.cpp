@@ -9,6 +9,7 @@
 
 #include "CliKeyed.h"
 #include "CliOutput.h"
+#include "report/FileReport.h"
 #include "report/Messages.h"
 #include "rtl/SysUtils.h"
 #include "sums/ChecksumWrite.h"
@@ -72,9 +73,10 @@ struct TWritten {
   bool FListed = false;  // a listing was written (the next one is set apart by a blank line)
 };
 
-// The one algorithm of checksum lines that the lanes take, if so: files hashed side by side.
+// The one algorithm that the lanes take, if so: files hashed side by side. Every format made of a
+// file's values and size takes them (SFV's CRC-32 is not a lanes algorithm).
 std::optional<std::size_t> LaneSlot(const TCliOptions& AOptions) {
-  if (AOptions.FFormat != TOutputFormat::Gnu && AOptions.FFormat != TOutputFormat::Bsd) return std::nullopt;
+  if (AOptions.FFormat == TOutputFormat::Sfv) return std::nullopt;
   if (!AOptions.FKeyFile.empty()) return std::nullopt;  // keyed passes are not the lanes' digests
   std::optional<std::size_t> slot;
   for (std::size_t s = 0; s < ReportAlgorithms().size(); ++s) {
@@ -116,7 +118,7 @@ std::int64_t LaneSize(const TWalkItem& AItem) {
 }
 
 // What the lanes made of AItem as HashFile gives it; none when they did not take it.
-std::optional<THashedFile> LanedFile(const TWalkItem& AItem, std::size_t ASlot) {
+std::optional<THashedFile> LanedFile(const TWalkItem& AItem, std::size_t ASlot, const TReportPasses& APasses) {
   const TLaneValue* value = tLaned.Of(&AItem);
   if (value == nullptr || !value->FTaken) return std::nullopt;
   THashedFile file;
@@ -124,6 +126,7 @@ std::optional<THashedFile> LanedFile(const TWalkItem& AItem, std::size_t ASlot) 
     if (value->FError) std::rethrow_exception(value->FError);
     file.FValues[ASlot] = value->FValue;
     file.FSize = value->FSize;
+    file.FLines = ListingOf(UTF8ToString(AItem.FName), file.FSize, APasses, file.FValues);
   } catch (const Exception& e) {
     file.FError = StringToUTF8(DisplayedMessage(e.Message()));
   }
@@ -201,7 +204,7 @@ TWritten WriteOne(const TWalkItem& AItem, const TCliOptions& AOptions, int AConc
     return written;
   }
   const auto laneSlot = LaneSlot(AOptions);
-  std::optional<THashedFile> laned = laneSlot ? LanedFile(AItem, *laneSlot) : std::nullopt;
+  std::optional<THashedFile> laned = laneSlot ? LanedFile(AItem, *laneSlot, AOptions.FPasses) : std::nullopt;
   const THashedFile file = laned ? std::move(*laned)
                                  : HashFile(AItem.FName, AOptions.FPasses, AConcurrentPasses, AProgress,
                                             AItem.FFound ? fkRegular : kFilesAndStreams, ASharedThreads);

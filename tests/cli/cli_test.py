@@ -407,7 +407,8 @@ class CliTest(unittest.TestCase):
             # Writing: many files named with one -a, and -r, in GNU and BSD lines.
             named = ["./faulty.bin" if n == "./faulty.bin" else n for n in outcomes]
             for jobs in ("1", "4"):
-                for args in (["--format", "gnu", *named], ["--format", "bsd", "-r", "."]):
+                for args in (["--format", "gnu", *named], ["--format", "bsd", "-r", "."], ["-r", "."],
+                             ["--format", "csv", "-r", "."]):
                     with self.subTest(algorithm=algorithm, jobs=jobs, args=args[:3]):
                         lanes = run("-a", algorithm, "-j", jobs, *args, cwd=self.here, env=env)
                         alone = run("-a", algorithm, "-j", jobs, *args, cwd=self.here,
