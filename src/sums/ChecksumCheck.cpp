@@ -322,7 +322,11 @@ public:
       FBase = FReported;
     }
     THashRequest request;
-    request.FPasses = PassesFor(AKinds);
+    if (AKinds.size() == 1) {
+      request.FOnly = AKinds.front();  // no array of passes for one
+    } else {
+      request.FPasses = PassesFor(AKinds);
+    }
     request.FKinds = FStreams ? kFilesAndStreams : kWholeFiles;
     request.FCancel = FControl.FCancel;
     request.FSharedThreads = FControl.FThreads;
@@ -331,15 +335,20 @@ public:
     if (FControl.FOnBytes && counted) {
       request.FOnProgress = [this](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(FBase + ADone); };
     }
-    std::vector<TDigestKind> kinds;
-    kinds.reserve(FEntry.FDigests.empty() ? 0 : FEntry.FDigests.front().FSlots.size());
-    for (const auto& digest : FEntry.FDigests) {
-      for (const std::size_t slot : digest.FSlots) {
-        if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);
+    // Every candidate: what a stream computes at its one reading, and what may run beside the
+    // first (neither is asked of a file that cannot be a stream, read without anything beside).
+    const bool beside = FReadings == 1 && FBeside && AKinds.size() == 1;
+    if (FStreams || beside) {
+      std::vector<TDigestKind> kinds;
+      kinds.reserve(FEntry.FDigests.empty() ? 0 : FEntry.FDigests.front().FSlots.size());
+      for (const auto& digest : FEntry.FDigests) {
+        for (const std::size_t slot : digest.FSlots) {
+          if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);
+        }
       }
+      if (beside) request.FBeside = Beside(AKinds.front(), kinds);
+      request.FStreamKinds = std::move(kinds);
     }
-    if (FReadings == 1 && FBeside && AKinds.size() == 1) request.FBeside = Beside(AKinds.front(), kinds);
-    request.FStreamKinds = std::move(kinds);
     VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
     if (FControl.FOnBytes && counted) Reached(FBase + *VKnown.FSize);
   }

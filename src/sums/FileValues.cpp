@@ -39,17 +39,21 @@ bool HashSmallFile(TFileStream& AFile, const std::u16string& AName, const THashR
   const TFileStamp opened = FileStampAtOpen(AFile);
   if (!AFile.StatusAtOpen() || opened.FSize >= TReportOptions::kOneReadingBytes) return false;
   std::size_t slot = kAlgorithmCount;
-  for (std::size_t s = 0; s < kAlgorithmCount; ++s) {
-    if (!ARequest.FPasses[s]) continue;
-    if (slot != kAlgorithmCount) return false;  // more than one
-    slot = s;
+  if (ARequest.FOnly) {
+    slot = ARequest.FOnly->FSlot;
+  } else {
+    for (std::size_t s = 0; s < kAlgorithmCount; ++s) {
+      if (!ARequest.FPasses[s]) continue;
+      if (slot != kAlgorithmCount) return false;  // more than one
+      slot = s;
+    }
   }
   if (slot == kAlgorithmCount) return false;
   if (ARequest.FCancel != nullptr && ARequest.FCancel->load(std::memory_order_relaxed)) throw EAbort();
   TKnownSizeStream read(AFile, opened.FSize);
   std::u16string value;
   try {
-    value = ARequest.FPasses[slot](read, {});
+    value = ARequest.FOnly ? PassOfKind(*ARequest.FOnly)(read, {}) : ARequest.FPasses[slot](read, {});
   } catch (...) {
     RaiseReadError(std::current_exception(), AFile, opened, AName);
   }
@@ -70,14 +74,16 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
   THashedValues hashed;
   if (stream->IsStream()) {
     hashed.FStream = true;
-    hashed.FSize = ComputeStreamReport(
-        *stream, !ARequest.FStreamKinds.empty() ? PassesFor(ARequest.FStreamKinds) : ARequest.FPasses,
-        ARequest.FConcurrentPasses, VValues);
+    hashed.FSize = ComputeStreamReport(*stream,
+                                       !ARequest.FStreamKinds.empty() ? PassesFor(ARequest.FStreamKinds)
+                                       : ARequest.FOnly               ? PassesFor({*ARequest.FOnly})
+                                                                      : ARequest.FPasses,
+                                       ARequest.FConcurrentPasses, VValues);
     return hashed;
   }
   if (HashSmallFile(*stream, name, ARequest, VValues, hashed.FSize)) return hashed;
   // Each member named: the default passes (all of the window's) are not made only to be replaced.
-  TReportOptions options{.FPasses = ARequest.FPasses,
+  TReportOptions options{.FPasses = ARequest.FOnly ? PassesFor({*ARequest.FOnly}) : ARequest.FPasses,
                          .FOnProgress = ARequest.FOnProgress,
                          .FCancel = ARequest.FCancel,
                          .FOpenStream = {},

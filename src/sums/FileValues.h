@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 
 struct THashRequest {
   TReportPasses FPasses;
+  // In place of FPasses: one kind's value, its pass made only where it runs (a check's first
+  // candidate on many small files: no array of passes made and walked for one).
+  std::optional<TDigestKind> FOnly;
   // When the file is a stream (standard input, a FIFO), read once: the values to compute at that
   // one reading, every one that may be asked for (made passes only then). None given: FPasses.
   std::vector<TDigestKind> FStreamKinds;
