@@ -294,9 +294,9 @@ public:
   // ALaned: the first reading, of ALanedSlot's value, made in the lanes. ABeside: a large file's
   // first reading computes the other candidates of its digest too, on idle processors, where that
   // costs no time (see Beside).
-  TFileComputer(std::string APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
+  TFileComputer(const std::string& APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
                 const TCheckControl& AControl, const TLaneValue* ALaned, std::size_t ALanedSlot, bool ABeside)
-      : FPath(std::move(APath)),
+      : FPath(APath),
         FEntry(AEntry),
         FStreams(AOptions.FStreams),
         FControl(AControl),
@@ -371,7 +371,7 @@ private:
     FReported = ABytes;
   }
 
-  std::string FPath;
+  const std::string& FPath;
   const TSumEntry& FEntry;
   bool FStreams;
   const TCheckControl& FControl;
@@ -490,10 +490,16 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
     verdict.FStatus = TCheckStatus::Unreadable;
     verdict.FReason = Message(u"Out of memory");
   }
-  const std::string name = ReportedName(entry.FName);
+  // The line "NAME: TEXT", made in one piece (one allocation a line of many small files).
+  const auto line = [&entry](std::string_view AText) {
+    if (entry.FName.find('\n') != std::string::npos) return ReportedName(entry.FName).append(AText);
+    std::string text;
+    text.reserve(entry.FName.size() + AText.size() + 8);
+    return text.append(entry.FName).append(AText);
+  };
   if (!verdict.FReason.empty()) {
     verdict.FErr.push_back(verdict.FReason);
-    if (!AOptions.FStatus) verdict.FOut = name + ": FAILED open or read";
+    if (!AOptions.FStatus) verdict.FOut = line(": FAILED open or read");
     return verdict;
   }
   if (!match.FMatch) {
@@ -503,23 +509,23 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
       verdict.FCorrupted = FileTimes(verdict.FPath) == entry.FRecorded;
     }
     if (!AOptions.FStatus) {
-      verdict.FOut = name + (!verdict.FTimesRecorded ? ": FAILED"
-                             : verdict.FCorrupted    ? ": FAILED (corrupted: same size and time, different content)"
-                                                     : ": FAILED (changed: modified since listed)");
+      verdict.FOut = line(!verdict.FTimesRecorded ? ": FAILED"
+                          : verdict.FCorrupted    ? ": FAILED (corrupted: same size and time, different content)"
+                                                  : ": FAILED (changed: modified since listed)");
     }
     return verdict;
   }
   verdict.FStatus = TCheckStatus::Ok;
-  verdict.FSlots = match.FSlots;
-  if (several && ACandidates != nullptr && remembered != match.FSlots.front())
-    ACandidates->Matched(AItem.FList, match.FSlots.front());
+  const std::size_t matched = match.FSlots.front();
+  verdict.FSlots = std::move(match.FSlots);
+  if (several && ACandidates != nullptr && remembered != matched) ACandidates->Matched(AItem.FList, matched);
   const auto& tried = entry.FDigests.front().FSlots;
-  verdict.FFoundByTrying = entry.FDigests.size() == 1 && tried.size() > 1 && match.FSlots.front() != tried.front();
+  verdict.FFoundByTrying = entry.FDigests.size() == 1 && tried.size() > 1 && matched != tried.front();
   if (!AOptions.FQuiet && !AOptions.FStatus) {
-    verdict.FOut = name + ": OK";
+    verdict.FOut = line(": OK");
     // Found by trying: say which of the algorithms of that length it was.
     if (verdict.FFoundByTrying || AOptions.FNameAlgorithm)
-      verdict.FOut += " (" + std::string(ReportAlgorithms()[match.FSlots.front()].FTag) + ")";
+      verdict.FOut.append(" (").append(ReportAlgorithms()[matched].FTag).append(")");
   }
   return verdict;
 }
