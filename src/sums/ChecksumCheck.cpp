@@ -315,6 +315,19 @@ public:
       if (FControl.FOnBytes) Reached(FLaned->FSize);
       return;
     }
+    // One kind of a small regular file, nothing followed and nothing beside: hashed on the stack,
+    // without a request's machinery (many small files: each step counts). Anything else, and what
+    // it refuses to open, takes the request below, whose opening decides and tells why.
+    if (AKinds.size() == 1 && !FControl.FOnBytes && !(FReadings == 0 && FBeside) && !(FStreams && FPath == "-")) {
+      try {
+        if (const auto size = HashSmallFileValue(FPath, AKinds.front(), FControl.FCancel, VKnown.FValues)) {
+          ++FReadings;
+          VKnown.FSize = *size;
+          return;
+        }
+      } catch (const EFOpenError&) {  // opened below again: its own refusal is the one reported
+      }
+    }
     // A reading after the first counts only where the total grows by it too.
     const bool counted = FReadings++ == 0 || (FControl.FOnMoreWork && VKnown.FSize);
     if (FReadings > 1 && counted) {

@@ -32,35 +32,46 @@ private:
 // The one pass of a small file that nothing follows (no progress, nothing beside it), run on the
 // open file with the report's checks (a read error of a file that changed is the change; the
 // size read and the status after) but without its machinery: many small files, each step counts.
-// False, touching nothing, for any other request.
-bool HashSmallFile(TFileStream& AFile, const std::u16string& AName, const THashRequest& ARequest,
-                   TReportValues& VValues, std::int64_t& VSize) {
-  if (ARequest.FOnProgress || !ARequest.FBeside.empty()) return false;
+// False, touching nothing, for a file that is not small.
+template <class TPass>
+bool HashSmallFileWith(TFileStream& AFile, const std::u16string& AName, std::size_t ASlot, const TPass& APass,
+                       const std::atomic<bool>* ACancel, TReportValues& VValues, std::int64_t& VSize) {
   const TFileStamp opened = FileStampAtOpen(AFile);
   if (!AFile.StatusAtOpen() || opened.FSize >= TReportOptions::kOneReadingBytes) return false;
-  std::size_t slot = kAlgorithmCount;
-  if (ARequest.FOnly) {
-    slot = ARequest.FOnly->FSlot;
-  } else {
-    for (std::size_t s = 0; s < kAlgorithmCount; ++s) {
-      if (!ARequest.FPasses[s]) continue;
-      if (slot != kAlgorithmCount) return false;  // more than one
-      slot = s;
-    }
-  }
-  if (slot == kAlgorithmCount) return false;
-  if (ARequest.FCancel != nullptr && ARequest.FCancel->load(std::memory_order_relaxed)) throw EAbort();
+  if (ACancel != nullptr && ACancel->load(std::memory_order_relaxed)) throw EAbort();
   TKnownSizeStream read(AFile, opened.FSize);
   std::u16string value;
   try {
-    value = ARequest.FOnly ? PassOfKind(*ARequest.FOnly)(read, {}) : ARequest.FPasses[slot](read, {});
+    value = APass()(read, {});
   } catch (...) {
     RaiseReadError(std::current_exception(), AFile, opened, AName);
   }
   CheckFileReading(AFile, AFile.Position(), opened, AName);
-  VValues[slot] = std::move(value);
+  VValues[ASlot] = std::move(value);
   VSize = opened.FSize;
   return true;
+}
+
+// HashSmallFileWith for a request of one pass and nothing beside; false, touching nothing, for any
+// other request.
+bool HashSmallFile(TFileStream& AFile, const std::u16string& AName, const THashRequest& ARequest,
+                   TReportValues& VValues, std::int64_t& VSize) {
+  if (ARequest.FOnProgress || !ARequest.FBeside.empty()) return false;
+  if (ARequest.FOnly) {
+    return HashSmallFileWith(
+        AFile, AName, ARequest.FOnly->FSlot, [&] { return PassOfKind(*ARequest.FOnly); }, ARequest.FCancel, VValues,
+        VSize);
+  }
+  std::size_t slot = kAlgorithmCount;
+  for (std::size_t s = 0; s < kAlgorithmCount; ++s) {
+    if (!ARequest.FPasses[s]) continue;
+    if (slot != kAlgorithmCount) return false;  // more than one
+    slot = s;
+  }
+  if (slot == kAlgorithmCount) return false;
+  return HashSmallFileWith(
+      AFile, AName, slot, [&]() -> const THashPass& { return ARequest.FPasses[slot]; }, ARequest.FCancel, VValues,
+      VSize);
 }
 
 }  // namespace
@@ -95,4 +106,15 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
   options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
   hashed.FSize = ComputeFileReport(name, VValues, options);
   return hashed;
+}
+
+std::optional<std::int64_t> HashSmallFileValue(const std::string& AName, const TDigestKind& AKind,
+                                               const std::atomic<bool>* ACancel, TReportValues& VValues) {
+  const std::u16string name = UTF8ToString(AName);
+  TFileStream stream(name, fkRegular | fkStatusCheckedAfter);
+  std::int64_t size = 0;
+  if (!HashSmallFileWith(
+          stream, name, AKind.FSlot, [&AKind] { return PassOfKind(AKind); }, ACancel, VValues, size))
+    return std::nullopt;
+  return size;
 }
