@@ -23,6 +23,11 @@ void AddErrors(std::string& VErr, const std::vector<std::string>& AMessages) {
 }  // namespace
 
 void WriteOutcome(const TCheckOutcome& AOutcome) {
+  const TEntryVerdict& verdict = AOutcome.FVerdict;
+  if (AOutcome.FItem.FKind != TCheckItem::TKind::ListEnd && AOutcome.FItem.FWarnings.empty() && verdict.FErr.empty()) {
+    WriteLine(verdict.FOut);  // the common line, straight into the output
+    return;
+  }
   TItemOutput output;
   AddErrors(output.FErr, AOutcome.FItem.FWarnings);
   if (AOutcome.FItem.FKind == TCheckItem::TKind::ListEnd) {

@@ -144,6 +144,16 @@ void WriteItem(const TItemOutput& AOutput) {
   if (!Out().FHold) WriteLines(false);
 }
 
+void WriteLine(std::string_view ALine) {
+  if (!ALine.empty()) {
+    TOutput& out = Out();
+    out.FBuffer.append(ALine);
+    out.FBuffer += '\n';
+    if (out.FBuffer.size() >= kHeldSize) WriteLines(false);
+  }
+  if (!Out().FHold) WriteLines(false);
+}
+
 void FlushOutput() { WriteLines(true); }
 
 bool FinishOutput(std::string_view AWhat) {

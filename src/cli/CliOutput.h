@@ -38,6 +38,9 @@ void StartOutput(std::string_view AWhat, char ALineEnd = '\n');
 void Output(std::string_view AText);
 // Writes an item's standard error text, then its standard output text.
 void WriteItem(const TItemOutput& AOutput);
+// Writes an item of one standard output line and nothing on standard error (ALine and a line feed;
+// nothing when ALine is empty), as WriteItem does, with no item made for it.
+void WriteLine(std::string_view ALine);
 // Writes everything held (only whole lines are ever held at the end of an item).
 void FlushOutput();
 // Flushes standard output at the end of the run; true (a failure never returns). AWhat as for

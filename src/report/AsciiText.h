@@ -3,12 +3,20 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
-inline bool IsHexDigit(char AChar) {
-  return (AChar >= '0' && AChar <= '9') || (AChar >= 'a' && AChar <= 'f') || (AChar >= 'A' && AChar <= 'F');
-}
+// By a table, not by three ranges: a digest's digits and letters alternate at random, and the
+// branches of the ranges were mispredicted at every other character (a tenth of a check's user time
+// on many small files went to scanning its lines' digests).
+inline constexpr std::array<bool, 256> kIsHexDigit = [] {
+  std::array<bool, 256> digits{};
+  for (const char c : std::string_view("0123456789abcdefABCDEF")) digits[static_cast<unsigned char>(c)] = true;
+  return digits;
+}();
+
+inline bool IsHexDigit(char AChar) { return kIsHexDigit[static_cast<unsigned char>(AChar)]; }
 
 inline bool IsBlank(char AChar) { return AChar == ' ' || AChar == '\t'; }
 

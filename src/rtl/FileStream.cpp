@@ -100,6 +100,7 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
   if (!FIsBlockDevice) {
     FStatusAtOpen = TStatus{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<std::uint64_t>(st.st_dev),
                             static_cast<std::uint64_t>(st.st_ino)};
+    if ((AKinds & fkStatusCheckedAfter) != 0 && S_ISREG(st.st_mode)) FEndAtShortRead = st.st_size;
   }
   // A device keeps its reads: its mapping would not fault as a file that shrinks does. A file
   // that grows is read past the size it had here.
@@ -191,6 +192,13 @@ std::int64_t TFileStream::ReadAt(std::int64_t AOffset, std::uint8_t* ABuffer, st
       break;
     }
     done += n;
+    // A regular file gives fewer bytes than asked only at its end: there, at the size it had when
+    // opened, no second read is made to see the end (a file that grew meanwhile has another size in
+    // the status after; one whose content runs past its size, as /proc's, comes short elsewhere).
+    if (static_cast<std::size_t>(n) < count && AOffset + done == FEndAtShortRead) {
+      FEndSeenAt = AOffset + done;
+      break;
+    }
   }
   return done;
 }

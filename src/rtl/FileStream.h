@@ -31,6 +31,8 @@ enum TFileKind : unsigned {
   // StatusAtOpen(), its device and inode included (as the report does), and so learns that the
   // name was replaced between the look before opening and the opening. A small regular file is
   // then not asked its status again once opened: with many small files each system call counts.
+  // A read that comes short exactly at the size it had then is its end, not asked again: a file
+  // that grew shows in the status after.
   fkStatusCheckedAfter = 64,
 };
 using TFileKinds = unsigned;
@@ -152,6 +154,8 @@ private:
   // Where a read last found the end: a read there is not asked of the system again (a file that
   // grows meanwhile shows in its size and modification time, which the report checks).
   std::int64_t FEndSeenAt = -1;
+  // fkStatusCheckedAfter: a short read that ends at this size (the size at opening) ends the file.
+  std::int64_t FEndAtShortRead = -1;
   std::optional<TStatus> FStatusAtOpen;
   // The bytes before FMapLimit are lent from FWindow; none when the file is read.
   std::int64_t FMapLimit = 0;

@@ -295,9 +295,9 @@ public:
   // ALaned: the first reading, of ALanedSlot's value, made in the lanes. ABeside: a large file's
   // first reading computes the other candidates of its digest too, on idle processors, where that
   // costs no time (see Beside).
-  TFileComputer(std::string APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
+  TFileComputer(const std::string& APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
                 const TCheckControl& AControl, const TLaneValue* ALaned, std::size_t ALanedSlot, bool ABeside)
-      : FPath(std::move(APath)),
+      : FPath(APath),
         FEntry(AEntry),
         FStreams(AOptions.FStreams),
         FControl(AControl),
@@ -317,6 +317,19 @@ public:
       if (FControl.FOnBytes) Reached(FLaned->FSize);
       return;
     }
+    // One kind of a small regular file, nothing followed and nothing beside: hashed on the stack,
+    // without a request's machinery (many small files: each step counts). Anything else, and what
+    // it refuses to open, takes the request below, whose opening decides and tells why.
+    if (AKinds.size() == 1 && !FControl.FOnBytes && !(FReadings == 0 && FBeside) && !(FStreams && FPath == "-")) {
+      try {
+        if (const auto size = HashSmallFileValue(FPath, AKinds.front(), FControl.FCancel, VKnown.FValues)) {
+          ++FReadings;
+          VKnown.FSize = *size;
+          return;
+        }
+      } catch (const EFOpenError&) {  // opened below again: its own refusal is the one reported
+      }
+    }
     // A reading after the first counts only where the total grows by it too.
     const bool counted = FReadings++ == 0 || (FControl.FOnMoreWork && VKnown.FSize);
     if (FReadings > 1 && counted) {
@@ -324,7 +337,11 @@ public:
       FBase = FReported;
     }
     THashRequest request;
-    request.FPasses = PassesFor(AKinds);
+    if (AKinds.size() == 1) {
+      request.FOnly = AKinds.front();  // no array of passes for one
+    } else {
+      request.FPasses = PassesFor(AKinds);
+    }
     request.FKinds = FStreams ? kFilesAndStreams : kWholeFiles;
     request.FCancel = FControl.FCancel;
     request.FSharedThreads = FControl.FThreads;
@@ -333,15 +350,20 @@ public:
     if (FControl.FOnBytes && counted) {
       request.FOnProgress = [this](std::int64_t ADone, std::int64_t /*ATotal*/) { Reached(FBase + ADone); };
     }
-    std::vector<TDigestKind> kinds;
-    kinds.reserve(FEntry.FDigests.empty() ? 0 : FEntry.FDigests.front().FSlots.size());
-    for (const auto& digest : FEntry.FDigests) {
-      for (const std::size_t slot : digest.FSlots) {
-        if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);
+    // Every candidate: what a stream computes at its one reading, and what may run beside the
+    // first (neither is asked of a file that cannot be a stream, read without anything beside).
+    const bool beside = FReadings == 1 && FBeside && AKinds.size() == 1;
+    if (FStreams || beside) {
+      std::vector<TDigestKind> kinds;
+      kinds.reserve(FEntry.FDigests.empty() ? 0 : FEntry.FDigests.front().FSlots.size());
+      for (const auto& digest : FEntry.FDigests) {
+        for (const std::size_t slot : digest.FSlots) {
+          if (const auto kind = KindOf(slot, digest.FHex.size())) kinds.push_back(*kind);
+        }
       }
+      if (beside) request.FBeside = Beside(AKinds.front(), kinds);
+      request.FStreamKinds = std::move(kinds);
     }
-    if (FReadings == 1 && FBeside && AKinds.size() == 1) request.FBeside = Beside(AKinds.front(), kinds);
-    request.FStreamKinds = std::move(kinds);
     VKnown.FSize = HashFileValues(FPath, request, VKnown.FValues).FSize;
     if (FControl.FOnBytes && counted) Reached(FBase + *VKnown.FSize);
   }
@@ -364,7 +386,7 @@ private:
     FReported = ABytes;
   }
 
-  std::string FPath;
+  const std::string& FPath;
   const TSumEntry& FEntry;
   bool FStreams;
   const TCheckControl& FControl;
@@ -483,10 +505,16 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
     verdict.FStatus = TCheckStatus::Unreadable;
     verdict.FReason = Message(u"Out of memory");
   }
-  const std::string name = ReportedName(entry.FName);
+  // The line "NAME: TEXT", made in one piece (one allocation a line of many small files).
+  const auto line = [&entry](std::string_view AText) {
+    if (entry.FName.find('\n') != std::string::npos) return ReportedName(entry.FName).append(AText);
+    std::string text;
+    text.reserve(entry.FName.size() + AText.size() + 8);
+    return text.append(entry.FName).append(AText);
+  };
   if (!verdict.FReason.empty()) {
     verdict.FErr.push_back(verdict.FReason);
-    if (!AOptions.FStatus) verdict.FOut = name + ": FAILED open or read";
+    if (!AOptions.FStatus) verdict.FOut = line(": FAILED open or read");
     return verdict;
   }
   if (!match.FMatch) {
@@ -496,23 +524,23 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
       verdict.FCorrupted = FileTimes(verdict.FPath) == entry.FRecorded;
     }
     if (!AOptions.FStatus) {
-      verdict.FOut = name + (!verdict.FTimesRecorded ? ": FAILED"
-                             : verdict.FCorrupted    ? ": FAILED (corrupted: same size and time, different content)"
-                                                     : ": FAILED (changed: modified since listed)");
+      verdict.FOut = line(!verdict.FTimesRecorded ? ": FAILED"
+                          : verdict.FCorrupted    ? ": FAILED (corrupted: same size and time, different content)"
+                                                  : ": FAILED (changed: modified since listed)");
     }
     return verdict;
   }
   verdict.FStatus = TCheckStatus::Ok;
-  verdict.FSlots = match.FSlots;
-  if (several && ACandidates != nullptr && remembered != match.FSlots.front())
-    ACandidates->Matched(AItem.FList, match.FSlots.front());
+  const std::size_t matched = match.FSlots.front();
+  verdict.FSlots = std::move(match.FSlots);
+  if (several && ACandidates != nullptr && remembered != matched) ACandidates->Matched(AItem.FList, matched);
   const auto& tried = entry.FDigests.front().FSlots;
-  verdict.FFoundByTrying = entry.FDigests.size() == 1 && tried.size() > 1 && match.FSlots.front() != tried.front();
+  verdict.FFoundByTrying = entry.FDigests.size() == 1 && tried.size() > 1 && matched != tried.front();
   if (!AOptions.FQuiet && !AOptions.FStatus) {
-    verdict.FOut = name + ": OK";
+    verdict.FOut = line(": OK");
     // Found by trying: say which of the algorithms of that length it was.
     if (verdict.FFoundByTrying || AOptions.FNameAlgorithm)
-      verdict.FOut += " (" + std::string(ReportAlgorithms()[match.FSlots.front()].FTag) + ")";
+      verdict.FOut.append(" (").append(ReportAlgorithms()[matched].FTag).append(")");
   }
   return verdict;
 }

@@ -67,20 +67,26 @@ TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TC
       return true;
     };
     // Values already there first: a report that holds the MD4 spares reading the file for the MD5.
-    std::vector<TDigestKind> missing;
-    missing.reserve(kinds.size());
-    for (const TDigestKind& kind : kinds) {
-      if (!known(kind)) {
-        missing.push_back(kind);
-      } else if (decides(kind)) {
+    // The kinds not known stay, in their order, where they were (no second vector a line).
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      if (!known(kinds[i])) {
+        kinds[kept++] = kinds[i];
+      } else if (decides(kinds[i])) {
         return match;
       }
     }
+    kinds.resize(kept);
+    const std::vector<TDigestKind>& missing = kinds;
     if (!missing.empty() && ACompute) {
       // The first candidate alone: it is what the line nearly always holds. On a mismatch every
       // other one at one more reading, so that a mismatch costs two readings however many share
       // the length.
-      ACompute({missing.front()}, VKnown);
+      if (missing.size() == 1) {
+        ACompute(missing, VKnown);
+      } else {
+        ACompute({missing.front()}, VKnown);
+      }
       if (decides(missing.front())) return match;
       std::vector<TDigestKind> rest;
       std::vector<TDigestKind> computed;  // at the first reading beside the first candidate

@@ -32,12 +32,36 @@ private:
 // The one pass of a small file that nothing follows (no progress, nothing beside it), run on the
 // open file with the report's checks (a read error of a file that changed is the change; the
 // size read and the status after) but without its machinery: many small files, each step counts.
-// False, touching nothing, for any other request.
+// False, touching nothing, for a file that is not small.
+template <class TPass>
+bool HashSmallFileWith(TFileStream& AFile, const std::u16string& AName, std::size_t ASlot, const TPass& APass,
+                       const std::atomic<bool>* ACancel, TReportValues& VValues, std::int64_t& VSize) {
+  const TFileStamp opened = FileStampAtOpen(AFile);
+  if (!AFile.StatusAtOpen() || opened.FSize >= TReportOptions::kOneReadingBytes) return false;
+  if (ACancel != nullptr && ACancel->load(std::memory_order_relaxed)) throw EAbort();
+  TKnownSizeStream read(AFile, opened.FSize);
+  std::u16string value;
+  try {
+    value = APass()(read, {});
+  } catch (...) {
+    RaiseReadError(std::current_exception(), AFile, opened, AName);
+  }
+  CheckFileReading(AFile, AFile.Position(), opened, AName);
+  VValues[ASlot] = std::move(value);
+  VSize = opened.FSize;
+  return true;
+}
+
+// HashSmallFileWith for a request of one pass and nothing beside; false, touching nothing, for any
+// other request.
 bool HashSmallFile(TFileStream& AFile, const std::u16string& AName, const THashRequest& ARequest,
                    TReportValues& VValues, std::int64_t& VSize) {
   if (ARequest.FOnProgress || !ARequest.FBeside.empty()) return false;
-  const TFileStamp opened = FileStampAtOpen(AFile);
-  if (!AFile.StatusAtOpen() || opened.FSize >= TReportOptions::kOneReadingBytes) return false;
+  if (ARequest.FOnly) {
+    return HashSmallFileWith(
+        AFile, AName, ARequest.FOnly->FSlot, [&] { return PassOfKind(*ARequest.FOnly); }, ARequest.FCancel, VValues,
+        VSize);
+  }
   std::size_t slot = kAlgorithmCount;
   for (std::size_t s = 0; s < kAlgorithmCount; ++s) {
     if (!ARequest.FPasses[s]) continue;
@@ -45,18 +69,9 @@ bool HashSmallFile(TFileStream& AFile, const std::u16string& AName, const THashR
     slot = s;
   }
   if (slot == kAlgorithmCount) return false;
-  if (ARequest.FCancel != nullptr && ARequest.FCancel->load(std::memory_order_relaxed)) throw EAbort();
-  TKnownSizeStream read(AFile, opened.FSize);
-  std::u16string value;
-  try {
-    value = ARequest.FPasses[slot](read, {});
-  } catch (...) {
-    RaiseReadError(std::current_exception(), AFile, opened, AName);
-  }
-  CheckFileReading(AFile, AFile.Position(), opened, AName);
-  VValues[slot] = std::move(value);
-  VSize = opened.FSize;
-  return true;
+  return HashSmallFileWith(
+      AFile, AName, slot, [&]() -> const THashPass& { return ARequest.FPasses[slot]; }, ARequest.FCancel, VValues,
+      VSize);
 }
 
 }  // namespace
@@ -70,14 +85,16 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
   THashedValues hashed;
   if (stream->IsStream()) {
     hashed.FStream = true;
-    hashed.FSize = ComputeStreamReport(
-        *stream, !ARequest.FStreamKinds.empty() ? PassesFor(ARequest.FStreamKinds) : ARequest.FPasses,
-        ARequest.FConcurrentPasses, VValues);
+    hashed.FSize = ComputeStreamReport(*stream,
+                                       !ARequest.FStreamKinds.empty() ? PassesFor(ARequest.FStreamKinds)
+                                       : ARequest.FOnly               ? PassesFor({*ARequest.FOnly})
+                                                                      : ARequest.FPasses,
+                                       ARequest.FConcurrentPasses, VValues);
     return hashed;
   }
   if (HashSmallFile(*stream, name, ARequest, VValues, hashed.FSize)) return hashed;
   // Each member named: the default passes (all of the window's) are not made only to be replaced.
-  TReportOptions options{.FPasses = ARequest.FPasses,
+  TReportOptions options{.FPasses = ARequest.FOnly ? PassesFor({*ARequest.FOnly}) : ARequest.FPasses,
                          .FOnProgress = ARequest.FOnProgress,
                          .FCancel = ARequest.FCancel,
                          .FOpenStream = {},
@@ -89,4 +106,15 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
   options.FOpenStream = [&stream](const std::u16string&) -> std::unique_ptr<TStream> { return std::move(stream); };
   hashed.FSize = ComputeFileReport(name, VValues, options);
   return hashed;
+}
+
+std::optional<std::int64_t> HashSmallFileValue(const std::string& AName, const TDigestKind& AKind,
+                                               const std::atomic<bool>* ACancel, TReportValues& VValues) {
+  const std::u16string name = UTF8ToString(AName);
+  TFileStream stream(name, fkRegular | fkStatusCheckedAfter);
+  std::int64_t size = 0;
+  if (!HashSmallFileWith(
+          stream, name, AKind.FSlot, [&AKind] { return PassOfKind(AKind); }, ACancel, VValues, size))
+    return std::nullopt;
+  return size;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 
 struct THashRequest {
   TReportPasses FPasses;
+  // In place of FPasses: one kind's value, its pass made only where it runs (a check's first
+  // candidate on many small files: no array of passes made and walked for one).
+  std::optional<TDigestKind> FOnly;
   // When the file is a stream (standard input, a FIFO), read once: the values to compute at that
   // one reading, every one that may be asked for (made passes only then). None given: FPasses.
   std::vector<TDigestKind> FStreamKinds;
@@ -37,3 +41,12 @@ struct THashedValues {
 // hashing raise (EFOpenError, EReadError, EFileChangedError, EAbort, ...); the stream is released
 // on every way out.
 THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequest, TReportValues& VValues);
+
+// A regular file under TReportOptions::kOneReadingBytes hashed as AKind alone, on the stack, with
+// the checks HashFileValues makes (a read error of a file that changed is the change; the size read
+// and the status after); its value stored in VValues. Its size, or none (nothing computed) for a
+// larger file, which HashFileValues then opens and reads. Raises EFOpenError for anything that is
+// not a regular file too, before opening it (the caller that accepts more asks HashFileValues,
+// whose refusal is the one to report), and what reading raises.
+std::optional<std::int64_t> HashSmallFileValue(const std::string& AName, const TDigestKind& AKind,
+                                               const std::atomic<bool>* ACancel, TReportValues& VValues);

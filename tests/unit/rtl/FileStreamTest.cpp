@@ -68,6 +68,37 @@ TEST(FileStream, ReadsTheWholeFileThroughReadsOfAnySize) {
   EXPECT_EQ(stream.Write("x", 1), 0);
 }
 
+// A stream whose status the caller checks after reading ends where a read came short at the size
+// at opening (no read is made to see the end there): every byte is read at each size around the
+// read-ahead's edges, and a file that grew after opening is still read past its old size.
+TEST(FileStream, AFileWhoseStatusIsCheckedAfterIsReadToItsEnd) {
+  TTempDir dir;
+  constexpr std::int64_t kAhead = TFileStream::kReadAheadSize;
+  struct TCase {
+    std::int64_t FSize;
+    std::int64_t FGrowsBy;
+  };
+  for (const auto& [size, growsBy] : {TCase{0, 0}, TCase{1, 0}, TCase{4096, 0}, TCase{kAhead, 0}, TCase{kAhead + 1, 0},
+                                      TCase{4096, 10}, TCase{0, 3}, TCase{kAhead, 7}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes, grown by " + std::to_string(growsBy));
+    const std::string path = dir.Write("data.bin", RandomBytes(static_cast<std::size_t>(size), 3));
+    TFileStream stream(U(path), kWholeFiles | fkStatusCheckedAfter);
+    const TBytes grown = RandomBytes(static_cast<std::size_t>(growsBy), 4);
+    if (growsBy > 0) {
+      FILE* file = std::fopen(path.c_str(), "ab");
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(std::fwrite(grown.data(), 1, grown.size(), file), grown.size());
+      std::fclose(file);
+    }
+    TBytes back;
+    for (auto view = stream.Lend(kAhead); !view.empty(); view = stream.Lend(kAhead))
+      back.insert(back.end(), view.begin(), view.end());
+    TBytes expected = RandomBytes(static_cast<std::size_t>(size), 3);
+    expected.insert(expected.end(), grown.begin(), grown.end());
+    EXPECT_EQ(back, expected);
+  }
+}
+
 // One after the other on one thread the streams share a read-ahead buffer: none sees the bytes of
 // the one before, and the size and time at open are the file's.
 TEST(FileStream, StreamsOneAfterTheOtherReadOnlyTheirOwnFile) {
