@@ -59,7 +59,8 @@ std::atomic<std::int64_t> gMapWindow = TFileStream::kMapWindow;
 
 }  // namespace
 
-TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : FFileName(AFileName) {
+TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds, const struct stat* ALooked)
+    : FFileName(AFileName) {
   const auto fail = [this](const std::u16string& AReason) -> void {
     throw EFOpenError(u"Cannot open file \"" + FullName() + u"\". " + AReason);
   };
@@ -71,7 +72,11 @@ TFileStream::TFileStream(const std::u16string& AFileName, TFileKinds AKinds) : F
   // FIFO that took the place of a file from blocking the open; a FIFO accepted as a stream waits
   // for its writer.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) fail(SysErrorMessage(errno));
+  if (ALooked != nullptr) {
+    st = *ALooked;
+  } else if (::stat(path.c_str(), &st) != 0) {
+    fail(SysErrorMessage(errno));
+  }
   if (!IsAccepted(st.st_mode, AKinds)) fail(RefusalText(st.st_mode));
   const bool waits =
       (IsStreamKind(st.st_mode) && (AKinds & fkStream) != 0) || (S_ISFIFO(st.st_mode) && (AKinds & fkFifo) != 0);

@@ -1,6 +1,8 @@
 // TFileStream: a file opened by name for reading.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,7 +79,12 @@ public:
   static void SetMapping(const TMapping& AMapping);
   static TMapping Mapping();
 
-  explicit TFileStream(const std::u16string& AFileName, TFileKinds AKinds = kWholeFiles);
+  // ALooked, when given, is what a look at AFileName (stat) found just before, taken by a caller
+  // that looked already (to size the file): it serves as the look before opening, refused kinds
+  // refused by it unopened, so that the name is not asked again. With fkStatusCheckedAfter a file
+  // that changed since that look is reported by the status after reading.
+  explicit TFileStream(const std::u16string& AFileName, TFileKinds AKinds = kWholeFiles,
+                       const struct stat* ALooked = nullptr);
   ~TFileStream() override;
 
   // Standard input as a stream (whatever it is, it is read from where it stands), named "-"; its

@@ -296,14 +296,16 @@ public:
   // first reading computes the other candidates of its digest too, on idle processors, where that
   // costs no time (see Beside).
   TFileComputer(const std::string& APath, const TSumEntry& AEntry, const TCheckOptions& AOptions,
-                const TCheckControl& AControl, const TLaneValue* ALaned, std::size_t ALanedSlot, bool ABeside)
+                const TCheckControl& AControl, const TLaneValue* ALaned, std::size_t ALanedSlot, bool ABeside,
+                const struct stat* ALooked)
       : FPath(APath),
         FEntry(AEntry),
         FStreams(AOptions.FStreams),
         FControl(AControl),
         FLaned(ALaned),
         FLanedSlot(ALanedSlot),
-        FBeside(ABeside) {}
+        FBeside(ABeside),
+        FLooked(ALooked) {}
 
   void Compute(const std::vector<TDigestKind>& AKinds, TFileValues& VKnown) {
     // The first candidate, hashed already in the lanes beside other files: taken as its reading.
@@ -322,7 +324,8 @@ public:
     // it refuses to open, takes the request below, whose opening decides and tells why.
     if (AKinds.size() == 1 && !FControl.FOnBytes && !(FReadings == 0 && FBeside) && !(FStreams && FPath == "-")) {
       try {
-        if (const auto size = HashSmallFileValue(FPath, AKinds.front(), FControl.FCancel, VKnown.FValues)) {
+        if (const auto size = HashSmallFileValue(FPath, AKinds.front(), FReadings == 0 ? FLooked : nullptr,
+                                                 FControl.FCancel, VKnown.FValues)) {
           ++FReadings;
           VKnown.FSize = *size;
           return;
@@ -393,6 +396,7 @@ private:
   const TLaneValue* FLaned;
   std::size_t FLanedSlot;
   bool FBeside;
+  const struct stat* FLooked;  // the look taken when the entry was listed, for its first opening
   std::int64_t FReported = 0;
   std::int64_t FBase = 0;  // the bytes of the readings before this one
   int FReadings = 0;
@@ -403,6 +407,11 @@ std::string EntryPath(const TCheckItem& AItem, const TCheckOptions& AOptions) {
   const TSumEntry& entry = AItem.FEntry;
   if (AOptions.FStreams && entry.FName == "-") return entry.FName;
   return ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
+}
+
+// The look taken of APath when AItem was listed; none when it was not, or was of another path.
+const struct stat* LookOf(const TCheckItem& AItem, const std::string& APath) {
+  return AItem.FLooked && AItem.FLookedPath == APath ? &*AItem.FLooked : nullptr;
 }
 
 // The candidate an entry tries first: the one its checksum file's lines matched last, when it is
@@ -485,7 +494,7 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
       several && ACandidates != nullptr ? ACandidates->First(AItem.FList) : std::nullopt;
   const std::optional<std::size_t> first = laned ? std::optional(ALaned.FSlot) : remembered;
   TFileComputer computer(verdict.FPath, entry, AOptions, AControl, ALaned.FValue, ALaned.FSlot,
-                         several && ACandidates != nullptr && !remembered);
+                         several && ACandidates != nullptr && !remembered, LookOf(AItem, verdict.FPath));
   TDigestMatch match;
   try {
     match = MatchDigests(
@@ -700,21 +709,31 @@ std::string SummaryText(const TCheckCounts& ACounts) {
 
 namespace {
 
-// The size of the regular file an entry names, 0 for anything else: one stat() a name tried.
-std::int64_t ListedSize(const TCheckItem& AItem, const TCheckOptions& AOptions) {
-  if (AOptions.FStreams && AItem.FEntry.FName == "-") return 0;
-  std::int64_t size = 0;
+// What a look at the file an entry names found: the size of a regular file (0 for anything else)
+// and the status of the path it will be opened by. One stat() a name tried.
+struct TListedLook {
+  std::int64_t FSize = 0;
+  std::string FPath;
+  std::optional<struct stat> FStatus;
+};
+
+TListedLook LookAtListed(const TCheckItem& AItem, const TCheckOptions& AOptions) {
+  TListedLook look;
+  if (AOptions.FStreams && AItem.FEntry.FName == "-") return look;
   bool looked = false;
   const auto sizeOf = [&](const std::string& APath) {
     looked = true;
     struct stat st {};
     if (::stat(APath.c_str(), &st) != 0) return false;
-    size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    look.FSize = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    look.FPath = APath;
+    look.FStatus = st;
     return true;
   };
   const std::string path = ResolveListedName(AItem.FEntry.FName, AItem.FListFolder, sizeOf, AOptions.FLookup);
-  if (!looked) sizeOf(path);  // the one place to look was not looked at
-  return size;
+  if (!looked) sizeOf(path);                                       // the one place to look was not looked at
+  if (look.FPath != path) look = TListedLook{look.FSize, {}, {}};  // found elsewhere than it is opened
+  return look;
 }
 
 // The first readings of the run of entries a thread is about to check, hashed side by side in the
@@ -733,6 +752,7 @@ void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const std::vector<st
       std::vector<const TCheckItem*> FItems;
       std::vector<std::string> FPaths;
       std::vector<std::int64_t> FSizes;
+      std::vector<const struct stat*> FLooks;
     };
     std::map<std::size_t, TGroup> bySlot;
     for (std::size_t i = 0; i < AItems.size(); ++i) {
@@ -741,11 +761,12 @@ void HashRunInLanes(const std::vector<TCheckItem*>& AItems, const std::vector<st
         group.FItems.push_back(AItems[i]);
         group.FPaths.push_back(EntryPath(*AItems[i], AOptions));
         group.FSizes.push_back(ASizes[i]);
+        group.FLooks.push_back(LookOf(*AItems[i], group.FPaths.back()));
         tLanedSlots.emplace(AItems[i], *slot);
       }
     }
     for (const auto& [slot, group] : bySlot)
-      tLaned.Hash(group.FItems, group.FPaths, group.FSizes, slot, AControl.FCancel, AControl.FOnBytes);
+      tLaned.Hash(group.FItems, group.FPaths, group.FSizes, slot, AControl.FCancel, AControl.FOnBytes, group.FLooks);
   } catch (...) {
     tLaned.Clear();  // out of memory: every entry reads its file alone
   }
@@ -776,14 +797,27 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
   TCheckControl control = AControl;
   control.FThreads = &processors;
   TListCandidates candidates;
-  std::optional<std::int64_t> listed;  // the size of the item just taken, when its listing asked for it
+  // The files the lanes may take are sized as they are listed (once, the window's total asks too):
+  // runs by bytes. A digest of several candidates too, whose list may have matched by its run.
+  const auto sized = [&](const TCheckItem& AItem) {
+    const bool several = AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FDigests.size() == 1 &&
+                         AItem.FEntry.FDigests.front().FSlots.size() > 1;
+    return several || LaneSlot(AItem, AOptions, &candidates).has_value();
+  };
+  std::optional<std::int64_t> listed;  // the size of the item just taken, when it was looked at
   RunOrdered<TCheckItem, TCheckOutcome>(
       [&]() -> std::optional<TCheckItem> {
         listed.reset();
         if (cancelled()) return std::nullopt;
         std::optional<TCheckItem> item = source.Next();
-        if (item && item->FKind == TCheckItem::TKind::Entry && AControl.FOnListed)
-          AControl.FOnListed(*(listed = ListedSize(*item, AOptions)));
+        if (item && item->FKind == TCheckItem::TKind::Entry && (AControl.FOnListed || sized(*item))) {
+          // The look is kept for the opening, which then does not look at the name again.
+          TListedLook look = LookAtListed(*item, AOptions);
+          listed = look.FSize;
+          item->FLookedPath = std::move(look.FPath);
+          item->FLooked = look.FStatus;
+          if (AControl.FOnListed) AControl.FOnListed(*listed);
+        }
         if (!item && AControl.FOnAllListed) AControl.FOnAllListed();
         return item;
       },
@@ -814,13 +848,9 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
         HashRunInLanes(AItems, ASizes, AOptions, control, candidates);
       },
       cancelled,
-      // The files the lanes may take sized as they are listed (once, the window's total asks too):
-      // runs by bytes. A digest of several candidates too, whose list may have matched by its run.
       [&](const TCheckItem& AItem) -> std::int64_t {
-        const bool several = AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FDigests.size() == 1 &&
-                             AItem.FEntry.FDigests.front().FSlots.size() > 1;
-        if (!several && !LaneSlot(AItem, AOptions, &candidates)) return -1;
-        return listed ? *listed : ListedSize(AItem, AOptions);
+        if (!sized(AItem)) return -1;
+        return listed ? *listed : LookAtListed(AItem, AOptions).FSize;
       });
   return VTally.AllOk() && !cancelled();
 }

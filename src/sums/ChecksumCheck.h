@@ -23,6 +23,8 @@
 // FErr lines, each prefixed with "quorvelhash-cli: ", to standard error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -137,6 +139,10 @@ struct TCheckItem {
   // Worked on in the order of the items, on the calling thread: what can be read only once and only
   // when its turn comes (standard input, a FIFO named on the command line).
   bool FInOrder = false;
+  // The look at its file taken when it was listed (to size the runs) and the path it was of: the
+  // first opening of that path takes it as its look before opening instead of asking again.
+  std::string FLookedPath;
+  std::optional<struct stat> FLooked;
 };
 
 // Where RunCheck takes its items from: the entries of checksum files (TCheckEntrySource), or files

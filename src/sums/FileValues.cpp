@@ -109,9 +109,10 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
 }
 
 std::optional<std::int64_t> HashSmallFileValue(const std::string& AName, const TDigestKind& AKind,
-                                               const std::atomic<bool>* ACancel, TReportValues& VValues) {
+                                               const struct stat* ALooked, const std::atomic<bool>* ACancel,
+                                               TReportValues& VValues) {
   const std::u16string name = UTF8ToString(AName);
-  TFileStream stream(name, fkRegular | fkStatusCheckedAfter);
+  TFileStream stream(name, fkRegular | fkStatusCheckedAfter, ALooked);
   std::int64_t size = 0;
   if (!HashSmallFileWith(
           stream, name, AKind.FSlot, [&AKind] { return PassOfKind(AKind); }, ACancel, VValues, size))

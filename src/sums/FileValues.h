@@ -49,4 +49,5 @@ THashedValues HashFileValues(const std::string& AName, const THashRequest& ARequ
 // not a regular file too, before opening it (the caller that accepts more asks HashFileValues,
 // whose refusal is the one to report), and what reading raises.
 std::optional<std::int64_t> HashSmallFileValue(const std::string& AName, const TDigestKind& AKind,
-                                               const std::atomic<bool>* ACancel, TReportValues& VValues);
+                                               const struct stat* ALooked, const std::atomic<bool>* ACancel,
+                                               TReportValues& VValues);

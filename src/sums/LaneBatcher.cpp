@@ -100,7 +100,8 @@ bool TLaneBatcher::Balances(std::size_t ASlot, std::int64_t ASize, std::int64_t 
 
 std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APaths,
                                            const std::vector<std::int64_t>& ASizes, std::size_t ASlot,
-                                           const std::atomic<bool>* ACancel, const TLaneProgress& AOnBytes) {
+                                           const std::atomic<bool>* ACancel, const TLaneProgress& AOnBytes,
+                                           const std::vector<const struct stat*>& ALooks) {
   std::vector<TLaneValue> values(APaths.size());
   const auto algorithm = LaneAlgorithmOf(ASlot);
   if (!algorithm) return values;
@@ -131,7 +132,8 @@ std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APath
       try {
         // Regular files alone: a FIFO or a device is refused before it is opened, and read its own way;
         // the status checked after reading (CheckFileReading) tells a name replaced meanwhile.
-        file.FStream = std::make_unique<TFileStream>(file.FName, fkRegular | fkStatusCheckedAfter);
+        file.FStream = std::make_unique<TFileStream>(file.FName, fkRegular | fkStatusCheckedAfter,
+                                                     file.FIndex < ALooks.size() ? ALooks[file.FIndex] : nullptr);
       } catch (const Exception&) {
         continue;  // the single-stream path opens it again and says why it cannot
       }

@@ -3,6 +3,8 @@
 // algorithm (the check, --create, the writer, --update, --compare and the Files window). No Qt.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +52,11 @@ public:
   // alone in the lanes. A file's failure is its own: every other file's value is intact. AOnBytes,
   // when given, is told the bytes as they are read. Once ACancel is set, no further file is taken
   // and those in the lanes end with EAbort at their next read. Raises nothing.
+  // ALooks, when given, holds for each path the look that sized it (none: the opening looks itself).
   static std::vector<TLaneValue> Hash(const std::vector<std::string>& APaths, const std::vector<std::int64_t>& ASizes,
                                       std::size_t ASlot, const std::atomic<bool>* ACancel = nullptr,
-                                      const TLaneProgress& AOnBytes = {});
+                                      const TLaneProgress& AOnBytes = {},
+                                      const std::vector<const struct stat*>& ALooks = {});
 
   // The files the lanes have taken in this process so far: what shows a front end's tests that
   // its runs went through the lanes.
@@ -72,10 +76,10 @@ public:
   // every item reads its file alone.
   void Hash(const std::vector<const TItem*>& AItems, const std::vector<std::string>& APaths,
             const std::vector<std::int64_t>& ASizes, std::size_t ASlot, const std::atomic<bool>* ACancel,
-            const TLaneProgress& AOnBytes = {}) {
+            const TLaneProgress& AOnBytes = {}, const std::vector<const struct stat*>& ALooks = {}) {
     if (AItems.size() < 2) return;
     try {
-      std::vector<TLaneValue> values = TLaneBatcher::Hash(APaths, ASizes, ASlot, ACancel, AOnBytes);
+      std::vector<TLaneValue> values = TLaneBatcher::Hash(APaths, ASizes, ASlot, ACancel, AOnBytes, ALooks);
       for (std::size_t i = 0; i < AItems.size(); ++i) FValues.emplace(AItems[i], std::move(values[i]));
     } catch (...) {
       FValues.clear();

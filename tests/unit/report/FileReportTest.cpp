@@ -229,6 +229,34 @@ TEST_F(FileReport, AnotherFileUnderTheNameIsAChangeEvenWithTheSameSizeAndTime) {
   EXPECT_THROW(CheckFileReading(b, 4096, opened, U("a")), EFileChangedError);
 }
 
+// A look taken before (a list's entry sized as it was read) and handed to the opening serves as its
+// look: the name replaced by another file since then is a change found after the reading, and a
+// look that found a FIFO refuses it without opening it (a FIFO opened would wait for a writer).
+TEST_F(FileReport, ALookHandedToTheOpeningIsItsLookBeforeOpening) {
+  const TBytes data = RandomBytes(4096, 10);
+  FDir.Write("a", data);
+  struct stat looked {};
+  ASSERT_EQ(::stat("a", &looked), 0);
+  TBytes buffer(8192);
+  {
+    TFileStream same(U("a"), kWholeFiles | fkStatusCheckedAfter, &looked);
+    const TFileStamp opened = FileStampAtOpen(same);
+    ASSERT_EQ(same.Read(buffer.data(), 8192), 4096);
+    EXPECT_NO_THROW(CheckFileReading(same, 4096, opened, U("a")));
+  }
+  FDir.Write("b", data);
+  ASSERT_EQ(::rename("b", "a"), 0);  // another file under the name since the look
+  TFileStream replaced(U("a"), kWholeFiles | fkStatusCheckedAfter, &looked);
+  const TFileStamp opened = FileStampAtOpen(replaced);
+  ASSERT_EQ(replaced.Read(buffer.data(), 8192), 4096);
+  EXPECT_THROW(CheckFileReading(replaced, 4096, opened, U("a")), EFileChangedError);
+
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  struct stat fifo {};
+  ASSERT_EQ(::stat("fifo", &fifo), 0);
+  EXPECT_THROW(TFileStream(U("fifo"), fkRegular | fkStatusCheckedAfter, &fifo), EFOpenError);
+}
+
 TEST_F(FileReport, ASubsetListsOnlyItsLinesAndLeavesTheOtherSlots) {
   FDir.Write("abc.txt", Bytes("abc"));
   THashValues values = Stale();
