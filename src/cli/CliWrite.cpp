@@ -16,9 +16,9 @@
 #include "sums/ExportFormats.h"
 #include "sums/FileWalk.h"
 #include "sums/HashdeepFormat.h"
-#include "sums/LaneBatcher.h"
 #include "sums/RecordedTimes.h"
 #include "sums/SfvName.h"
+#include "sums/WalkLanes.h"
 
 namespace {
 
@@ -91,31 +91,9 @@ std::optional<std::size_t> LaneSlot(const TCliOptions& AOptions) {
 // The files of the run a thread is about to write, hashed side by side in the lanes.
 thread_local TLanedRun<TWalkItem> tLaned;
 
-void HashRunInLanes(const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes, std::size_t ASlot) {
-  tLaned.Clear();
-  try {
-    std::vector<const TWalkItem*> items;
-    std::vector<std::string> paths;
-    std::vector<std::int64_t> sizes;
-    for (std::size_t i = 0; i < AItems.size(); ++i) {
-      if (!AItems[i]->FError.empty()) continue;
-      items.push_back(AItems[i]);
-      paths.push_back(AItems[i]->FName);
-      sizes.push_back(ASizes[i]);
-    }
-    tLaned.Hash(items, paths, sizes, ASlot, nullptr);
-  } catch (...) {
-    tLaned.Clear();  // out of memory: every file is read alone
-  }
-}
-
 // The size of a file for the lanes, sized as it is walked: runs of them by bytes (-1: not a file
 // the lanes take).
-std::int64_t LaneSize(const TWalkItem& AItem) {
-  struct stat st {};
-  if (!AItem.FError.empty() || IsNamedStream(AItem) || ::stat(AItem.FName.c_str(), &st) != 0) return -1;
-  return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
-}
+std::int64_t LaneSize(const TWalkItem& AItem) { return IsNamedStream(AItem) ? -1 : WalkLaneSize(AItem); }
 
 // What the lanes made of AItem as HashFile gives it; none when they did not take it.
 std::optional<THashedFile> LanedFile(const TWalkItem& AItem, std::size_t ASlot, const TReportPasses& APasses) {
@@ -269,7 +247,7 @@ int WriteChecksums(const TCliOptions& AOptions) {
                                   [&](const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
                                     if (laneSlot) {
                                       const TThreadBudget::THold held(processors);
-                                      HashRunInLanes(AItems, ASizes, *laneSlot);
+                                      HashWalkRun(tLaned, AItems, ASizes, *laneSlot);
                                     }
                                   },
                                   {}, [&](const TWalkItem& AItem) { return laneSlot ? LaneSize(AItem) : -1; });

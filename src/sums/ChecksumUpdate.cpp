@@ -20,11 +20,11 @@
 #include "ChecksumWrite.h"
 #include "DigestMatch.h"
 #include "FileValues.h"
-#include "LaneBatcher.h"
 #include "NameEscape.h"
 #include "RecordedTimes.h"
 #include "ReplacementFile.h"
 #include "UnlistedFiles.h"
+#include "WalkLanes.h"
 #include "report/Messages.h"
 #include "rtl/OrderedRun.h"
 
@@ -177,27 +177,6 @@ namespace {
 // The new files of the run a thread is about to hash, side by side in the lanes.
 thread_local TLanedRun<TWalkItem> tLaned;
 
-void HashRunInLanes(const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes, std::size_t ASlot,
-                    const std::atomic<bool>* ACancel) {
-  tLaned.Clear();
-  try {
-    std::vector<const TWalkItem*> items(AItems.begin(), AItems.end());
-    std::vector<std::string> paths;
-    paths.reserve(AItems.size());
-    for (const TWalkItem* item : AItems) paths.push_back(item->FName);
-    tLaned.Hash(items, paths, ASizes, ASlot, ACancel);
-  } catch (...) {
-    tLaned.Clear();  // out of memory: every file is read alone
-  }
-}
-
-// The size of a new file for the lanes: runs of them by bytes (-1: not a regular file, read alone).
-std::int64_t LaneSize(const TWalkItem& AItem) {
-  struct stat st {};
-  if (::stat(AItem.FName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<std::int64_t>(st.st_size);
-}
-
 }  // namespace
 
 TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions& AOptions, const TUpdateEmit& AEmit) {
@@ -273,9 +252,9 @@ TUpdateCounts UpdateChecksumFile(const std::string& AList, const TUpdateOptions&
   std::function<std::int64_t(const TWalkItem&)> sizeOf;
   if (lanes) {
     prepare = [&](const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
-      HashRunInLanes(AItems, ASizes, style.FKind.FSlot, AOptions.FCancel);
+      HashWalkRun(tLaned, AItems, ASizes, style.FKind.FSlot, AOptions.FCancel);
     };
-    sizeOf = LaneSize;
+    sizeOf = WalkLaneSize;
   }
   RunOrdered<TWalkItem, TAdded>(
       [&]() -> std::optional<TWalkItem> {

@@ -14,7 +14,7 @@
 #include "ChecksumParser.h"
 #include "FileValues.h"
 #include "FileWalk.h"
-#include "LaneBatcher.h"
+#include "WalkLanes.h"
 #include "report/AlgorithmLookup.h"
 #include "report/Messages.h"
 #include "rtl/Classes.h"
@@ -141,31 +141,6 @@ struct THashed {
 // The files of the run a thread is about to hash, side by side in the lanes.
 thread_local TLanedRun<TWalkItem> tLaned;
 
-void HashRunInLanes(const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes, std::size_t ASlot) {
-  tLaned.Clear();
-  try {
-    std::vector<const TWalkItem*> items;
-    std::vector<std::string> paths;
-    std::vector<std::int64_t> sizes;
-    for (std::size_t i = 0; i < AItems.size(); ++i) {
-      if (!AItems[i]->FError.empty()) continue;  // a folder not walked is not opened
-      items.push_back(AItems[i]);
-      paths.push_back(AItems[i]->FName);
-      sizes.push_back(ASizes[i]);
-    }
-    tLaned.Hash(items, paths, sizes, ASlot, nullptr);
-  } catch (...) {
-    tLaned.Clear();  // out of memory: every file is read alone
-  }
-}
-
-// The size of a file for the lanes: runs of them by bytes (-1: not a regular file, read alone).
-std::int64_t LaneSize(const TWalkItem& AItem) {
-  struct stat st {};
-  if (!AItem.FError.empty() || ::stat(AItem.FName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<std::int64_t>(st.st_size);
-}
-
 void HashFolder(TSide& VSide, std::size_t ASlot, int AJobs, std::set<std::string>& VTroubled,
                 std::vector<std::string>& VErrors, const TCompareHashFile& AOnHash) {
   const std::string prefix = VSide.FOperand.ends_with('/') ? VSide.FOperand : VSide.FOperand + '/';
@@ -179,9 +154,9 @@ void HashFolder(TSide& VSide, std::size_t ASlot, int AJobs, std::set<std::string
   std::function<std::int64_t(const TWalkItem&)> sizeOf;
   if (lanes) {
     prepare = [ASlot](const std::vector<TWalkItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
-      HashRunInLanes(AItems, ASizes, ASlot);
+      HashWalkRun(tLaned, AItems, ASizes, ASlot);
     };
-    sizeOf = LaneSize;
+    sizeOf = WalkLaneSize;
   }
   RunOrdered<TWalkItem, THashed>(
       [&]() -> std::optional<TWalkItem> {
