@@ -409,6 +409,13 @@ std::string EntryPath(const TCheckItem& AItem, const TCheckOptions& AOptions) {
   return ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
 }
 
+// Whether an entry's one digest may have been made by several algorithms (32 hex digits and no
+// tag: MD5, MD4 or XXH128), so that its list's tool is learned from its lines.
+bool SeveralCandidates(const TCheckItem& AItem) {
+  const std::vector<TSumDigest>& digests = AItem.FEntry.FDigests;
+  return AItem.FKind == TCheckItem::TKind::Entry && digests.size() == 1 && digests.front().FSlots.size() > 1;
+}
+
 // The look taken of APath when AItem was listed; none when it was not, or was of another path.
 const struct stat* LookOf(const TCheckItem& AItem, const std::string& APath) {
   return AItem.FLooked && AItem.FLookedPath == APath ? &*AItem.FLooked : nullptr;
@@ -488,7 +495,7 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
   TFileValues values;
   // Tried first: what the lanes computed, else what the list's lines matched before. Until one of
   // them matched, the list's tool is unknown: a large file computes its other candidates beside.
-  const bool several = entry.FDigests.size() == 1 && entry.FDigests.front().FSlots.size() > 1;
+  const bool several = SeveralCandidates(AItem);
   const bool laned = ALaned.FValue != nullptr && ALaned.FValue->FTaken;
   const std::optional<std::size_t> remembered =
       several && ACandidates != nullptr ? ACandidates->First(AItem.FList) : std::nullopt;
@@ -800,9 +807,7 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
   // The files the lanes may take are sized as they are listed (once, the window's total asks too):
   // runs by bytes. A digest of several candidates too, whose list may have matched by its run.
   const auto sized = [&](const TCheckItem& AItem) {
-    const bool several = AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FDigests.size() == 1 &&
-                         AItem.FEntry.FDigests.front().FSlots.size() > 1;
-    return several || LaneSlot(AItem, AOptions, &candidates).has_value();
+    return SeveralCandidates(AItem) || LaneSlot(AItem, AOptions, &candidates).has_value();
   };
   std::optional<std::int64_t> listed;  // the size of the item just taken, when it was looked at
   RunOrdered<TCheckItem, TCheckOutcome>(
