@@ -200,19 +200,20 @@ class AuditTest(unittest.TestCase):
             ("files.sfv", lambda: subprocess.run(["rhash", "--sfv", "a"], cwd=root, capture_output=True).stdout,
              rb"(;.*|\S+ [0-9A-F]{8})\n", ["rhash", "-c"]),
         ]
-        for name, content, pattern, peer in styles:
+        for name, make, pattern, peer in styles:
             with self.subTest(name):
                 path = os.path.join(root, name)
+                content = make()  # once: rhash's header carries the time to the second
                 with open(path, "wb") as f:
-                    f.write(content())
+                    f.write(content)
                 given = ["-a", "blake2b", "-l", "256"] if name.startswith("blake2") else []
                 code, out, err = run("--update", *given, name, "b", "sub", cwd=root)
                 self.assertEqual((code, out), (0, "b: added\nsub/c: added\n"), err)
                 with open(path, "rb") as f:
                     text = f.read()
-                self.assertTrue(text.startswith(content()))
+                self.assertTrue(text.startswith(content))
                 lines = re.findall(rb".*?\n", text)
-                self.assertEqual(len(lines), len(content().splitlines()) + 2)
+                self.assertEqual(len(lines), len(content.splitlines()) + 2)
                 for line in lines:
                     self.assertRegex(line, pattern)
                 if peer:
