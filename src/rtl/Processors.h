@@ -1,5 +1,5 @@
 // How many processors this program may run on. No Qt.
 #pragma once
 
-// The processors the system reports, at least 1 (the count is 0 where it is not known).
+// The processors this process may run on (its affinity, as nproc counts them), at least 1.
 int ProcessorCount();
