@@ -463,11 +463,22 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   if (remaining > static_cast<std::int64_t>(kChunkSize) &&
       remaining <= static_cast<std::int64_t>(kSmallChunks * kChunkSize)) {
     // A small input is gathered whole and hashed as one small tree; one that turns out shorter
-    // than announced is hashed as far as it goes, as a larger one is.
-    if (static_cast<std::int64_t>(FBuffer.size()) < remaining) FBuffer.resize(static_cast<std::size_t>(remaining));
+    // than announced is hashed as far as it goes, as a larger one is. One view of all of it (a
+    // small file's read-ahead buffer) is hashed in place: no buffer made and filled a file.
     std::int64_t filled = 0;
+    std::span<const std::uint8_t> first;
     if (AStream.CanLend()) {
-      while (filled < remaining) {
+      first = AStream.LendLarge(remaining);
+      if (static_cast<std::int64_t>(first.size()) == remaining) {
+        const TChaining digest = SmallTree(first);
+        return {digest.begin(), digest.end()};
+      }
+    }
+    if (static_cast<std::int64_t>(FBuffer.size()) < remaining) FBuffer.resize(static_cast<std::size_t>(remaining));
+    if (AStream.CanLend()) {
+      if (!first.empty()) std::memcpy(FBuffer.data(), first.data(), first.size());
+      filled = static_cast<std::int64_t>(first.size());
+      while (!first.empty() && filled < remaining) {
         const auto view = AStream.LendLarge(remaining - filled);
         if (view.empty()) break;
         std::memcpy(FBuffer.data() + filled, view.data(), view.size());
