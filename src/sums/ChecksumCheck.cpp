@@ -25,6 +25,10 @@
 
 namespace {
 
+// Whether a name is "-" (standard input where streams are taken): asked of every entry several
+// times, without the call to compare() that == "-" makes.
+bool IsDash(const std::string& AName) { return AName.size() == 1 && AName.front() == '-'; }
+
 std::string Shown(const std::string& AName) { return StringToUTF8(EscapeControlCharacters(UTF8ToString(AName))); }
 
 // A checksum file as coreutils names it in messages.
@@ -147,7 +151,7 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     if (FPendingAt < FPending.size()) {
       TCheckItem item;
       item.FEntry = std::move(FPending[FPendingAt++]);
-      if (FOptions.FStreams && FLists[FNext - 1] == "-" && item.FEntry.FName == "-") {
+      if (FOptions.FStreams && IsDash(FLists[FNext - 1]) && IsDash(item.FEntry.FName)) {
         // Standard input is the checksum file: it cannot be a listed file too.
         ++FListedStdin;
         if (FOptions.FWarn) AddWarning(item.FEntry.FLine);
@@ -322,7 +326,7 @@ public:
     // One kind of a small regular file, nothing followed and nothing beside: hashed on the stack,
     // without a request's machinery (many small files: each step counts). Anything else, and what
     // it refuses to open, takes the request below, whose opening decides and tells why.
-    if (AKinds.size() == 1 && !FControl.FOnBytes && !(FReadings == 0 && FBeside) && !(FStreams && FPath == "-")) {
+    if (AKinds.size() == 1 && !FControl.FOnBytes && !(FReadings == 0 && FBeside) && !(FStreams && IsDash(FPath))) {
       try {
         if (const auto size = HashSmallFileValue(FPath, AKinds.front(), FReadings == 0 ? FLooked : nullptr,
                                                  FControl.FCancel, VKnown.FValues)) {
@@ -405,7 +409,7 @@ private:
 // The path an entry names, as CheckEntry opens it.
 std::string EntryPath(const TCheckItem& AItem, const TCheckOptions& AOptions) {
   const TSumEntry& entry = AItem.FEntry;
-  if (AOptions.FStreams && entry.FName == "-") return entry.FName;
+  if (AOptions.FStreams && IsDash(entry.FName)) return entry.FName;
   return ResolveListedName(entry.FName, AItem.FListFolder, NameExists, AOptions.FLookup);
 }
 
@@ -442,7 +446,7 @@ std::optional<std::size_t> LaneSlot(const TCheckItem& AItem, const TCheckOptions
   if (AItem.FKind != TCheckItem::TKind::Entry || !AItem.FUnreadable.empty() || AItem.FInOrder) return std::nullopt;
   const TSumEntry& entry = AItem.FEntry;
   if (entry.FDigests.size() != 1 || entry.FDigests.front().FSlots.empty()) return std::nullopt;
-  if (AOptions.FStreams && entry.FName == "-") return std::nullopt;
+  if (AOptions.FStreams && IsDash(entry.FName)) return std::nullopt;
   if (entry.FDigests.front().FSlots.size() > 1 && (ACandidates == nullptr || !ACandidates->First(AItem.FList)))
     return std::nullopt;
   const std::size_t slot = FirstSlot(AItem, ACandidates);
@@ -486,7 +490,7 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
     return verdict;
   }
   // "-" is standard input, as coreutils takes it, wherever the checksum file is.
-  const bool standardInput = AOptions.FStreams && entry.FName == "-";
+  const bool standardInput = AOptions.FStreams && IsDash(entry.FName);
   verdict.FPath = EntryPath(AItem, AOptions);
   if (AOptions.FIgnoreMissing && !standardInput && IsMissing(verdict.FPath)) {
     verdict.FStatus = TCheckStatus::Skipped;
@@ -726,7 +730,7 @@ struct TListedLook {
 
 TListedLook LookAtListed(const TCheckItem& AItem, const TCheckOptions& AOptions) {
   TListedLook look;
-  if (AOptions.FStreams && AItem.FEntry.FName == "-") return look;
+  if (AOptions.FStreams && IsDash(AItem.FEntry.FName)) return look;
   bool looked = false;
   const auto sizeOf = [&](const std::string& APath) {
     looked = true;
@@ -846,7 +850,7 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
       AJobs,
       [&AOptions](const TCheckItem& AItem) {  // standard input listed twice: read in the listed order
         return AItem.FInOrder ||
-               (AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && AItem.FEntry.FName == "-");
+               (AOptions.FStreams && AItem.FKind == TCheckItem::TKind::Entry && IsDash(AItem.FEntry.FName));
       },
       [&](const std::vector<TCheckItem*>& AItems, const std::vector<std::int64_t>& ASizes) {
         const TThreadBudget::THold held(processors);

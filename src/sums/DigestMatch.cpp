@@ -2,6 +2,7 @@
 #include "DigestMatch.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -85,7 +86,14 @@ TDigestMatch MatchDigests(const TSumEntry& AEntry, TFileValues& VKnown, const TC
       if (missing.size() == 1) {
         ACompute(missing, VKnown);
       } else {
-        ACompute({missing.front()}, VKnown);
+        // The vector cut to its first kind and put back (no vector of one made a line): the
+        // candidates are at most one a slot.
+        std::array<TDigestKind, kAlgorithmCount> others{};
+        const std::size_t count = std::min(kinds.size() - 1, others.size());
+        std::copy_n(kinds.begin() + 1, count, others.begin());
+        kinds.resize(1);
+        ACompute(kinds, VKnown);
+        kinds.insert(kinds.end(), others.begin(), others.begin() + static_cast<std::ptrdiff_t>(count));
       }
       if (decides(missing.front())) return match;
       std::vector<TDigestKind> rest;
