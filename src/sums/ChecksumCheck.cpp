@@ -166,11 +166,10 @@ std::optional<TCheckItem> TCheckEntrySource::Next() {
     if (FReader) {
       FPending.clear();
       FPendingAt = 0;
-      std::string line;
       bool tooLong = false;
-      if (FReader->Next(line, tooLong)) {
+      if (FReader->Next(FLine, tooLong)) {
         const std::size_t malformed = FParser->MalformedCount();
-        FParser->AddLine(line, FPending, tooLong);
+        FParser->AddLine(FLine, FPending, tooLong);
         if (FParser->MalformedCount() < malformed) FWarnings.clear();  // lines before a signed message
         if (FOptions.FWarn && FParser->MalformedCount() > malformed) AddWarning(FParser->LineNumber());
       } else {
@@ -525,12 +524,13 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
     verdict.FStatus = TCheckStatus::Unreadable;
     verdict.FReason = Message(u"Out of memory");
   }
-  // The line "NAME: TEXT", made in one piece (one allocation a line of many small files).
-  const auto line = [&entry](std::string_view AText) {
-    if (entry.FName.find('\n') != std::string::npos) return ReportedName(entry.FName).append(AText);
+  // The line "NAME: TEXT" and ATail after it, made in one piece: no allocation at all for a short
+  // name, one for a longer one.
+  const auto line = [&entry](std::string_view AText, std::string_view ATail = {}) {
+    if (entry.FName.find('\n') != std::string::npos) return ReportedName(entry.FName).append(AText).append(ATail);
     std::string text;
-    text.reserve(entry.FName.size() + AText.size() + 8);
-    return text.append(entry.FName).append(AText);
+    text.reserve(entry.FName.size() + AText.size() + ATail.size());
+    return text.append(entry.FName).append(AText).append(ATail);
   };
   if (!verdict.FReason.empty()) {
     verdict.FErr.push_back(verdict.FReason);
@@ -557,10 +557,12 @@ TEntryVerdict CheckEntryWith(const TCheckItem& AItem, const TCheckOptions& AOpti
   const auto& tried = entry.FDigests.front().FSlots;
   verdict.FFoundByTrying = entry.FDigests.size() == 1 && tried.size() > 1 && matched != tried.front();
   if (!AOptions.FQuiet && !AOptions.FStatus) {
-    verdict.FOut = line(": OK");
     // Found by trying: say which of the algorithms of that length it was.
-    if (verdict.FFoundByTrying || AOptions.FNameAlgorithm)
-      verdict.FOut.append(" (").append(ReportAlgorithms()[matched].FTag).append(")");
+    if (verdict.FFoundByTrying || AOptions.FNameAlgorithm) {
+      verdict.FOut = line(": OK", std::string(" (").append(ReportAlgorithms()[matched].FTag).append(")"));
+    } else {
+      verdict.FOut = line(": OK");
+    }
   }
   return verdict;
 }

@@ -189,6 +189,7 @@ private:
   std::unique_ptr<TChecksumParser> FParser;
   std::vector<TSumEntry> FPending;
   std::size_t FPendingAt = 0;
+  std::string FLine;  // the line being read, its buffer kept from line to line
   std::string FFolder;
   std::string FShown;
   bool FEndPending = false;
