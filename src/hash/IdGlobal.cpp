@@ -28,9 +28,14 @@ std::u16string HexOfBytes(const TByteBuffer& ABuffer, std::int64_t ALength, std:
   const auto size = static_cast<std::int64_t>(ABuffer.size());
   std::int64_t count = AIndex < size ? size - AIndex : 0;
   if (ALength >= 0 && ALength < count) count = ALength;
-  std::u16string text;
-  text.reserve(static_cast<std::size_t>(count) * 2);
-  for (std::int64_t i = 0; i < count; ++i) AppendHexByte(text, ABuffer[static_cast<std::size_t>(AIndex + i)]);
+  // Sized once and written in place: every value of every file checked goes through here.
+  std::u16string text(static_cast<std::size_t>(count) * 2, u'0');
+  char16_t* out = text.data();
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint8_t byte = ABuffer[static_cast<std::size_t>(AIndex + i)];
+    out[2 * i] = kHexDigits[byte >> 4];
+    out[2 * i + 1] = kHexDigits[byte & 0x0F];
+  }
   return text;
 }
 
