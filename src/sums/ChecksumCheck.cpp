@@ -149,18 +149,19 @@ TCheckEntrySource::~TCheckEntrySource() = default;
 std::optional<TCheckItem> TCheckEntrySource::Next() {
   for (;;) {
     if (FPendingAt < FPending.size()) {
-      TCheckItem item;
-      item.FEntry = std::move(FPending[FPendingAt++]);
-      if (FOptions.FStreams && IsDash(FLists[FNext - 1]) && IsDash(item.FEntry.FName)) {
+      TSumEntry& entry = FPending[FPendingAt++];
+      if (FOptions.FStreams && IsDash(FLists[FNext - 1]) && IsDash(entry.FName)) {
         // Standard input is the checksum file: it cannot be a listed file too.
         ++FListedStdin;
-        if (FOptions.FWarn) AddWarning(item.FEntry.FLine);
+        if (FOptions.FWarn) AddWarning(entry.FLine);
         continue;
       }
-      item.FWarnings = TakeWarnings(item.FEntry.FLine);
-      if (!item.FEntry.FUnknownAlgorithm.empty()) item.FKind = TCheckItem::TKind::NotComputed;
-      item.FList = FNext - 1;
-      item.FListFolder = FFolder;
+      std::optional<TCheckItem> item(std::in_place);  // made where it is returned: one move less a line
+      item->FEntry = std::move(entry);
+      item->FWarnings = TakeWarnings(item->FEntry.FLine);
+      if (!item->FEntry.FUnknownAlgorithm.empty()) item->FKind = TCheckItem::TKind::NotComputed;
+      item->FList = FNext - 1;
+      item->FListFolder = FFolder;
       return item;
     }
     if (FReader) {
