@@ -381,18 +381,17 @@ private:
   void Chunks(const std::uint8_t* AData, std::uint64_t ACount) {
     const bool shared = FWorkers != nullptr && FThreads > 1;
     if (!shared) Drain();  // what the threads were given before goes first
-    // With several threads, pieces of a quarter of a thread's share of what is left, 1 to 8 MiB:
-    // smaller towards the end, so that the threads end together, each of them under page tables
-    // of its own (a mapped file: measured, 13% of the time went to the lock of a table that
-    // threads faulted under at once with pieces of 512 KiB on 15 threads).
-    const auto cap = [&](std::uint64_t ALeft) {
-      return shared ? std::bit_floor(std::clamp<std::uint64_t>(ALeft / (4 * static_cast<std::uint64_t>(FThreads)),
-                                                               kPieceChunks, kLargestPieceChunks))
-                    : ~std::uint64_t{0};
-    };
+    // With several threads, pieces of a quarter of a thread's share, 1 to 8 MiB: enough of them
+    // that the threads end together, each of them under page tables of its own (a mapped file:
+    // measured, 13% of the time went to the lock of a table that threads faulted under at once
+    // with pieces of 512 KiB on 15 threads).
+    const std::uint64_t cap =
+        shared ? std::bit_floor(std::clamp<std::uint64_t>(ACount / (4 * static_cast<std::uint64_t>(FThreads)),
+                                                          kPieceChunks, kLargestPieceChunks))
+               : ~std::uint64_t{0};
     std::uint64_t counter = FChunks;
     for (std::uint64_t left = ACount; left > 0;) {
-      std::uint64_t size = std::min(std::bit_floor(left), cap(left));
+      std::uint64_t size = std::min(std::bit_floor(left), cap);
       if (counter != 0) size = std::min(size, counter & (~counter + 1));
       const TPiece piece{AData, counter, size};
       if (!shared) {
