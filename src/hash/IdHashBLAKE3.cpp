@@ -40,6 +40,8 @@ constexpr std::int64_t kBatchPerThread = std::int64_t{4} << 20;
 // A view this large is hashed in place by the threads (four pieces of kGroupChunks at the least);
 // smaller ones are gathered into a batch.
 constexpr std::int64_t kSharedView = std::int64_t{1} << 20;
+// Up to this many threads, each processor gets two (ThreadsFor).
+constexpr int kMostSharedThreads = 8;
 
 // The processors this process may run on (taskset, cgroups' cpusets), which may be fewer than the
 // machine has.
@@ -49,6 +51,15 @@ int UsableProcessors() {
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::numeric_limits<int>::max();
   return std::max(1, CPU_COUNT(&set));
 }
+
+// The threads for AProcessors processors (all those the process may run on): two on each of a
+// few, so that the scheduler still gives the hash every processor's share while another task
+// takes one of them. With one thread each, a task busy on processor 1 of `taskset -c 0,1` left
+// both of ours on processor 0 (3 tasks on 2 processors are balanced as they stand): 0.28 s where
+// four threads took 0.17 s; with the two processors free, four took 0.137 s and two 0.163 s, the
+// pieces being shared from one queue. On many processors one taken costs little of the share,
+// and each thread more costs its start: 15 threads on 15 gave 0.031 s, 30 gave 0.034 s.
+int ThreadsFor(int AProcessors) { return std::max(AProcessors, std::min(2 * AProcessors, kMostSharedThreads)); }
 
 // A full subtree of the tree: FCount (a power of 2) whole chunks from the chunk FCounter on.
 struct TPiece {
@@ -497,8 +508,11 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
     const TChaining digest = tree.Finish();
     return {digest.begin(), digest.end()};
   }
-  // More threads than the processors this process may run on only take turns on them.
-  const int threads = FThreadCount > 1 ? std::min(FThreadCount, UsableProcessors()) : 1;
+  // No more threads than the processors this process may run on, unless the hash has all of them
+  // (and no budget to share): then two a processor on a few (ThreadsFor).
+  const int processors = UsableProcessors();
+  int threads = FThreadCount > 1 ? std::min(FThreadCount, processors) : 1;
+  if (FBudget == nullptr && threads > 1 && threads == processors) threads = ThreadsFor(processors);
   const std::int64_t batch = kBatchPerThread * threads;
   // Threads pay for themselves only on inputs of a few batches' worth of chunks.
   const bool threaded = threads > 1 && remaining > 2 * kBatchPerThread;

@@ -14,7 +14,9 @@ public:
   static bool IsAvailable() { return IsIntfAvailable(); }
 
   // How many threads (the caller's among them) may share the chunks of one large input; 1 by
-  // default, and anything below 1 counts as 1. The digest does not depend on it.
+  // default, and anything below 1 counts as 1. At most one a processor the process may run on;
+  // given all of them (and no budget), two to seven processors get two threads each, up to eight.
+  // The digest does not depend on it.
   void SetThreadCount(int ACount) { FThreadCount = ACount < 1 ? 1 : ACount; }
   int ThreadCount() const { return FThreadCount; }
   // With a budget (none by default; it must outlive the hashing), the threads beyond the caller's

@@ -1,6 +1,7 @@
 // BLAKE3: the team's vectors on every path, b3sum at every length and tree edge on every path
 // whatever the read sizes, and the same digest whatever the thread count. Ranges, early ends,
 // repeated use and read errors are checked with every block digest in DigestTest.cpp.
+#include <sched.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,40 @@ TEST(BLAKE3, EveryThreadCountGivesB3sumsDigest) {
       }
     }
   }
+}
+
+// With the hash given every processor the process may run on, a few of them get two threads
+// each: on two processors (a thread of the test narrowed to them, as taskset does), four threads
+// share the tree, through memory and through views kept valid, and the digest stays b3sum's.
+TEST(BLAKE3, TwoThreadsAProcessorOnFewProcessorsGiveB3sumsDigest) {
+  if (!oracle::HaveB3sum()) GTEST_SKIP() << "b3sum is not installed";
+  const std::vector<TBytes> inputs = {RandomBytes(21 * kKiB * kKiB + 1023, 2)};
+  const std::vector<std::string> wants = B3sumOf(inputs);
+  ASSERT_EQ(wants.size(), inputs.size()) << "b3sum failed";
+  cpu_set_t was;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(was), &was), 0);
+  if (CPU_COUNT(&was) < 2) GTEST_SKIP() << "one processor only";
+  std::vector<std::string> got;
+  std::thread([&] {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; taken < 2; ++cpu) {
+      if (CPU_ISSET(cpu, &was)) {
+        CPU_SET(cpu, &two);
+        ++taken;
+      }
+    }
+    if (sched_setaffinity(0, sizeof(two), &two) != 0) return;
+    TIdHashBLAKE3 hash;
+    hash.SetThreadCount(2);
+    got.push_back(Hex(hash, inputs[0]));
+    TChoppyStream stream(inputs[0], 0, 3 * 1000 * 1000, true);
+    stream.SetViews(TChoppyStream::TViews::Kept);
+    got.push_back(Narrow(hash.HashStreamAsHex(stream)));
+  }).join();
+  ASSERT_EQ(got.size(), 2U) << "the affinity could not be narrowed";
+  EXPECT_EQ(got[0], wants[0]) << "memory";
+  EXPECT_EQ(got[1], wants[0]) << "views kept";
 }
 
 // A mapped file whose windows are far smaller than the input, so that the views the threads share
