@@ -7,10 +7,12 @@
 //     quorvel_bench_lanes --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //                         --benchmark_report_aggregates_only=true
 //
-// On the 15-core AMD EPYC with AVX-512 where the lanes were written, one such run (load average 6
-// to 12) gave the lanes 9.2 times OpenSSL for MD5, 1.68 for SHA-256, 2.73 for SHA-1 and 7.5 for MD4;
-// bench/README.md has the SHA-256 runs, before and after the second pass over its step, and those of
-// the SHA extensions two messages at a time (the path `shani`, 1.45-1.70 times OpenSSL there).
+// On the 15-core AMD EPYC with AVX-512 where the lanes were written, such runs (load average 5 to
+// 10) gave the lanes 10.8-11.1 times OpenSSL for MD5, 1.96-2.00 for SHA-256, 3.5-3.6 for SHA-1 and
+// 10.0-10.2 for MD4, once the scheduler spread lanes that shared cache sets; the sixteen messages
+// here are pieces of one buffer 64 KiB apart, the case that spreading serves. bench/README.md has the
+// SHA-256 runs of each pass over its step, and those of the SHA extensions two messages at a time
+// (the path `shani`, 1.45-1.70 times OpenSSL there).
 //
 // OpenSSL 3 deprecates the one-shot MD4() and MD5(); they are still what a caller of OpenSSL
 // hashing a file list would call, and the peer the figures are stated against.

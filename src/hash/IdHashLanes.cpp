@@ -2,6 +2,8 @@
 #include "IdHashLanes.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -45,6 +47,42 @@ std::span<const std::uint32_t> InitialState(TLaneAlgorithm AAlgorithm) {
 
 bool BigEndian(TLaneAlgorithm AAlgorithm) {
   return AAlgorithm == TLaneAlgorithm::SHA1 || AAlgorithm == TLaneAlgorithm::SHA256;
+}
+
+// The level-1 data cache holds a line at one of 64 sets, chosen by address bits 6 to 11, in one of
+// 8 ways (the AMD EPYC here; Intel's cores since Ice Lake have 12). Lanes whose blocks lie at the
+// same offset within 4 KiB (messages in buffers whose sizes are multiples of 4 KiB, mapped files)
+// read their lines into one set at every step; with more of them than ways the lines evict each
+// other before they are read, and sixteen such lanes hashed SHA-256 about 10 % slower than the same
+// lanes 64 bytes apart (bench/README.md, "Multi-buffer SHA-256").
+constexpr std::size_t kCacheLineSize = 64;
+constexpr std::size_t kCacheWays = 8;
+constexpr std::size_t kCacheSets = 64;
+// Lanes moved ahead of the others by this many blocks no longer share a set: a block that starts
+// off its line covers two. The step that moves them leaves the others idle, so it is taken only
+// where the lanes would otherwise share sets for many blocks.
+constexpr std::size_t kSpreadBlocks = 2;
+constexpr std::size_t kSpreadWorthBlocks = 16;
+
+std::size_t CacheSet(const std::uint8_t* AAddress) {
+  return (reinterpret_cast<std::uintptr_t>(AAddress) / kCacheLineSize) % kCacheSets;
+}
+
+// The lanes of AActive to move ahead so that no set holds the lines of more than kCacheWays of
+// them: every second lane of a set that holds more. None where the sets are spread already.
+std::uint32_t LanesToSpread(const std::uint8_t* const* ABlocks, std::uint32_t AActive) {
+  std::array<std::uint8_t, kCacheSets> lanes{};
+  for (std::size_t i = 0; i < kLaneCount; ++i) {
+    if ((AActive >> i & 1u) != 0) ++lanes[CacheSet(ABlocks[i])];
+  }
+  std::uint32_t ahead = 0;
+  std::array<std::uint8_t, kCacheSets> seen{};
+  for (std::size_t i = 0; i < kLaneCount; ++i) {
+    if ((AActive >> i & 1u) == 0) continue;
+    const std::size_t set = CacheSet(ABlocks[i]);
+    if (lanes[set] > kCacheWays && seen[set]++ % 2 == 1) ahead |= 1u << i;
+  }
+  return ahead;
 }
 
 }  // namespace
@@ -105,6 +143,10 @@ bool TIdHashLanes::Step() {
     count = std::min(count, lane.FViewBlocks);
   }
   if (active == 0) return false;
+  if (const std::uint32_t ahead = count >= kSpreadWorthBlocks ? LanesToSpread(blocks, active) : 0; ahead != 0) {
+    active = ahead;
+    count = kSpreadBlocks;
+  }
   FPaths.Function()(FState, blocks, active, count);
   for (std::size_t i = 0; i < kLaneCount; ++i) {
     if ((active >> i & 1u) == 0) continue;

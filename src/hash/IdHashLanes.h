@@ -58,8 +58,8 @@ public:
   // paths in use (bench/LanesBench.cpp, 16 x 64 KiB): not on the portable path, which is that
   // engine's step lane after lane; not for SHA-256 on AVX2 where the SHA extensions run the single
   // stream (eight lanes at a time gave 0.72 times its speed; the SHA extensions two messages at a
-  // time, the path chosen there, 1.4 to 1.7 times). On AVX-512 the lanes gave 8.9 times the single
-  // stream for MD5, 7.1 for MD4, 2.8 for SHA-1 (against SHA-NI) and 1.7 for SHA-256.
+  // time, the path chosen there, 1.4 to 1.7 times). On AVX-512 the lanes gave 10.5 times the single
+  // stream for MD5, 9.4 for MD4, 3.5 for SHA-1 (against SHA-NI) and 1.95 for SHA-256.
   static bool Faster(TLaneAlgorithm AAlgorithm);
 
 private:

@@ -27,7 +27,7 @@ constexpr TLanePaths kSHA1 = {{
     {"avx2", lanes_avx2::SHA1Blocks, HasAvx2},
     {"portable", lanes_portable::SHA1Blocks, AlwaysSupported},
 }};
-// SHA-256: on the AMD EPYC (Zen 4) the sixteen AVX-512 lanes ran 1.63-1.85 times OpenSSL's SHA-NI,
+// SHA-256: on the AMD EPYC (Zen 4) the sixteen AVX-512 lanes ran 1.96-2.00 times OpenSSL's SHA-NI,
 // the SHA extensions two messages at a time 1.45-1.70 times, eight AVX2 lanes 0.72 times
 // (bench/README.md, "Multi-buffer SHA-256").
 constexpr std::array<TImplementation<TLaneBlocks>, 4> kSHA256 = {{

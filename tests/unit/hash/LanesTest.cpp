@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,36 @@ TEST_P(Lanes, EveryLaneGivesTheSingleStreamDigestOrItsOwnStreamsError) {
             << "message " << i << ", " << data[i].size() << " bytes";
       }
     }
+  }
+}
+
+// Messages cut from one buffer 64 KiB apart start at one offset within 4 KiB, so their lanes read
+// into the same cache sets: the scheduler moves half of them a few blocks ahead, and every digest
+// stays the single stream's. Twenty of different lengths, so that lanes are refilled and end apart.
+TEST_P(Lanes, LanesThatShareCacheSetsGiveTheSingleStreamDigests) {
+  const TAlgorithm& algorithm = GetParam();
+  constexpr std::size_t kStride = 64 * 1024;
+  constexpr std::size_t kMessages = 20;
+  const TBytes data = RandomBytes(kMessages * kStride, 11);
+  for (const TPath& path : SupportedPaths(algorithm.FStep)) {
+    const TScopedPath use(path);
+    SCOPED_TRACE(path.FName);
+    std::vector<std::span<const std::uint8_t>> messages;
+    std::vector<std::unique_ptr<TPointerStream>> streams;
+    TIdHashLanes lanes(algorithm.FLanes);
+    for (std::size_t i = 0; i < kMessages; ++i) {
+      messages.push_back(std::span<const std::uint8_t>(data).subspan(i * kStride, 2000 + 3001 * i));
+      streams.push_back(std::make_unique<TPointerStream>(messages.back()));
+      lanes.Submit(i, *streams.back());
+    }
+    std::size_t ended = 0;
+    while (auto result = lanes.Next()) {
+      ++ended;
+      const auto message = messages.at(result->FId);
+      EXPECT_EQ(ToHex(result->FDigest), ToHex(algorithm.FCreate()->HashBytes(TBytes(message.begin(), message.end()))))
+          << "message " << result->FId;
+    }
+    EXPECT_EQ(ended, kMessages);
   }
 }
 
