@@ -28,7 +28,7 @@
 // that thread, before AWork takes them: several files hashed side by side in vector lanes. It must
 // raise nothing. ASizeOf, when given, tells the bytes of an item as it is taken (on the calling
 // thread, right after ANext gave it), or -1 for one that the run's preparation does not care for: runs are then sized
-// by their bytes (kRunBytes, kRunItems), so that the lanes are kept full by many files and the threads are handed equal
+// by their bytes (kRunBytes, kRunItems, kShortRunItems), so that the lanes are kept full by many files and the threads are handed equal
 // work; an unsized item weighs a kPreparedRun-th of a run. With one job the items of such a run are taken before the
 // first of them is worked on: AStopped, when given and true after an item was handed on, drops the rest of the run, as
 // if they had never been taken (cancelled work ends where it would have without runs).
@@ -41,6 +41,12 @@ inline constexpr std::int64_t kRunBytes = std::int64_t{2} << 30;
 // What a sized item weighs beyond its bytes: opening and looking at a file costs about as much as
 // hashing this many bytes, so that a run of empty files is not endless.
 inline constexpr std::int64_t kItemWeight = 4096;
+// With one job, a run is cut short once it holds this many items and each of them is at most a
+// kBalancedShare-th of their bytes: sixteen lanes need only sixteen files at once, and a run is
+// long only so that its large files are a small part of it. A list of small files is then listed
+// and looked at a thousand at a time, not all of it before the first is opened.
+inline constexpr std::size_t kShortRunItems = 1024;
+inline constexpr std::int64_t kBalancedShare = 16;
 
 // With more than kApartJobs threads, an item of kApartBytes or more is not part of a run: the first
 // thread free works on it alone, as soon as it is read, ahead of the items before it, so that it is
@@ -88,7 +94,10 @@ void RunOrdered(
       prepared.clear();
       preparedSizes.clear();
       std::int64_t weight = 0;
-      while (items.size() < kRunItems && weight < kRunBytes) {
+      std::int64_t bytes = 0;    // of the sized items
+      std::int64_t largest = 0;  // of them
+      while (items.size() < kRunItems && weight < kRunBytes &&
+             (items.size() < kShortRunItems || largest > bytes / kBalancedShare)) {
         auto item = ANext();
         if (!item) {
           more = false;
@@ -97,6 +106,8 @@ void RunOrdered(
         const bool onCaller = AOnCaller && AOnCaller(*item);
         sizes.push_back(sizeOf(*item, onCaller));
         weight += RunWeight(sizes.back());
+        bytes += std::max<std::int64_t>(sizes.back(), 0);
+        largest = std::max(largest, sizes.back());
         items.push_back(std::move(*item));
         if (onCaller) break;  // read only when its turn comes
       }

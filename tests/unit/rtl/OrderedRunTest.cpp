@@ -113,7 +113,8 @@ TEST(RunOrdered, AnItemsExceptionReachesTheCallerWhereverItRan) {
 }  // namespace
 
 // Runs sized by the items' bytes: every item the workers take is shown once, in a run of at most
-// kRunItems items that stops growing once it weighs kRunBytes (one job), or as a share of what waits
+// kRunItems items that stops growing once it weighs kRunBytes or, past kShortRunItems, once its
+// files balance (one job), or as a share of what waits
 // (several); with more than kApartJobs a large item is shown alone, and the output keeps the items' order
 // whatever ran first. Unsized items keep runs of kPreparedRun at most. Sizes: a table of lists.
 TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
@@ -155,6 +156,16 @@ TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
               if (i + 1 < AItems.size()) weight += RunWeight(ASizes[i]);
             }
             EXPECT_LT(weight, kRunBytes);
+            if (jobs == 1 && AItems.size() > kShortRunItems) {
+              // Grown past a short run only for a file its first items did not balance.
+              std::int64_t bytes = 0;
+              std::int64_t largest = 0;
+              for (std::size_t i = 0; i < kShortRunItems; ++i) {
+                bytes += std::max<std::int64_t>(ASizes[i], 0);
+                largest = std::max(largest, ASizes[i]);
+              }
+              EXPECT_GT(largest, bytes / kBalancedShare) << "a run of small files is cut short";
+            }
             if (ASizes.front() < 0) {
               EXPECT_LE(AItems.size(), kPreparedRun);
             }
