@@ -63,6 +63,9 @@ inline constexpr std::size_t kApartJobs = 4;
 // With several threads, a run weighs this much at least while more items are read: enough files for
 // the lanes even when the threads take them as fast as they come.
 inline constexpr std::int64_t kMinRunWeight = std::int64_t{32} << 20;
+// With several threads, a run grows past its share of what waits while its largest item is more
+// than a kGrownShare-th of its bytes (the lanes' balance for MD5), up to a thread's share.
+inline constexpr std::int64_t kGrownShare = 8;
 // With several threads, a worker sizes this many items at a time (one lock for them).
 inline constexpr std::size_t kSizedTogether = 64;
 
@@ -202,7 +205,8 @@ void RunOrdered(
   // have many files at once even when the threads take them as fast as they are read (the threads
   // would be idle meanwhile all the same); never while the calling thread waits for one.
   const auto starved = [&] {
-    return waitingItems() == 0 || (reading && !mainWaiting && waitingWeight < kMinRunWeight);
+    const std::size_t waiting = waitingItems();
+    return waiting == 0 || (reading && !mainWaiting && waitingWeight < kMinRunWeight && waiting < kShortRunItems);
   };
   // One waiting worker woken where there is work for it, which wakes the next as it takes its
   // share (under the lock): waking them all for each few items cost more than the sizing itself.
@@ -242,16 +246,33 @@ void RunOrdered(
       std::size_t count = 0;
       std::int64_t weight = 0;
       std::vector<TSlot*> run;
+      // The large items waiting are shared with the workers idle: each takes one when many are,
+      // and a thread takes several when few are, side by side in the lanes then (a few large files
+      // of about one size balance each other there).
       const bool alone = !apart.empty();
-      if (alone) {
+      const std::size_t apartShare = std::min((apart.size() + idle) / (idle + 1), kPreparedRun);
+      for (std::int64_t apartWeight = 0; alone && run.size() < apartShare && apartWeight < kRunBytes;) {
+        apartWeight += RunWeight(apart.front()->FSize);
         run.push_back(apart.front());
         apart.pop_front();
       }
-      while (!alone && count < std::min(waiting, kRunItems) && (count == 0 || weight < target)) {
+      // A run of small files ends at kShortRunItems, as with one job: the window holds enough runs
+      // for every thread then (at 32 MiB a run of 2 KiB files was 5,000 of them, and the half of the
+      // window read ahead made six runs for fifteen threads). A run grows past its share, from what
+      // waits, while its largest file is more than a kBalancedShare-th of it: in a run too short
+      // for it such a file is hashed alone, by the single stream.
+      std::int64_t bytes = 0;
+      std::int64_t largest = 0;
+      const std::int64_t most =
+          std::clamp<std::int64_t>(waitingWeight / static_cast<std::int64_t>(jobs), target, kRunBytes);
+      while (!alone && count < std::min(waiting, kRunItems) && weight < most &&
+             (count == 0 || largest > bytes / kGrownShare || (weight < target && run.size() < kShortRunItems))) {
         TSlot& slot = slots[taken + count - first];
         ++count;
         if (slot.FOnCaller || slot.FApart) continue;
         weight += RunWeight(slot.FSize);
+        bytes += std::max<std::int64_t>(slot.FSize, 0);
+        largest = std::max(largest, slot.FSize);
         run.push_back(&slot);
       }
       taken += count;

@@ -115,8 +115,8 @@ TEST(RunOrdered, AnItemsExceptionReachesTheCallerWhereverItRan) {
 // Runs sized by the items' bytes: every item the workers take is shown once, in a run of at most
 // kRunItems items that stops growing once it weighs kRunBytes or, past kShortRunItems, once its
 // files balance (one job), or as a share of what waits
-// (several); with more than kApartJobs a large item is shown alone, and the output keeps the items' order
-// whatever ran first. Unsized items keep runs of kPreparedRun at most. Sizes: a table of lists.
+// (several); with more than kApartJobs a large item is shown apart from the small ones, and the output keeps the items'
+// order whatever ran first. Unsized items keep runs of kPreparedRun at most. Sizes: a table of lists.
 TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
   struct TList {
     const char* FName;
@@ -150,7 +150,9 @@ TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
             for (std::size_t i = 0; i < AItems.size(); ++i) {
               EXPECT_EQ(ASizes[i], list.FSize(*AItems[i]));
               if (CappedJobs(jobs) > static_cast<int>(kApartJobs) && ASizes[i] >= kApartBytes) {
-                EXPECT_EQ(AItems.size(), 1U) << "a large item apart";
+                // Apart from the small ones: alone, or beside a few other large ones.
+                EXPECT_LE(AItems.size(), kPreparedRun) << "a large item apart";
+                EXPECT_GE(*std::min_element(ASizes.begin(), ASizes.end()), kApartBytes) << "a large item apart";
               }
               // The run stops growing once it weighs a run's bytes: only its last item goes past.
               if (i + 1 < AItems.size()) weight += RunWeight(ASizes[i]);
