@@ -66,6 +66,8 @@ inline constexpr std::int64_t kMinRunWeight = std::int64_t{32} << 20;
 // With several threads, a run grows past its share of what waits while its largest item is more
 // than a kGrownShare-th of its bytes (the lanes' balance for MD5), up to a thread's share.
 inline constexpr std::int64_t kGrownShare = 8;
+// With several threads, the calling thread hands on at most this many results at a time.
+inline constexpr std::size_t kHandedOnTogether = 1024;
 // With several threads, a worker sizes this many items at a time (one lock for them).
 inline constexpr std::size_t kSizedTogether = 64;
 
@@ -330,6 +332,7 @@ void RunOrdered(
     bool more = true;
     std::vector<TSlot> fresh;
     std::vector<TSlot> ready;
+    ready.reserve(kHandedOnTogether);
     for (;;) {
       std::unique_lock lock(mutex);
       if (more && slots.size() <= window / 2) {
@@ -387,7 +390,9 @@ void RunOrdered(
         frontDone.wait(lock);
         mainWaiting = false;
       }
-      while (!slots.empty() && slots.front().FDone) {
+      // A few at a time: the workers wait for the lock meanwhile, and the items behind are read
+      // between two handfuls (30,000 done behind a large one held every thread idle for 0.1 s).
+      while (!slots.empty() && slots.front().FDone && ready.size() < kHandedOnTogether) {
         ready.push_back(std::move(slots.front()));
         slots.pop_front();
         ++first;
