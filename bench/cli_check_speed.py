@@ -93,7 +93,10 @@ def scaling_svg(path, counts, curves):
                 out.append('<text x="%.1f" y="%.1f" text-anchor="middle" fill="%s">%.2f s</text>'
                            % (x(j), y(times[0] / t) - 9, colour, t))
         if len(curves) > 1:
-            out.append('<text x="%d" y="%d" fill="%s">%s</text>' % (left + 10, top + 18 + 16 * k, colour, name))
+            # Named at the bottom right, under the curves, away from the linear line's label.
+            out.append('<text x="%d" y="%.1f" fill="%s">%s</text>' % (width - right - 70,
+                                                                      y(1) - 12 - 16 * (len(curves) - 1 - k),
+                                                                      colour, name))
     out.append("</svg>")
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
