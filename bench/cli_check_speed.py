@@ -10,10 +10,11 @@ cache warm:
   - a 100 MiB file whose 32-digit line does not match, in a list named SUMS, against md5sum -c;
   - the dpkg check at -j 1, 2, 4, 8 and the processors' count, against our own -j 1.
 
-    cli_check_speed.py QUORVELHASH_CLI [RUNS] [--baseline OTHER_CLI] [--rows dpkg,small,mismatch,scaling]
-                       [--plot SVG]
+    cli_check_speed.py QUORVELHASH_CLI [RUNS] [--baseline|--before OTHER_CLI]
+                       [--rows dpkg,small,mismatch,scaling] [--plot SVG]
 
-With --baseline, every row of ours is measured for that program too, in the same rounds. With
+With --baseline (or --before), every row of ours is measured for that program too, in the same
+rounds, the scaling as well (the chart then shows both). With
 --rows, only those groups of rows are measured (all of them by default). --plot writes the scaling
 as an SVG chart (the one in bench/ is bench/dpkg_check_scaling.svg). The dpkg rows and the scaling
 say how many processors each program kept busy (its processor time over its wall time, the
@@ -55,11 +56,12 @@ def load():
     return "load average %.1f / %.1f / %.1f" % os.getloadavg()
 
 
-def scaling_svg(path, counts, times):
-    """The speed-up over -j 1 at each -j, beside the line of a linear one, as a small SVG chart."""
+def scaling_svg(path, counts, curves):
+    """The speed-up over -j 1 at each -j of each (name, times) of CURVES (ours first), beside the
+    line of a linear one, as a small SVG chart."""
     width, height, left, bottom, top, right = 480, 320, 56, 44, 36, 16
     top_x = max(counts)
-    top_y = max(max(times[0] / t for t in times), 2) * 1.15
+    top_y = max(max(times[0] / t for _, times in curves for t in times), 2) * 1.15
     x = lambda j: left + (j - 1) / (top_x - 1) * (width - left - right)
     y = lambda v: height - bottom - (v - 1) / (top_y - 1) * (height - bottom - top)
     out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif" '
@@ -80,12 +82,21 @@ def scaling_svg(path, counts, times):
     out.append('<line x1="%.1f" y1="%.1f" x2="%.1f" y2="%.1f" stroke="#999" stroke-dasharray="4 4"/>'
                % (x(1), y(1), x(end), y(end)))
     out.append('<text x="%.1f" y="%.1f" fill="#777">linear</text>' % (x(end) - 44, y(end) + 14))
-    points = " ".join("%.1f,%.1f" % (x(j), y(times[0] / t)) for j, t in zip(counts, times))
-    out.append('<polyline points="%s" fill="none" stroke="#1f5fbf" stroke-width="2"/>' % points)
-    for j, t in zip(counts, times):
-        out.append('<circle cx="%.1f" cy="%.1f" r="3.5" fill="#1f5fbf"/>' % (x(j), y(times[0] / t)))
-        out.append('<text x="%.1f" y="%.1f" text-anchor="middle" fill="#1f5fbf">%.2f s</text>'
-                   % (x(j), y(times[0] / t) - 9, t))
+    # Ours drawn last, over the others, with its times; the others lighter, named at their end.
+    for k, (name, times) in reversed(list(enumerate(curves))):
+        colour = "#1f5fbf" if k == 0 else "#e08a2c"
+        points = " ".join("%.1f,%.1f" % (x(j), y(times[0] / t)) for j, t in zip(counts, times))
+        out.append('<polyline points="%s" fill="none" stroke="%s" stroke-width="2"/>' % (points, colour))
+        for j, t in zip(counts, times):
+            out.append('<circle cx="%.1f" cy="%.1f" r="3.5" fill="%s"/>' % (x(j), y(times[0] / t), colour))
+            if k == 0:
+                out.append('<text x="%.1f" y="%.1f" text-anchor="middle" fill="%s">%.2f s</text>'
+                           % (x(j), y(times[0] / t) - 9, colour, t))
+        if len(curves) > 1:
+            # Named at the bottom right, under the curves, away from the linear line's label.
+            out.append('<text x="%d" y="%.1f" fill="%s">%s</text>' % (width - right - 70,
+                                                                      y(1) - 12 - 16 * (len(curves) - 1 - k),
+                                                                      colour, name))
     out.append("</svg>")
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
@@ -158,22 +169,29 @@ def main(cli, runs, baseline, rows, plot=None):
             print("\nload average: %.1f %.1f %.1f" % os.getloadavg())
             return
 
-        print("\n| -j | ours | over ours at -j 1 | speed-up | processors busy |\n|---|---|---|---|---|")
+        print("\n| program | -j | time | over its -j 1 | speed-up | processors busy |\n|---|---|---|---|---|---|")
         counts = [1, 2, 4, 8, os.cpu_count()]
-        commands = [[cli, "-c", "-j", str(j), listed] for j in counts]
+        commands = [[p, "-c", "-j", str(j), listed] for _, p in programs for j in counts]
         times = interleaved(commands, "/", runs)
-        for j, t, command in zip(counts, times, commands):
-            print("| %d | %.3f s | %.2f | %.2f× | %.1f |" % (j, t, t / times[0], times[0] / t, BUSY[tuple(command)]))
+        curves = []
+        for k, (name, _) in enumerate(programs):
+            own = times[k * len(counts):(k + 1) * len(counts)]
+            curves.append((name, own))
+            for j, t, command in zip(counts, own, commands[k * len(counts):]):
+                print("| %s | %d | %.3f s | %.2f | %.2f× | %.1f |" % (name, j, t, t / own[0], own[0] / t,
+                                                                  BUSY[tuple(command)]))
         print("\nload average: %.1f %.1f %.1f" % os.getloadavg())
         if plot:
-            scaling_svg(plot, counts, times)
+            scaling_svg(plot, counts, curves)
 
 
 if __name__ == "__main__":
     args = sys.argv[1:]
     other = None
-    if "--baseline" in args:
-        i = args.index("--baseline")
+    for flag in ("--baseline", "--before"):
+        if flag not in args:
+            continue
+        i = args.index(flag)
         other = args[i + 1]
         del args[i:i + 2]
     groups = {"dpkg", "small", "mismatch", "scaling"}

@@ -26,12 +26,15 @@
 // so they run one after the other in their order. APrepareRun, when given, is shown the items a
 // thread is about to work on one after the other (never one AOnCaller picks) with their sizes, on
 // that thread, before AWork takes them: several files hashed side by side in vector lanes. It must
-// raise nothing. ASizeOf, when given, tells the bytes of an item as it is taken (on the calling
-// thread, right after ANext gave it), or -1 for one that the run's preparation does not care for: runs are then sized
-// by their bytes (kRunBytes, kRunItems), so that the lanes are kept full by many files and the threads are handed equal
-// work; an unsized item weighs a kPreparedRun-th of a run. With one job the items of such a run are taken before the
-// first of them is worked on: AStopped, when given and true after an item was handed on, drops the rest of the run, as
-// if they had never been taken (cancelled work ends where it would have without runs).
+// raise nothing. ASizeOf, when given, tells the bytes of an item (it may keep what it found in the item),
+// or -1 for one that the run's preparation does not care for; it is asked once an item, with one job on
+// the calling thread right after ANext gave it, with several on the worker threads (the calling thread
+// only takes and hands on: a stat() an item would cap the run at the speed of one thread), before the
+// item is part of a run, so it must be safe to call from any thread. Runs are then sized
+// by their bytes (kRunBytes, kRunItems, kShortRunItems), so that the lanes are kept full by many files and the threads
+// are handed equal work; an unsized item weighs a kPreparedRun-th of a run. With one job the items of such a run are
+// taken before the first of them is worked on: AStopped, when given and true after an item was handed on, drops the
+// rest of the run, as if they had never been taken (cancelled work ends where it would have without runs).
 inline constexpr std::size_t kPreparedRun = 16;
 // A run holds at most this many items (with one job every one of them is in memory at once) and
 // stops growing past this many bytes: enough that a file of some hundred megabytes is one of many
@@ -41,6 +44,12 @@ inline constexpr std::int64_t kRunBytes = std::int64_t{2} << 30;
 // What a sized item weighs beyond its bytes: opening and looking at a file costs about as much as
 // hashing this many bytes, so that a run of empty files is not endless.
 inline constexpr std::int64_t kItemWeight = 4096;
+// With one job, a run is cut short once it holds this many items and each of them is at most a
+// kBalancedShare-th of their bytes: sixteen lanes need only sixteen files at once, and a run is
+// long only so that its large files are a small part of it. A list of small files is then listed
+// and looked at a thousand at a time, not all of it before the first is opened.
+inline constexpr std::size_t kShortRunItems = 1024;
+inline constexpr std::int64_t kBalancedShare = 16;
 
 // With more than kApartJobs threads, an item of kApartBytes or more is not part of a run: the first
 // thread free works on it alone, as soon as it is read, ahead of the items before it, so that it is
@@ -54,6 +63,13 @@ inline constexpr std::size_t kApartJobs = 4;
 // With several threads, a run weighs this much at least while more items are read: enough files for
 // the lanes even when the threads take them as fast as they come.
 inline constexpr std::int64_t kMinRunWeight = std::int64_t{32} << 20;
+// With several threads, a run grows past its share of what waits while its largest item is more
+// than a kGrownShare-th of its bytes (the lanes' balance for MD5), up to a thread's share.
+inline constexpr std::int64_t kGrownShare = 8;
+// With several threads, the calling thread hands on at most this many results at a time.
+inline constexpr std::size_t kHandedOnTogether = 1024;
+// With several threads, a worker sizes this many items at a time (one lock for them).
+inline constexpr std::size_t kSizedTogether = 64;
 
 // The weight of an item of ASize bytes (-1: unsized) in a run.
 inline std::int64_t RunWeight(std::int64_t ASize) {
@@ -65,9 +81,9 @@ void RunOrdered(
     const std::function<std::optional<TItem>()>& ANext, const std::function<TResult(TItem&)>& AWork,
     const std::function<void(TResult&)>& AEmit, int AJobs, const std::function<bool(const TItem&)>& AOnCaller = {},
     const std::function<void(const std::vector<TItem*>&, const std::vector<std::int64_t>&)>& APrepareRun = {},
-    const std::function<bool()>& AStopped = {}, const std::function<std::int64_t(const TItem&)>& ASizeOf = {}) {
-  // The size of an item as it is taken (-1 where none is asked, and for the caller's own items).
-  const auto sizeOf = [&](const TItem& AItem, bool AOnCallerItem) -> std::int64_t {
+    const std::function<bool()>& AStopped = {}, const std::function<std::int64_t(TItem&)>& ASizeOf = {}) {
+  // The size of an item (-1 where none is asked, and for the caller's own items).
+  const auto sizeOf = [&](TItem& AItem, bool AOnCallerItem) -> std::int64_t {
     return ASizeOf && !AOnCallerItem ? ASizeOf(AItem) : -1;
   };
   const auto runHere = [&] {
@@ -88,7 +104,10 @@ void RunOrdered(
       prepared.clear();
       preparedSizes.clear();
       std::int64_t weight = 0;
-      while (items.size() < kRunItems && weight < kRunBytes) {
+      std::int64_t bytes = 0;    // of the sized items
+      std::int64_t largest = 0;  // of them
+      while (items.size() < kRunItems && weight < kRunBytes &&
+             (items.size() < kShortRunItems || largest > bytes / kBalancedShare)) {
         auto item = ANext();
         if (!item) {
           more = false;
@@ -97,6 +116,8 @@ void RunOrdered(
         const bool onCaller = AOnCaller && AOnCaller(*item);
         sizes.push_back(sizeOf(*item, onCaller));
         weight += RunWeight(sizes.back());
+        bytes += std::max<std::int64_t>(sizes.back(), 0);
+        largest = std::max(largest, sizes.back());
         items.push_back(std::move(*item));
         if (onCaller) break;  // read only when its turn comes
       }
@@ -126,6 +147,7 @@ void RunOrdered(
     bool FDone = false;
     bool FOnCaller = false;
     std::int64_t FSize = -1;  // as ASizeOf told it
+    bool FSized = false;      // FSize is known (a worker asks ASizeOf)
     bool FApart = false;      // a large item, worked on alone as soon as a thread is free
   };
   // Items are handed out in batches and threads are woken only when they wait: with small files the
@@ -146,6 +168,8 @@ void RunOrdered(
   std::deque<TSlot> slots;         // from the oldest not yet emitted on; references stay valid at both ends
   std::size_t first = 0;           // the sequence number of slots.front()
   std::size_t taken = 0;           // the sequence number of the next slot a worker takes
+  std::size_t sized = 0;           // the sequence number of the first slot not sized, or not placed yet
+  std::size_t sizing = 0;          // the sequence number of the first slot no worker is sizing
   std::size_t idle = 0;            // workers waiting for work
   std::int64_t waitingWeight = 0;  // of the items not yet taken (the caller's own weigh nothing)
   std::deque<TSlot*> apart;        // the large items not yet taken, oldest first
@@ -153,25 +177,67 @@ void RunOrdered(
   bool reading = true;  // the calling thread reads on: more items may come
   bool finished = false;
 
-  // The items not yet taken by a worker (under the lock). Those the calling thread worked on itself
-  // may have been handed on before any worker came to them: the count starts after them.
+  // The sized items not yet taken by a worker (under the lock). Those the calling thread worked on
+  // itself may have been handed on before any worker came to them: the count starts after them.
   const auto waitingItems = [&] {
+    sized = std::max(sized, first);
     taken = std::max(taken, first);
-    return first + slots.size() - taken;
+    return sized - taken;
+  };
+  // The slots sized so far, in order, placed for the workers: a large one apart, the others weighed
+  // (under the lock; sizes may come out of order from several workers).
+  const auto placeSized = [&] {
+    sized = std::max(sized, first);
+    for (; sized < first + slots.size() && slots[sized - first].FSized; ++sized) {
+      TSlot& placed = slots[sized - first];
+      placed.FApart = jobs > kApartJobs && !placed.FOnCaller && placed.FSize >= kApartBytes;
+      if (placed.FApart) {
+        apart.push_back(&placed);
+      } else if (!placed.FOnCaller) {
+        waitingWeight += RunWeight(placed.FSize);
+      }
+    }
+  };
+  // Slots that no worker sizes yet (under the lock).
+  const auto toSize = [&] {
+    sizing = std::max(sizing, std::max(sized, first));
+    return first + slots.size() - sizing;
+  };
+  // Sized items are taken in runs of kMinRunWeight at least while more are read, so that the lanes
+  // have many files at once even when the threads take them as fast as they are read (the threads
+  // would be idle meanwhile all the same); never while the calling thread waits for one.
+  const auto starved = [&] {
+    const std::size_t waiting = waitingItems();
+    return waiting == 0 || (reading && !mainWaiting && waitingWeight < kMinRunWeight && waiting < kShortRunItems);
+  };
+  // One waiting worker woken where there is work for it, which wakes the next as it takes its
+  // share (under the lock): waking them all for each few items cost more than the sizing itself.
+  const auto wakeOne = [&] {
+    if (idle > 0 && (!apart.empty() || toSize() > 0 || !starved())) workReady.notify_one();
   };
   const auto worker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      // Sized items are taken in runs of kMinRunWeight at least while more are read, so that the lanes
-      // have many files at once even when the threads take them as fast as they are read (the
-      // threads would be idle meanwhile all the same); never while the calling thread waits for one.
-      const auto starved = [&] {
-        return waitingItems() == 0 || (reading && !mainWaiting && waitingWeight < kMinRunWeight);
-      };
-      while (!finished && apart.empty() && starved()) {
+      while (!finished && apart.empty() && toSize() == 0 && starved()) {
         ++idle;
         workReady.wait(lock);
         --idle;
+      }
+      if (!finished && apart.empty() && toSize() > 0) {
+        // Sized a few at a time, in order, so that runs can be made of them soon.
+        std::vector<TSlot*> unsized;
+        const std::size_t end = sizing + std::min(toSize(), kSizedTogether);
+        for (; sizing < end; ++sizing) {
+          if (!slots[sizing - first].FSized) unsized.push_back(&slots[sizing - first]);
+        }
+        wakeOne();
+        lock.unlock();
+        for (TSlot* slot : unsized) slot->FSize = sizeOf(slot->FItem, false);
+        lock.lock();
+        for (TSlot* slot : unsized) slot->FSized = true;
+        placeSized();
+        wakeOne();
+        continue;
       }
       const std::size_t waiting = waitingItems();
       if (waiting == 0 && apart.empty()) return;
@@ -182,20 +248,38 @@ void RunOrdered(
       std::size_t count = 0;
       std::int64_t weight = 0;
       std::vector<TSlot*> run;
+      // The large items waiting are shared with the workers idle: each takes one when many are,
+      // and a thread takes several when few are, side by side in the lanes then (a few large files
+      // of about one size balance each other there).
       const bool alone = !apart.empty();
-      if (alone) {
+      const std::size_t apartShare = std::min((apart.size() + idle) / (idle + 1), kPreparedRun);
+      for (std::int64_t apartWeight = 0; alone && run.size() < apartShare && apartWeight < kRunBytes;) {
+        apartWeight += RunWeight(apart.front()->FSize);
         run.push_back(apart.front());
         apart.pop_front();
       }
-      while (!alone && count < std::min(waiting, kRunItems) && (count == 0 || weight < target)) {
+      // A run of small files ends at kShortRunItems, as with one job: the window holds enough runs
+      // for every thread then (at 32 MiB a run of 2 KiB files was 5,000 of them, and the half of the
+      // window read ahead made six runs for fifteen threads). A run grows past its share, from what
+      // waits, while its largest file is more than a kBalancedShare-th of it: in a run too short
+      // for it such a file is hashed alone, by the single stream.
+      std::int64_t bytes = 0;
+      std::int64_t largest = 0;
+      const std::int64_t most =
+          std::clamp<std::int64_t>(waitingWeight / static_cast<std::int64_t>(jobs), target, kRunBytes);
+      while (!alone && count < std::min(waiting, kRunItems) && weight < most &&
+             (count == 0 || largest > bytes / kGrownShare || (weight < target && run.size() < kShortRunItems))) {
         TSlot& slot = slots[taken + count - first];
         ++count;
         if (slot.FOnCaller || slot.FApart) continue;
         weight += RunWeight(slot.FSize);
+        bytes += std::max<std::int64_t>(slot.FSize, 0);
+        largest = std::max(largest, slot.FSize);
         run.push_back(&slot);
       }
       taken += count;
       waitingWeight -= weight;
+      wakeOne();
       lock.unlock();
       if (APrepareRun && !run.empty()) {
         std::vector<TItem*> items;
@@ -248,6 +332,7 @@ void RunOrdered(
     bool more = true;
     std::vector<TSlot> fresh;
     std::vector<TSlot> ready;
+    ready.reserve(kHandedOnTogether);
     for (;;) {
       std::unique_lock lock(mutex);
       if (more && slots.size() <= window / 2) {
@@ -261,8 +346,8 @@ void RunOrdered(
           }
           const bool onCaller = AOnCaller && AOnCaller(*item);
           if (!onCaller) ++forWorkers;
-          const std::int64_t size = sizeOf(*item, onCaller);
-          fresh.push_back(TSlot{std::move(*item), std::nullopt, nullptr, false, onCaller, size});
+          // Sized by the workers, where it is asked.
+          fresh.push_back(TSlot{std::move(*item), std::nullopt, nullptr, false, onCaller, -1, onCaller || !ASizeOf});
           if (onCaller) break;  // the items before it go to the workers first
         }
         startWorkers();
@@ -279,18 +364,11 @@ void RunOrdered(
           return;
         }
         lock.lock();
-        for (auto& slot : fresh) {
-          TSlot& placed = slots.emplace_back(std::move(slot));
-          placed.FApart = jobs > kApartJobs && !placed.FOnCaller && placed.FSize >= kApartBytes;
-          if (placed.FApart) {
-            apart.push_back(&placed);
-          } else if (!placed.FOnCaller) {
-            waitingWeight += RunWeight(placed.FSize);
-          }
-        }
+        for (auto& slot : fresh) slots.push_back(std::move(slot));
         fresh.clear();
+        placeSized();
         reading = more;
-        if (idle > 0) workReady.notify_all();
+        wakeOne();
         if (!slots.empty() && slots.back().FOnCaller && !slots.back().FDone) {
           TSlot& slot = slots.back();  // stays in place: only this thread removes slots, from the front
           lock.unlock();
@@ -312,7 +390,9 @@ void RunOrdered(
         frontDone.wait(lock);
         mainWaiting = false;
       }
-      while (!slots.empty() && slots.front().FDone) {
+      // A few at a time: the workers wait for the lock meanwhile, and the items behind are read
+      // between two handfuls (30,000 done behind a large one held every thread idle for 0.1 s).
+      while (!slots.empty() && slots.front().FDone && ready.size() < kHandedOnTogether) {
         ready.push_back(std::move(slots.front()));
         slots.pop_front();
         ++first;

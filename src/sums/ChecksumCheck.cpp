@@ -811,25 +811,26 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
   TCheckControl control = AControl;
   control.FThreads = &processors;
   TListCandidates candidates;
-  // The files the lanes may take are sized as they are listed (once, the window's total asks too):
-  // runs by bytes. A digest of several candidates too, whose list may have matched by its run.
+  // The files the lanes may take are sized (once, the window's total asks too): runs by bytes. A
+  // digest of several candidates too, whose list may have matched by its run.
   const auto sized = [&](const TCheckItem& AItem) {
     return SeveralCandidates(AItem) || LaneSlot(AItem, AOptions, &candidates).has_value();
   };
-  std::optional<std::int64_t> listed;  // the size of the item just taken, when it was looked at
+  // The look is kept for the opening, which then does not look at the name again.
+  const auto look = [&](TCheckItem& VItem) {
+    TListedLook listed = LookAtListed(VItem, AOptions);
+    VItem.FListedSize = listed.FSize;
+    VItem.FLookedPath = std::move(listed.FPath);
+    VItem.FLooked = listed.FStatus;
+    return listed.FSize;
+  };
   RunOrdered<TCheckItem, TCheckOutcome>(
       [&]() -> std::optional<TCheckItem> {
-        listed.reset();
         if (cancelled()) return std::nullopt;
         std::optional<TCheckItem> item = source.Next();
-        if (item && item->FKind == TCheckItem::TKind::Entry && (AControl.FOnListed || sized(*item))) {
-          // The look is kept for the opening, which then does not look at the name again.
-          TListedLook look = LookAtListed(*item, AOptions);
-          listed = look.FSize;
-          item->FLookedPath = std::move(look.FPath);
-          item->FLooked = look.FStatus;
-          if (AControl.FOnListed) AControl.FOnListed(*listed);
-        }
+        // The window's total needs every size as the entry is listed; elsewhere the ordered run
+        // sizes the entries on its worker threads.
+        if (item && item->FKind == TCheckItem::TKind::Entry && AControl.FOnListed) AControl.FOnListed(look(*item));
         if (!item && AControl.FOnAllListed) AControl.FOnAllListed();
         return item;
       },
@@ -860,9 +861,9 @@ bool RunCheck(TEntrySource& ASource, const TCheckOptions& AOptions, int AJobs, c
         HashRunInLanes(AItems, ASizes, AOptions, control, candidates);
       },
       cancelled,
-      [&](const TCheckItem& AItem) -> std::int64_t {
-        if (!sized(AItem)) return -1;
-        return listed ? *listed : LookAtListed(AItem, AOptions).FSize;
+      [&](TCheckItem& AItem) -> std::int64_t {
+        if (AItem.FKind != TCheckItem::TKind::Entry || !sized(AItem)) return -1;
+        return AItem.FListedSize ? *AItem.FListedSize : look(AItem);
       });
   return VTally.AllOk() && !cancelled();
 }

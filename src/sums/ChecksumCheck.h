@@ -143,6 +143,7 @@ struct TCheckItem {
   // first opening of that path takes it as its look before opening instead of asking again.
   std::string FLookedPath;
   std::optional<struct stat> FLooked;
+  std::optional<std::int64_t> FListedSize;  // the size that look found, once it was taken
 };
 
 // Where RunCheck takes its items from: the entries of checksum files (TCheckEntrySource), or files

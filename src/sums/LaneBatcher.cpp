@@ -92,10 +92,30 @@ bool TLaneBatcher::Takes(std::size_t ASlot) {
   return algorithm && TIdHashLanes::Faster(*algorithm);
 }
 
-bool TLaneBatcher::Balances(std::size_t ASlot, std::int64_t ASize, std::int64_t ATotal) {
+std::vector<bool> TLaneBatcher::Balanced(std::size_t ASlot, const std::vector<std::int64_t>& ASizes) {
   const auto algorithm = LaneAlgorithmOf(ASlot);
-  const bool md = algorithm == TLaneAlgorithm::MD4 || algorithm == TLaneAlgorithm::MD5;
-  return ASize <= ATotal / (md ? 8 : static_cast<std::int64_t>(kLaneCount));
+  const std::int64_t gain = algorithm == TLaneAlgorithm::MD4 || algorithm == TLaneAlgorithm::MD5 ? 8
+                            : algorithm == TLaneAlgorithm::SHA1                                  ? 2
+                                                                                                 : 1;
+  const auto sizeOf = [&](std::size_t AIndex) { return std::max<std::int64_t>(ASizes[AIndex], 0); };
+  std::vector<std::size_t> order(ASizes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t A, std::size_t B) { return sizeOf(A) > sizeOf(B); });
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < ASizes.size(); ++i) total += sizeOf(i);
+  std::vector<bool> balanced(ASizes.size(), true);
+  const auto lanes = static_cast<std::int64_t>(kLaneCount);
+  // In sixteenths of a lane's time: with the largest (L) in, max(T, 16 L); left out, the lanes'
+  // time without it (its next, L2) and its own by the single stream.
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    const std::int64_t largest = sizeOf(order[i]);
+    const std::int64_t in = std::max(total, lanes * largest);
+    const std::int64_t out = std::max(total - largest, lanes * sizeOf(order[i + 1])) + gain * largest;
+    if (out >= in) break;
+    balanced[order[i]] = false;
+    total -= largest;
+  }
+  return balanced;
 }
 
 std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APaths,
@@ -112,9 +132,10 @@ std::vector<TLaneValue> TLaneBatcher::Hash(const std::vector<std::string>& APath
   std::vector<std::size_t> order(APaths.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t A, std::size_t B) { return sizeOf(A) > sizeOf(B); });
-  std::int64_t total = 0;
-  for (std::size_t i = 0; i < APaths.size(); ++i) total += sizeOf(i);
-  std::erase_if(order, [&](std::size_t AIndex) { return !Balances(ASlot, sizeOf(AIndex), total); });
+  std::vector<std::int64_t> sizes(APaths.size());
+  for (std::size_t i = 0; i < APaths.size(); ++i) sizes[i] = sizeOf(i);
+  const std::vector<bool> balanced = Balanced(ASlot, sizes);
+  std::erase_if(order, [&](std::size_t AIndex) { return !balanced[AIndex]; });
   if (order.size() < 2) return values;
 
   TIdHashLanes lanes(*algorithm);

@@ -36,19 +36,21 @@ public:
   // single-stream path. QUORVEL_HASH_PORTABLE=1 makes it false for every algorithm.
   static bool Takes(std::size_t ASlot);
 
-  // Whether a file of ASize bytes, in a run of files of ATotal bytes hashed with ASlot's algorithm,
-  // is hashed in a lane: not when it is larger than about a lane's share of the run, where its lane
-  // would still run long after the others ran dry, one lane at work, slower than the single stream
-  // alone (SHA-NI's for SHA-1 and SHA-256). With the others balanced, a file of L bytes is faster in
-  // a lane while L < ATotal / (17 - g), g the lanes' gain over the single stream when all sixteen
-  // are at work: about 8 for MD4 and MD5, under 3 for SHA-1 and SHA-256 (TIdHashLanes::Faster).
-  static bool Balances(std::size_t ASlot, std::int64_t ASize, std::int64_t ATotal);
+  // Which files of a run of ASizes bytes hashed with ASlot's algorithm are hashed in the lanes: not
+  // the largest while its lane would still run long after the others ran dry, slower than the single
+  // stream alone (SHA-NI's for SHA-1 and SHA-256). The lanes take about max(T / 16, L) a lane's
+  // time for a run of T bytes whose largest file has L; left out, that file costs L g / 16 more,
+  // g the lanes' gain over the single stream when all sixteen are at work (TIdHashLanes::Faster:
+  // about 8 for MD4 and MD5, taken as 2 for SHA-1 and 1 for SHA-256). The largest files are left
+  // out one after the other while that is faster: among many small files, one of L bytes stays
+  // while L < T / (17 - g); a few large files of about one size all stay, side by side.
+  static std::vector<bool> Balanced(std::size_t ASlot, const std::vector<std::int64_t>& ASizes);
 
   // Hashes each file of APaths (bytes, as opened by name; ASizes as they were listed, -1 when not
   // known) with ASlot's algorithm, side by side, and gives each its value in APaths' order. The
   // largest are started first, so that the run ends with short files in every lane; each file is
   // opened only as a lane frees, so that no more than the lanes' count are open at once. A file
-  // that does not balance (Balances) is left to the single stream, and so is a file that would be
+  // that does not balance (Balanced) is left to the single stream, and so is a file that would be
   // alone in the lanes. A file's failure is its own: every other file's value is intact. AOnBytes,
   // when given, is told the bytes as they are read. Once ACancel is set, no further file is taken
   // and those in the lanes end with EAbort at their next read. Raises nothing.

@@ -113,9 +113,10 @@ TEST(RunOrdered, AnItemsExceptionReachesTheCallerWhereverItRan) {
 }  // namespace
 
 // Runs sized by the items' bytes: every item the workers take is shown once, in a run of at most
-// kRunItems items that stops growing once it weighs kRunBytes (one job), or as a share of what waits
-// (several); with more than kApartJobs a large item is shown alone, and the output keeps the items' order
-// whatever ran first. Unsized items keep runs of kPreparedRun at most. Sizes: a table of lists.
+// kRunItems items that stops growing once it weighs kRunBytes or, past kShortRunItems, once its
+// files balance (one job), or as a share of what waits
+// (several); with more than kApartJobs a large item is shown apart from the small ones, and the output keeps the items'
+// order whatever ran first. Unsized items keep runs of kPreparedRun at most. Sizes: a table of lists.
 TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
   struct TList {
     const char* FName;
@@ -149,12 +150,24 @@ TEST(RunOrdered, RunsAreSizedByBytesAndLargeItemsRunApart) {
             for (std::size_t i = 0; i < AItems.size(); ++i) {
               EXPECT_EQ(ASizes[i], list.FSize(*AItems[i]));
               if (CappedJobs(jobs) > static_cast<int>(kApartJobs) && ASizes[i] >= kApartBytes) {
-                EXPECT_EQ(AItems.size(), 1U) << "a large item apart";
+                // Apart from the small ones: alone, or beside a few other large ones.
+                EXPECT_LE(AItems.size(), kPreparedRun) << "a large item apart";
+                EXPECT_GE(*std::min_element(ASizes.begin(), ASizes.end()), kApartBytes) << "a large item apart";
               }
               // The run stops growing once it weighs a run's bytes: only its last item goes past.
               if (i + 1 < AItems.size()) weight += RunWeight(ASizes[i]);
             }
             EXPECT_LT(weight, kRunBytes);
+            if (jobs == 1 && AItems.size() > kShortRunItems) {
+              // Grown past a short run only for a file its first items did not balance.
+              std::int64_t bytes = 0;
+              std::int64_t largest = 0;
+              for (std::size_t i = 0; i < kShortRunItems; ++i) {
+                bytes += std::max<std::int64_t>(ASizes[i], 0);
+                largest = std::max(largest, ASizes[i]);
+              }
+              EXPECT_GT(largest, bytes / kBalancedShare) << "a run of small files is cut short";
+            }
             if (ASizes.front() < 0) {
               EXPECT_LE(AItems.size(), kPreparedRun);
             }

@@ -71,6 +71,7 @@ const TRun kRuns[] = {
     {"small and large, mapped and read", Mixed()},
     {"one file too large to balance", {8 << 20, 4096, 4097, 100, 0, 65536, 70000, 5, 6, 7, 8}},
     {"alone once the too large is left out", {1 << 20, 1000}},
+    {"a few large files of one size, side by side", {3 << 20, 3 << 20, (3 << 20) + 1}},
     {"the largest changes while it is read", Mixed(), TUpset::Changed},
     {"cancelled at the first bytes", Mixed(), TUpset::Cancelled},
 };
@@ -94,11 +95,9 @@ TEST(LaneBatcher, EachFileGetsItsOwnDigestOrErrorAndTheLargeOnesKeepTheSingleStr
         paths.push_back(dir.Write(name, data.back()));
         sizes.push_back(static_cast<std::int64_t>(run.FSizes[i]));
       }
-      const std::int64_t total = std::accumulate(sizes.begin(), sizes.end(), std::int64_t{0});
-      std::vector<bool> balanced;
+      const std::vector<bool> balanced = TLaneBatcher::Balanced(slot, sizes);
       std::size_t largest = 0;  // of those balanced: the first file the lanes open
       for (std::size_t i = 0; i < sizes.size(); ++i) {
-        balanced.push_back(TLaneBatcher::Balances(slot, sizes[i], total));
         if (balanced[i] && sizes[i] > sizes[largest]) largest = i;
       }
       const bool lanes = std::count(balanced.begin(), balanced.end(), true) >= 2;
@@ -156,6 +155,42 @@ TEST(LaneBatcher, EachFileGetsItsOwnDigestOrErrorAndTheLargeOnesKeepTheSingleStr
         EXPECT_LE(std::count_if(values.begin(), values.end(), [](const TLaneValue& AValue) { return AValue.FTaken; }),
                   static_cast<std::ptrdiff_t>(kLaneCount));
       }
+    }
+  }
+}
+
+// The largest files leave the lanes only where the single stream after them is faster: one among
+// many small files when it is more than about a ninth of the run (MD5) or a sixteenth (SHA-256),
+// never a few large files of about one size (out of the lanes they would be hashed one after the
+// other on one thread).
+TEST(LaneBatcher, TheLargestFilesLeaveTheLanesOnlyWhereTheSingleStreamIsFaster) {
+  constexpr std::int64_t kMB = 1000000;
+  const auto many = [](std::size_t ACount, std::int64_t ASize, std::vector<std::int64_t> AOthers) {
+    AOthers.insert(AOthers.end(), ACount, ASize);
+    return AOthers;
+  };
+  struct TCase {
+    std::string_view FTag;
+    std::vector<std::int64_t> FSizes;
+    std::vector<bool> FFirstBalanced;  // of the first sizes; every other one balances
+  };
+  const TCase cases[] = {
+      {"MD5", many(1000, kMB, {100 * kMB}), {true}},
+      {"MD5", many(1000, kMB, {200 * kMB}), {false}},
+      {"MD5", many(1000, kMB, {300 * kMB, 20 * kMB}), {false, true}},
+      // Left out, the 200 MB file would leave the 130 MB one as long in its lane, and cost its own.
+      {"MD5", many(1000, kMB, {200 * kMB, 130 * kMB, 100 * kMB}), {true, true, true}},
+      {"MD5", {40 * kMB, 41 * kMB, 39 * kMB, 40 * kMB}, {true, true, true, true}},
+      {"SHA256", {40 * kMB, 41 * kMB, 39 * kMB, 40 * kMB}, {true, true, true, true}},
+      {"SHA256", many(100, kMB, {10 * kMB}), {false}},
+      {"SHA256", many(100, kMB, {5 * kMB}), {true}},
+  };
+  for (const TCase& test : cases) {
+    const std::vector<bool> balanced = TLaneBatcher::Balanced(*SlotForTag(test.FTag), test.FSizes);
+    ASSERT_EQ(balanced.size(), test.FSizes.size());
+    for (std::size_t i = 0; i < balanced.size(); ++i) {
+      const bool expected = i < test.FFirstBalanced.size() ? test.FFirstBalanced[i] : true;
+      EXPECT_EQ(balanced[i], expected) << test.FTag << ", " << test.FSizes.size() << " files, file " << i;
     }
   }
 }
