@@ -452,6 +452,18 @@ TChaining SmallTree(std::span<const std::uint8_t> AData) {
   return digest;
 }
 
+// An input of one chunk in whole blocks (a file of 64, 128, ... 1024 bytes): the root chunk in one
+// call of the many-input compression, whose one input is done in vector registers (ManyRows), where
+// the tree's last chunk takes the portable compression block by block.
+TChaining WholeBlocksChunk(std::span<const std::uint8_t> AData) {
+  const std::uint8_t* input = AData.data();
+  alignas(64) std::uint8_t cv[kChainingSize];
+  BLAKE3Paths().Function()(&input, 1, AData.size() / kBlockSize, 0, false, 0, kChunkStart, kChunkEnd | kRoot, cv);
+  TChaining digest;
+  std::memcpy(digest.data(), cv, kChainingSize);
+  return digest;
+}
+
 }  // namespace
 
 TIdHashBLAKE3::TIdHashBLAKE3() = default;
@@ -460,7 +472,9 @@ std::u16string TIdHashBLAKE3::RenderHex(const TByteBuffer& AHash) const { return
 
 TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   std::int64_t remaining = std::max<std::int64_t>(ASize, 0);
-  if (remaining > static_cast<std::int64_t>(kChunkSize) &&
+  const bool wholeBlocksChunk = remaining > 0 && remaining <= static_cast<std::int64_t>(kChunkSize) &&
+                                remaining % static_cast<std::int64_t>(kBlockSize) == 0;
+  if ((remaining > static_cast<std::int64_t>(kChunkSize) || wholeBlocksChunk) &&
       remaining <= static_cast<std::int64_t>(kSmallChunks * kChunkSize)) {
     // A small input is gathered whole and hashed as one small tree; one that turns out shorter
     // than announced is hashed as far as it goes, as a larger one is. One view of all of it (a
@@ -470,7 +484,7 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
     if (AStream.CanLend()) {
       first = AStream.LendLarge(remaining);
       if (static_cast<std::int64_t>(first.size()) == remaining) {
-        const TChaining digest = SmallTree(first);
+        const TChaining digest = wholeBlocksChunk ? WholeBlocksChunk(first) : SmallTree(first);
         return {digest.begin(), digest.end()};
       }
     }
