@@ -28,3 +28,10 @@ TDispatcher<TBLAKE3Many>& BLAKE3Paths() {
   static TDispatcher<TBLAKE3Many> paths("blake3", kBLAKE3);
   return paths;
 }
+
+TBLAKE3Chunk* BLAKE3ChunkFunction() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (BLAKE3Paths().Function() != blake3_portable::Many) return blake3_sse41::Chunk;
+#endif
+  return blake3_portable::Chunk;
+}

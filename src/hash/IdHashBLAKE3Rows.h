@@ -9,8 +9,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "IdHashBLAKE3Compress.h"
@@ -55,39 +57,77 @@ template <class TRows, std::size_t... ARounds>
   (RowsRound<TRows, ARounds>(r0, r1, r2, r3, m), ...);
 }
 
+// One compression of the block at ABlock (64 bytes) into the chaining value's two rows.
+template <class TRows>
+[[gnu::always_inline]] inline void RowsCompress(__m128i& h0, __m128i& h1, const std::uint8_t* ABlock,
+                                                std::uint64_t ACounter, std::uint32_t ABlockLength,
+                                                std::uint32_t AFlags) {
+  std::uint32_t m[16];
+  for (std::size_t w = 0; w < 16; ++w) m[w] = LoadWord(ABlock + 4 * w);
+  __m128i r0 = h0;
+  __m128i r1 = h1;
+  __m128i r2 = _mm_setr_epi32(static_cast<int>(kIV[0]), static_cast<int>(kIV[1]), static_cast<int>(kIV[2]),
+                              static_cast<int>(kIV[3]));
+  __m128i r3 = _mm_setr_epi32(static_cast<int>(static_cast<std::uint32_t>(ACounter)),
+                              static_cast<int>(static_cast<std::uint32_t>(ACounter >> 32)),
+                              static_cast<int>(ABlockLength), static_cast<int>(AFlags));
+  RowsRounds<TRows>(r0, r1, r2, r3, m, std::make_index_sequence<kSchedule.size()>());
+  h0 = _mm_xor_si128(r0, r2);
+  h1 = _mm_xor_si128(r1, r3);
+}
+
+inline __m128i RowsIV(std::size_t AFrom) {
+  return _mm_setr_epi32(static_cast<int>(kIV[AFrom]), static_cast<int>(kIV[AFrom + 1]),
+                        static_cast<int>(kIV[AFrom + 2]), static_cast<int>(kIV[AFrom + 3]));
+}
+
+// The words least significant byte first: the little-endian order of the register's lanes.
+inline void StoreRows(__m128i h0, __m128i h1, std::uint8_t* VOut) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(VOut), h0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(VOut + 16), h1);
+}
+
 // TBLAKE3Many's work (IdHashBLAKE3Paths.h) one input at a time.
 template <class TRows>
 inline void ManyRows(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks,
                      std::uint64_t ACounter, bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart,
                      std::uint32_t AFlagsEnd, std::uint8_t* VOut) {
-  const __m128i iv0 = _mm_setr_epi32(static_cast<int>(kIV[0]), static_cast<int>(kIV[1]), static_cast<int>(kIV[2]),
-                                     static_cast<int>(kIV[3]));
-  const __m128i iv1 = _mm_setr_epi32(static_cast<int>(kIV[4]), static_cast<int>(kIV[5]), static_cast<int>(kIV[6]),
-                                     static_cast<int>(kIV[7]));
   for (std::size_t i = 0; i < ACount; ++i) {
-    const std::uint64_t counter = AIncrement ? ACounter + i : ACounter;
-    __m128i h0 = iv0;
-    __m128i h1 = iv1;
+    __m128i h0 = RowsIV(0);
+    __m128i h1 = RowsIV(4);
     for (std::size_t b = 0; b < ABlocks; ++b) {
       std::uint32_t flags = AFlags;
       if (b == 0) flags |= AFlagsStart;
       if (b + 1 == ABlocks) flags |= AFlagsEnd;
-      std::uint32_t m[16];
-      for (std::size_t w = 0; w < 16; ++w) m[w] = LoadWord(AInputs[i] + b * kBlockSize + 4 * w);
-      __m128i r0 = h0;
-      __m128i r1 = h1;
-      __m128i r2 = iv0;
-      __m128i r3 = _mm_setr_epi32(static_cast<int>(static_cast<std::uint32_t>(counter)),
-                                  static_cast<int>(static_cast<std::uint32_t>(counter >> 32)),
-                                  static_cast<int>(kBlockSize), static_cast<int>(flags));
-      RowsRounds<TRows>(r0, r1, r2, r3, m, std::make_index_sequence<kSchedule.size()>());
-      h0 = _mm_xor_si128(r0, r2);
-      h1 = _mm_xor_si128(r1, r3);
+      RowsCompress<TRows>(h0, h1, AInputs[i] + b * kBlockSize, AIncrement ? ACounter + i : ACounter,
+                          static_cast<std::uint32_t>(kBlockSize), flags);
     }
-    // The words least significant byte first: the little-endian order of the register's lanes.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(VOut + kChainingSize * i), h0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(VOut + kChainingSize * i + 16), h1);
+    StoreRows(h0, h1, VOut + kChainingSize * i);
   }
+}
+
+// The chaining value of one chunk of ALength bytes (at most a chunk; none is one empty block), its
+// last block zero-padded and taking AFlagsEnd beside the chunk's end (kRoot for an input of one
+// chunk): TBLAKE3Chunk (IdHashBLAKE3Paths.h).
+template <class TRows>
+inline void ChunkRows(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+                      std::uint8_t* VOut) {
+  __m128i h0 = RowsIV(0);
+  __m128i h1 = RowsIV(4);
+  const std::size_t blocks = ALength == 0 ? 1 : (ALength + kBlockSize - 1) / kBlockSize;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t length = std::min(kBlockSize, ALength - std::min(ALength, b * kBlockSize));
+    std::uint32_t flags = b == 0 ? kChunkStart : 0;
+    if (b + 1 == blocks) flags |= kChunkEnd | AFlagsEnd;
+    if (length == kBlockSize) {
+      RowsCompress<TRows>(h0, h1, AData + b * kBlockSize, ACounter, static_cast<std::uint32_t>(length), flags);
+    } else {
+      std::uint8_t block[kBlockSize] = {};
+      if (length > 0) std::memcpy(block, AData + b * kBlockSize, length);
+      RowsCompress<TRows>(h0, h1, block, ACounter, static_cast<std::uint32_t>(length), flags);
+    }
+  }
+  StoreRows(h0, h1, VOut);
 }
 
 }  // namespace blake3

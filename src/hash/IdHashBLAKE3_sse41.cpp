@@ -65,6 +65,11 @@ void Rows(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t AB
 
 namespace blake3_sse41 {
 
+void Chunk(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut) {
+  blake3::ChunkRows<TSse41>(AData, ALength, ACounter, AFlagsEnd, VOut);
+}
+
 void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
           std::uint8_t* VOut) {
