@@ -31,7 +31,9 @@ TDispatcher<TBLAKE3Many>& BLAKE3Paths() {
 
 TBLAKE3Chunk* BLAKE3ChunkFunction() {
 #if defined(__x86_64__) || defined(__i386__)
-  if (BLAKE3Paths().Function() != blake3_portable::Many) return blake3_sse41::Chunk;
+  TBLAKE3Many* const many = BLAKE3Paths().Function();
+  if (many == blake3_avx512::Many) return blake3_avx512::Chunk;
+  if (many != blake3_portable::Many) return blake3_sse41::Chunk;
 #endif
   return blake3_portable::Chunk;
 }

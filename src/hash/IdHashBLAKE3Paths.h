@@ -25,7 +25,7 @@ using TBLAKE3Chunk = void(const std::uint8_t* AData, std::size_t ALength, std::u
                           std::uint32_t AFlagsEnd, std::uint8_t* VOut);
 
 // The chunk's compression that goes with the path BLAKE3Paths() runs: the portable one on the
-// portable path, the SSE4.1 one on every other.
+// portable path, AVX-512's on its own, the SSE4.1 one on every other.
 TBLAKE3Chunk* BLAKE3ChunkFunction();
 
 namespace blake3_portable {
@@ -53,6 +53,9 @@ void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t AB
           std::uint8_t* VOut);
 }  // namespace blake3_avx2
 namespace blake3_avx512 {
+// TBLAKE3Chunk in rows with AVX-512's one-instruction rotations.
+void Chunk(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut);
 void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
           std::uint8_t* VOut);

@@ -168,6 +168,11 @@ void Many8(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t A
 
 namespace blake3_avx512 {
 
+void Chunk(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut) {
+  blake3::ChunkRows<TAvx512x4>(AData, ALength, ACounter, AFlagsEnd, VOut);
+}
+
 void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
           std::uint8_t* VOut) {
