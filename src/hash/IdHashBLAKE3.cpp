@@ -435,20 +435,7 @@ TChaining SmallTree(std::span<const std::uint8_t> AData) {
   alignas(64) std::uint8_t level[kSmallChunks * kChainingSize];
   for (std::size_t i = 0; i < whole; ++i) inputs[i] = AData.data() + i * kChunkSize;
   many(inputs, whole, kBlocksPerChunk, 0, true, 0, kChunkStart, kChunkEnd, level);
-  if (tail > 0) {
-    std::uint32_t cv[8];
-    std::copy(kIV.begin(), kIV.end(), cv);
-    const std::size_t blocks = (tail + kBlockSize - 1) / kBlockSize;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      std::uint8_t block[kBlockSize] = {};
-      const std::size_t length = std::min(kBlockSize, tail - b * kBlockSize);
-      std::memcpy(block, AData.data() + whole * kChunkSize + b * kBlockSize, length);
-      std::uint32_t flags = b == 0 ? kChunkStart : 0;
-      if (b + 1 == blocks) flags |= kChunkEnd;
-      Compress(cv, block, whole, static_cast<std::uint32_t>(length), flags);
-    }
-    for (std::size_t w = 0; w < 8; ++w) StoreWord(cv[w], level + whole * kChainingSize + 4 * w);
-  }
+  if (tail > 0) BLAKE3ChunkFunction()(AData.data() + whole * kChunkSize, tail, whole, 0, level + whole * kChainingSize);
   alignas(64) std::uint8_t next[kSmallChunks / 2 * kChainingSize];
   for (std::size_t n = nodes; n > 1;) {
     const std::size_t pairs = n / 2;
@@ -463,6 +450,14 @@ TChaining SmallTree(std::span<const std::uint8_t> AData) {
   return digest;
 }
 
+// An input of one chunk (at most 1024 bytes; none is one empty block): the root chunk in vector
+// registers where the path has them (TBLAKE3Chunk), not the tree's block by block.
+TChaining RootChunk(std::span<const std::uint8_t> AData) {
+  TChaining digest;
+  BLAKE3ChunkFunction()(AData.data(), AData.size(), 0, kRoot, digest.data());
+  return digest;
+}
+
 }  // namespace
 
 TIdHashBLAKE3::TIdHashBLAKE3() = default;
@@ -471,8 +466,7 @@ std::u16string TIdHashBLAKE3::RenderHex(const TByteBuffer& AHash) const { return
 
 TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   std::int64_t remaining = std::max<std::int64_t>(ASize, 0);
-  if (remaining > static_cast<std::int64_t>(kChunkSize) &&
-      remaining <= static_cast<std::int64_t>(kSmallChunks * kChunkSize)) {
+  if (remaining > 0 && remaining <= static_cast<std::int64_t>(kSmallChunks * kChunkSize)) {
     // A small input is gathered whole and hashed as one small tree; one that turns out shorter
     // than announced is hashed as far as it goes, as a larger one is. One view of all of it (a
     // small file's read-ahead buffer) is hashed in place: no buffer made and filled a file.
@@ -481,7 +475,7 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
     if (AStream.CanLend()) {
       first = AStream.LendLarge(remaining);
       if (static_cast<std::int64_t>(first.size()) == remaining) {
-        const TChaining digest = SmallTree(first);
+        const TChaining digest = first.size() > kChunkSize ? SmallTree(first) : RootChunk(first);
         return {digest.begin(), digest.end()};
       }
     }
@@ -499,13 +493,7 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
       filled = ReadBlockFromStream(AStream, FBuffer, remaining, 0);
     }
     const std::span<const std::uint8_t> data(FBuffer.data(), static_cast<std::size_t>(filled));
-    if (data.size() > kChunkSize) {
-      const TChaining digest = SmallTree(data);
-      return {digest.begin(), digest.end()};
-    }
-    TTree tree(nullptr, 1);
-    tree.Feed(data);
-    const TChaining digest = tree.Finish();
+    const TChaining digest = data.size() > kChunkSize ? SmallTree(data) : RootChunk(data);
     return {digest.begin(), digest.end()};
   }
   // No more threads than the processors this process may run on, unless the hash has all of them

@@ -28,3 +28,12 @@ TDispatcher<TBLAKE3Many>& BLAKE3Paths() {
   static TDispatcher<TBLAKE3Many> paths("blake3", kBLAKE3);
   return paths;
 }
+
+TBLAKE3Chunk* BLAKE3ChunkFunction() {
+#if defined(__x86_64__) || defined(__i386__)
+  TBLAKE3Many* const many = BLAKE3Paths().Function();
+  if (many == blake3_avx512::Many) return blake3_avx512::Chunk;
+  if (many != blake3_portable::Many) return blake3_sse41::Chunk;
+#endif
+  return blake3_portable::Chunk;
+}

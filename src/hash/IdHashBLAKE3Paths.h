@@ -18,7 +18,19 @@ using TBLAKE3Many = void(const std::uint8_t* const* AInputs, std::size_t ACount,
 
 TDispatcher<TBLAKE3Many>& BLAKE3Paths();
 
+// The chaining value of one chunk of ALength bytes (at most 1024; none is one empty block) with the
+// counter ACounter, written to VOut: its blocks in turn from the key words, the last zero-padded
+// with its length and AFlagsEnd beside the chunk's end flag (kRoot for an input of one chunk).
+using TBLAKE3Chunk = void(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter,
+                          std::uint32_t AFlagsEnd, std::uint8_t* VOut);
+
+// The chunk's compression that goes with the path BLAKE3Paths() runs: the portable one on the
+// portable path, AVX-512's on its own, the SSE4.1 one on every other.
+TBLAKE3Chunk* BLAKE3ChunkFunction();
+
 namespace blake3_portable {
+void Chunk(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut);
 void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
           std::uint8_t* VOut);
@@ -28,6 +40,9 @@ void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t AB
 // 4, 8 and 16 inputs at once, one per 32-bit lane (IdHashBLAKE3_sse41.cpp, _avx2.cpp, _avx512.cpp,
 // built on x86 only); what is left over goes to the narrower paths.
 namespace blake3_sse41 {
+// TBLAKE3Chunk in the rows of SSE4.1 registers: every path but the portable one has SSE4.1.
+void Chunk(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut);
 void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
           std::uint8_t* VOut);
@@ -38,6 +53,9 @@ void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t AB
           std::uint8_t* VOut);
 }  // namespace blake3_avx2
 namespace blake3_avx512 {
+// TBLAKE3Chunk in rows with AVX-512's one-instruction rotations.
+void Chunk(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut);
 void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
           std::uint8_t* VOut);

@@ -9,6 +9,7 @@
 
 #include "IdHashBLAKE3Lanes.h"
 #include "IdHashBLAKE3Paths.h"
+#include "IdHashBLAKE3Rows.h"
 #include "IdHashBLAKE3Transpose8.h"
 
 namespace {
@@ -102,7 +103,7 @@ struct TAvx512x8 {
 struct TAvx512x4 {
   using V = __m128i;
   static constexpr std::size_t kLanes = 4;
-  static constexpr std::size_t kPadFrom = 2;  // one input is cheaper on the portable path
+  static constexpr std::size_t kPadFrom = 2;  // one input is cheaper in rows (ManyRows)
   static V Set1(std::uint32_t A) { return _mm_set1_epi32(static_cast<int>(A)); }
   static V Load(const std::uint32_t* A) { return _mm_load_si128(reinterpret_cast<const __m128i*>(A)); }
   static V Add(V A, V B) { return _mm_add_epi32(A, B); }
@@ -142,11 +143,18 @@ struct TAvx512x4 {
   }
 };
 
+// One input's state in rows, with the four-lane variant's one-instruction rotations.
+void Rows(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
+          bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
+          std::uint8_t* VOut) {
+  blake3::ManyRows<TAvx512x4>(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut);
+}
+
 void Many4(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
            bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
            std::uint8_t* VOut) {
   blake3::ManyLanes<TAvx512x4>(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut,
-                               blake3_portable::Many);
+                               Rows);
 }
 
 void Many8(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
@@ -159,6 +167,11 @@ void Many8(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t A
 }  // namespace
 
 namespace blake3_avx512 {
+
+void Chunk(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut) {
+  blake3::ChunkRows<TAvx512x4>(AData, ALength, ACounter, AFlagsEnd, VOut);
+}
 
 void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,

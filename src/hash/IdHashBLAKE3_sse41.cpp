@@ -3,13 +3,14 @@
 
 #include "IdHashBLAKE3Lanes.h"
 #include "IdHashBLAKE3Paths.h"
+#include "IdHashBLAKE3Rows.h"
 
 namespace {
 
 struct TSse41 {
   using V = __m128i;
   static constexpr std::size_t kLanes = 4;
-  static constexpr std::size_t kPadFrom = 2;  // one input is cheaper on the portable path
+  static constexpr std::size_t kPadFrom = 2;  // one input is cheaper in rows (ManyRows)
   static V Set1(std::uint32_t A) { return _mm_set1_epi32(static_cast<int>(A)); }
   static V Load(const std::uint32_t* A) { return _mm_load_si128(reinterpret_cast<const __m128i*>(A)); }
   static V Add(V A, V B) { return _mm_add_epi32(A, B); }
@@ -53,15 +54,26 @@ struct TSse41 {
   }
 };
 
+// One input's state in rows: the same rotations.
+void Rows(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
+          bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
+          std::uint8_t* VOut) {
+  blake3::ManyRows<TSse41>(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut);
+}
+
 }  // namespace
 
 namespace blake3_sse41 {
 
+void Chunk(const std::uint8_t* AData, std::size_t ALength, std::uint64_t ACounter, std::uint32_t AFlagsEnd,
+           std::uint8_t* VOut) {
+  blake3::ChunkRows<TSse41>(AData, ALength, ACounter, AFlagsEnd, VOut);
+}
+
 void Many(const std::uint8_t* const* AInputs, std::size_t ACount, std::size_t ABlocks, std::uint64_t ACounter,
           bool AIncrement, std::uint32_t AFlags, std::uint32_t AFlagsStart, std::uint32_t AFlagsEnd,
           std::uint8_t* VOut) {
-  blake3::ManyLanes<TSse41>(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut,
-                            blake3_portable::Many);
+  blake3::ManyLanes<TSse41>(AInputs, ACount, ABlocks, ACounter, AIncrement, AFlags, AFlagsStart, AFlagsEnd, VOut, Rows);
 }
 
 }  // namespace blake3_sse41

@@ -49,18 +49,37 @@ struct TPassThreads {
 using THashPass = std::function<std::u16string(TStream& AStream, const TPassThreads& AThreads)>;
 using THashPassFunction = std::u16string (*)(TStream& AStream, const TPassThreads& AThreads);
 
-// The pass of an engine class: one object of THash hashes the whole stream, and is released on every
-// way out. The one place a pass is made of a class: a row names PassOf<TIdHashSHA256>. A class that
-// can share its work among threads gets AThreads.
+// The pass of an engine class: one object of THash hashes the whole stream. The one place a pass is
+// made of a class: a row names PassOf<TIdHashSHA256>. A class that can share its work among threads
+// gets AThreads and an object of its own, released on every way out. Any other keeps one object a
+// thread from pass to pass (each pass starts its engine's state afresh): on many small files an
+// object made and freed a file was an allocation and a constructor a file. A pass within a pass of
+// the same class on the same thread (a stream that hashes as it is read) makes its own.
 template <class THash>
-std::u16string PassOf(TStream& AStream, const TPassThreads& AThreads = {}) {
-  const auto hash = std::make_unique<THash>();
-  if constexpr (requires { hash->SetThreadCount(1); }) {
+std::u16string PassOf(TStream& AStream, [[maybe_unused]] const TPassThreads& AThreads = {}) {
+  if constexpr (requires(THash & AHash) { AHash.SetThreadCount(1); }) {
+    const auto hash = std::make_unique<THash>();
     hash->SetThreadCount(AThreads.FCount < 1 ? 1 : AThreads.FCount);
     hash->SetThreadBudget(AThreads.FBudget);
+    AStream.SetPosition(0);
+    return hash->HashStreamAsHex(AStream);
+  } else {
+    thread_local THash tHash;
+    thread_local bool tBusy = false;
+    if (tBusy) {
+      const auto hash = std::make_unique<THash>();
+      AStream.SetPosition(0);
+      return hash->HashStreamAsHex(AStream);
+    }
+    struct TBusy {
+      TBusy() { tBusy = true; }
+      ~TBusy() { tBusy = false; }
+      TBusy(const TBusy&) = delete;
+      TBusy& operator=(const TBusy&) = delete;
+    } busy;
+    AStream.SetPosition(0);
+    return tHash.HashStreamAsHex(AStream);
   }
-  AStream.SetPosition(0);
-  return hash->HashStreamAsHex(AStream);
 }
 
 // How a row's values are written. Hex: the upper-case hex of the engine's value, for every digest.
