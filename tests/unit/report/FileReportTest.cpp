@@ -132,6 +132,27 @@ TEST(FileReportStreams, AReadErrorFailsTheCommandInsteadOfHashingLess) {
   }
 }
 
+// A pass keeps its engine from file to file on a thread: a file whose read failed mid-message, and
+// the file after it, leave nothing behind for the next (its value is that of an engine never used).
+TEST(FileReportStreams, AnEngineKeptFromFileToFileStartsAfreshAfterAFailedRead) {
+  const TBytes data = RandomBytes(5000, 3);
+  for (const TReportAlgorithm& row : ReportAlgorithms()) {
+    SCOPED_TRACE(std::string(row.FName));
+    std::u16string fresh;
+    std::thread([&] {
+      TChoppyStream stream(data, 4);
+      fresh = row.FPass(stream, {});
+    }).join();
+    TChoppyStream failing(data, 5);
+    failing.FailAfter(3000);
+    EXPECT_THROW(row.FPass(failing, {}), EReadError);
+    TChoppyStream other(RandomBytes(777, 6), 7);
+    row.FPass(other, {});
+    TChoppyStream again(data, 8);
+    EXPECT_EQ(row.FPass(again, {}), fresh);
+  }
+}
+
 TEST(FileReportStreams, AFileThatShrinksBetweenPassesFailsAfterThatPass) {
   THashValues values = Stale();
   TChoppyStream* stream = nullptr;
