@@ -204,6 +204,6 @@ if __name__ == "__main__":
         i = args.index("--plot")
         plot = args[i + 1]
         del args[i:i + 2]
-    if not args:
+    if not args or args[0] in ("-h", "--help") or args[0].startswith("-"):
         raise SystemExit(__doc__)
     main(args[0], int(args[1]) if len(args) > 1 else 5, other, groups, plot)
