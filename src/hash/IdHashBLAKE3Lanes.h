@@ -18,6 +18,26 @@
 
 namespace blake3 {
 
+// The processor's own prefetching follows the many interleaved streams poorly, so the lanes' next
+// blocks are asked for in software, spread over the rounds: half-round ASlot of the fourteen asks
+// for its share of AAhead's addresses, so that the requests to memory do not all queue at the
+// start of a block with its loads.
+template <class TLanes, std::size_t ASlot>
+[[gnu::always_inline]] inline void Prefetch(const std::uintptr_t* AAhead) {
+#if defined(__GNUC__)
+  constexpr std::size_t kSlots = 2 * kSchedule.size();
+  constexpr std::size_t kFrom = ASlot * TLanes::kLanes / kSlots;
+  constexpr std::size_t kTo = (ASlot + 1) * TLanes::kLanes / kSlots;
+  if (AAhead == nullptr) return;
+  for (std::size_t i = kFrom; i < kTo; ++i) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): an address ahead of the data, never dereferenced
+    __builtin_prefetch(reinterpret_cast<const void*>(AAhead[i]));
+  }
+#else
+  (void)AAhead;
+#endif
+}
+
 template <class TLanes>
 [[gnu::always_inline]] inline void Quarter(typename TLanes::V* v, std::size_t a, std::size_t b, std::size_t c,
                                            std::size_t d, typename TLanes::V x, typename TLanes::V y) {
@@ -35,22 +55,25 @@ template <class TLanes>
 // Round ARound with its message words named at compile time: written as a loop over the schedule,
 // GCC kept the loop and fetched every word's index from the table.
 template <class TLanes, std::size_t ARound>
-[[gnu::always_inline]] inline void Round(typename TLanes::V* v, const typename TLanes::V* m) {
+[[gnu::always_inline]] inline void Round(typename TLanes::V* v, const typename TLanes::V* m,
+                                         const std::uintptr_t* AAhead) {
   constexpr const auto& s = kSchedule[ARound];
   Quarter<TLanes>(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
   Quarter<TLanes>(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
   Quarter<TLanes>(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
   Quarter<TLanes>(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
+  Prefetch<TLanes, 2 * ARound>(AAhead);
   Quarter<TLanes>(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
   Quarter<TLanes>(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
   Quarter<TLanes>(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
   Quarter<TLanes>(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
+  Prefetch<TLanes, 2 * ARound + 1>(AAhead);
 }
 
 template <class TLanes, std::size_t... ARounds>
 [[gnu::always_inline]] inline void Rounds(typename TLanes::V* v, const typename TLanes::V* m,
-                                          std::index_sequence<ARounds...>) {
-  (Round<TLanes, ARounds>(v, m), ...);
+                                          const std::uintptr_t* AAhead, std::index_sequence<ARounds...>) {
+  (Round<TLanes, ARounds>(v, m, AAhead), ...);
 }
 
 // TLanes::kLanes inputs of ABlocks blocks each; the parameters as for TBLAKE3Many. AAhead holds
@@ -74,16 +97,11 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
   const V counterHigh = L::Load(high);
   V h[8];
   for (std::size_t i = 0; i < 8; ++i) h[i] = L::Set1(kIV[i]);
+  std::uintptr_t ahead[kLanes];
   for (std::size_t block = 0; block < ABlocks; ++block) {
-    // The processor's own prefetching follows the many interleaved streams poorly.
-#if defined(__GNUC__)
     if (AAhead != nullptr) {
-      for (std::size_t i = 0; i < kLanes; ++i) {
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): an address ahead of the data, never dereferenced
-        __builtin_prefetch(reinterpret_cast<const void*>(AAhead[i] + block * kBlockSize));
-      }
+      for (std::size_t i = 0; i < kLanes; ++i) ahead[i] = AAhead[i] + block * kBlockSize;
     }
-#endif
     V m[16];
     L::LoadMessage(AInputs, block * kBlockSize, m);
     std::uint32_t flags = AFlags;
@@ -96,7 +114,7 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
     v[13] = counterHigh;
     v[14] = L::Set1(static_cast<std::uint32_t>(kBlockSize));
     v[15] = L::Set1(flags);
-    Rounds<L>(v, m, std::make_index_sequence<kSchedule.size()>());
+    Rounds<L>(v, m, AAhead != nullptr ? ahead : nullptr, std::make_index_sequence<kSchedule.size()>());
     for (std::size_t i = 0; i < 8; ++i) h[i] = L::Xor(v[i], v[i + 8]);
   }
   L::StoreChainingValues(h, VOut);
