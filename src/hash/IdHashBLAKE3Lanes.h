@@ -5,7 +5,7 @@
 // Xor, Rotr16/12/8/7; LoadMessage(inputs, offset, m) putting word w of every input's block at
 // offset into m[w]; StoreChainingValues(h, out), the reverse for the eight chaining words; and
 // kPadFrom, the fewest inputs worth one pass with the missing lanes filled (below it, the narrower
-// path costs less).
+// path costs less). Optionally kSideBySide (see there).
 #pragma once
 
 #include <algorithm>
@@ -17,6 +17,26 @@
 #include "IdHashBLAKE3Compress.h"
 
 namespace blake3 {
+
+// The processor's own prefetching follows the many interleaved streams poorly, so the lanes' next
+// blocks are asked for in software, spread over the rounds: half-round ASlot of the fourteen asks
+// for its share of AAhead's addresses, so that the requests to memory do not all queue at the
+// start of a block with its loads.
+template <class TLanes, std::size_t ASlot>
+[[gnu::always_inline]] inline void Prefetch(const std::uintptr_t* AAhead) {
+#if defined(__GNUC__)
+  constexpr std::size_t kSlots = 2 * kSchedule.size();
+  constexpr std::size_t kFrom = ASlot * TLanes::kLanes / kSlots;
+  constexpr std::size_t kTo = (ASlot + 1) * TLanes::kLanes / kSlots;
+  if (AAhead == nullptr) return;
+  for (std::size_t i = kFrom; i < kTo; ++i) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): an address ahead of the data, never dereferenced
+    __builtin_prefetch(reinterpret_cast<const void*>(AAhead[i]));
+  }
+#else
+  (void)AAhead;
+#endif
+}
 
 template <class TLanes>
 [[gnu::always_inline]] inline void Quarter(typename TLanes::V* v, std::size_t a, std::size_t b, std::size_t c,
@@ -32,25 +52,65 @@ template <class TLanes>
   v[b] = L::Rotr7(L::Xor(v[b], v[c]));
 }
 
+// Half ADiagonal of round ARound: the four quarter-rounds of the columns (or the diagonals), each
+// step done for all four before the next, so that the four independent chains lie side by side in
+// the instruction stream and the processor's window always holds work from all of them.
+template <class TLanes, std::size_t ARound, std::size_t ADiagonal, std::size_t... K>
+[[gnu::always_inline]] inline void Half(typename TLanes::V* v, const typename TLanes::V* m, std::index_sequence<K...>) {
+  using L = TLanes;
+  constexpr const auto& s = kSchedule[ARound];
+  // Quarter k works on words k, 4 + (k + ADiagonal) % 4, 8 + (k + 2 ADiagonal) % 4, 12 + (k + 3 ADiagonal) % 4.
+  constexpr auto b = [](std::size_t k) { return 4 + (k + ADiagonal) % 4; };
+  constexpr auto c = [](std::size_t k) { return 8 + (k + 2 * ADiagonal) % 4; };
+  constexpr auto d = [](std::size_t k) { return 12 + (k + 3 * ADiagonal) % 4; };
+  constexpr std::size_t kFirst = 8 * ADiagonal;
+  ((v[K] = L::Add(L::Add(v[K], v[b(K)]), m[s[kFirst + 2 * K]])), ...);
+  ((v[d(K)] = L::Rotr16(L::Xor(v[d(K)], v[K]))), ...);
+  ((v[c(K)] = L::Add(v[c(K)], v[d(K)])), ...);
+  ((v[b(K)] = L::Rotr12(L::Xor(v[b(K)], v[c(K)]))), ...);
+  ((v[K] = L::Add(L::Add(v[K], v[b(K)]), m[s[kFirst + 2 * K + 1]])), ...);
+  ((v[d(K)] = L::Rotr8(L::Xor(v[d(K)], v[K]))), ...);
+  ((v[c(K)] = L::Add(v[c(K)], v[d(K)])), ...);
+  ((v[b(K)] = L::Rotr7(L::Xor(v[b(K)], v[c(K)]))), ...);
+}
+
+// TLanes::kSideBySide, where set: the rounds in the order of Half (with 32 vector registers); the
+// paths with 16 run out of registers in that order and spill (AVX2 13 % slower), so they keep
+// the quarter-rounds one after the other.
+template <class TLanes>
+constexpr bool kSideBySide = requires {
+  requires TLanes::kSideBySide;
+};
+
 // Round ARound with its message words named at compile time: written as a loop over the schedule,
 // GCC kept the loop and fetched every word's index from the table.
 template <class TLanes, std::size_t ARound>
-[[gnu::always_inline]] inline void Round(typename TLanes::V* v, const typename TLanes::V* m) {
-  constexpr const auto& s = kSchedule[ARound];
-  Quarter<TLanes>(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
-  Quarter<TLanes>(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
-  Quarter<TLanes>(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
-  Quarter<TLanes>(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
-  Quarter<TLanes>(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
-  Quarter<TLanes>(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
-  Quarter<TLanes>(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
-  Quarter<TLanes>(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
+[[gnu::always_inline]] inline void Round(typename TLanes::V* v, const typename TLanes::V* m,
+                                         const std::uintptr_t* AAhead) {
+  if constexpr (kSideBySide<TLanes>) {
+    Half<TLanes, ARound, 0>(v, m, std::make_index_sequence<4>());
+    Prefetch<TLanes, 2 * ARound>(AAhead);
+    Half<TLanes, ARound, 1>(v, m, std::make_index_sequence<4>());
+    Prefetch<TLanes, 2 * ARound + 1>(AAhead);
+  } else {
+    constexpr const auto& s = kSchedule[ARound];
+    Quarter<TLanes>(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
+    Quarter<TLanes>(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
+    Quarter<TLanes>(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
+    Quarter<TLanes>(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
+    Prefetch<TLanes, 2 * ARound>(AAhead);
+    Quarter<TLanes>(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
+    Quarter<TLanes>(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
+    Quarter<TLanes>(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
+    Quarter<TLanes>(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
+    Prefetch<TLanes, 2 * ARound + 1>(AAhead);
+  }
 }
 
 template <class TLanes, std::size_t... ARounds>
 [[gnu::always_inline]] inline void Rounds(typename TLanes::V* v, const typename TLanes::V* m,
-                                          std::index_sequence<ARounds...>) {
-  (Round<TLanes, ARounds>(v, m), ...);
+                                          const std::uintptr_t* AAhead, std::index_sequence<ARounds...>) {
+  (Round<TLanes, ARounds>(v, m, AAhead), ...);
 }
 
 // TLanes::kLanes inputs of ABlocks blocks each; the parameters as for TBLAKE3Many. AAhead holds
@@ -74,16 +134,11 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
   const V counterHigh = L::Load(high);
   V h[8];
   for (std::size_t i = 0; i < 8; ++i) h[i] = L::Set1(kIV[i]);
+  std::uintptr_t ahead[kLanes];
   for (std::size_t block = 0; block < ABlocks; ++block) {
-    // The processor's own prefetching follows the many interleaved streams poorly.
-#if defined(__GNUC__)
     if (AAhead != nullptr) {
-      for (std::size_t i = 0; i < kLanes; ++i) {
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): an address ahead of the data, never dereferenced
-        __builtin_prefetch(reinterpret_cast<const void*>(AAhead[i] + block * kBlockSize));
-      }
+      for (std::size_t i = 0; i < kLanes; ++i) ahead[i] = AAhead[i] + block * kBlockSize;
     }
-#endif
     V m[16];
     L::LoadMessage(AInputs, block * kBlockSize, m);
     std::uint32_t flags = AFlags;
@@ -96,7 +151,7 @@ inline void CompressLanes(const std::uint8_t* const* AInputs, std::size_t ABlock
     v[13] = counterHigh;
     v[14] = L::Set1(static_cast<std::uint32_t>(kBlockSize));
     v[15] = L::Set1(flags);
-    Rounds<L>(v, m, std::make_index_sequence<kSchedule.size()>());
+    Rounds<L>(v, m, AAhead != nullptr ? ahead : nullptr, std::make_index_sequence<kSchedule.size()>());
     for (std::size_t i = 0; i < 8; ++i) h[i] = L::Xor(v[i], v[i + 8]);
   }
   L::StoreChainingValues(h, VOut);
