@@ -54,7 +54,7 @@ constexpr std::string_view kHelpText =
     "                         their names, depth first\n"
     "  -j, --jobs N           hash with at most N threads: several files at once, or the\n"
     "                         algorithms of one file at once, or BLAKE3's work on one file\n"
-    "                         (default: the number of processors; 1: one after the other;\n"
+    "                         (default: as many as nproc prints; 1: one after the other;\n"
     "                         never more than 4 for each processor, a larger N is taken as that)\n"
     "  -c, --check            read checksum files (standard input when none or '-') in any of\n"
     "                         the formats above and check every file they list\n"
