@@ -1,8 +1,6 @@
 // BLAKE3: the tree over the chunks, fed from a stream, and its work shared among threads.
 #include "IdHashBLAKE3.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,7 +8,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -22,6 +19,7 @@
 #include "IdHashBLAKE3Compress.h"
 #include "IdHashBLAKE3Paths.h"
 #include "IdHashBlocks.h"
+#include "rtl/Processors.h"
 
 namespace {
 
@@ -42,15 +40,6 @@ constexpr std::int64_t kBatchPerThread = std::int64_t{4} << 20;
 constexpr std::int64_t kSharedView = std::int64_t{1} << 20;
 // Up to this many threads, each processor gets two (ThreadsFor).
 constexpr int kMostSharedThreads = 8;
-
-// The processors this process may run on (taskset, cgroups' cpusets), which may be fewer than the
-// machine has.
-int UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::numeric_limits<int>::max();
-  return std::max(1, CPU_COUNT(&set));
-}
 
 // The threads for AProcessors processors (all those the process may run on): two on each of a
 // few, so that the scheduler still gives the hash every processor's share while another task
@@ -498,7 +487,7 @@ TByteBuffer TIdHashBLAKE3::ComputeNative(TStream& AStream, std::int64_t ASize) {
   }
   // No more threads than the processors this process may run on, unless the hash has all of them
   // (and no budget to share): then two a processor on a few (ThreadsFor).
-  const int processors = UsableProcessors();
+  const int processors = ProcessorCount();  // those this process may run on (taskset, cpusets)
   int threads = FThreadCount > 1 ? std::min(FThreadCount, processors) : 1;
   if (FBudget == nullptr && threads > 1 && threads == processors) threads = ThreadsFor(processors);
   const std::int64_t batch = kBatchPerThread * threads;
